@@ -1,0 +1,68 @@
+# One place that says how tests, fuzzers and benchmarks are registered.
+
+include_guard(GLOBAL)
+
+# velmora_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [GUI])
+# A GoogleTest program registered with CTest. GUI tests link velmora_gui, run on
+# Qt's offscreen platform and carry the label "gui" (ctest -L gui / -LE gui).
+function(velmora_add_test)
+  cmake_parse_arguments(ARG "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  set(target ${ARG_NAME})
+  if(ARG_GUI)
+    if(NOT VELMORA_GUI)
+      return()
+    endif()
+    set(target gui_${ARG_NAME})
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmora_warnings GTest::gtest GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VELMORA_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  set(labels core)
+  if(ARG_GUI)
+    target_link_libraries(${target} PRIVATE velmora_gui Qt6::Test)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    set(labels gui)
+  else()
+    target_link_libraries(${target} PRIVATE velmora_core)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+endfunction()
+
+# velmora_add_fuzzer(<name> <source>)
+# With clang, a libFuzzer program; elsewhere the same target linked with a replay
+# main. Either way CTest replays the seed corpus fuzz/corpus/<name>.
+function(velmora_add_fuzzer name source)
+  set(target fuzz_${name})
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE velmora_core velmora_warnings)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set(replay_args -runs=0)
+  else()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    set(replay_args)
+  endif()
+  set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME fuzz_replay_${name} COMMAND ${target} ${replay_args} ${corpus})
+  set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS fuzz
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZERS ${target})
+endfunction()
+
+# velmora_add_bench(<name> <source> <lib>)
+# A Google Benchmark program, built only by the target "bench".
+function(velmora_add_bench name source lib)
+  add_executable(${name} EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(${name} PRIVATE ${lib} velmora_warnings benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  add_dependencies(bench ${name})
+endfunction()

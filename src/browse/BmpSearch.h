@@ -1,0 +1,11 @@
+// The BMP pictures of a directory, as the file list takes them: every entry
+// whose name matches "*.bmp" without regard to case, that is not a directory
+// (links followed) and whose size is not zero. Hidden files are included.
+// Names are returned as bytes, in the order the system reports them; a
+// directory that cannot be read gives an empty list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+std::vector<std::string> FindBmpFiles(const std::string& directory);

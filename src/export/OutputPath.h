@@ -1,0 +1,9 @@
+// The output path for a source picture: the source's drive, directory and name,
+// the name followed by suffix, and the extension extension (given without its
+// dot, always written in lower case). Both '\' and '/' separate components on
+// every system; drive and directory bytes are kept as they are. Touches no file.
+#pragma once
+
+#include <string>
+
+std::string OutputPath(const std::string& source, const std::string& suffix, const std::string& extension);

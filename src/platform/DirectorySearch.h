@@ -1,0 +1,25 @@
+// The system's directory search, one interface for every system
+// (DirectorySearchPosix.cpp, DirectorySearchWin32.cpp).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct TDirectoryEntry {
+  std::string name;       // the entry's name as bytes, no directory
+  bool isDirectory;       // after following a symbolic link
+  uint64_t size;          // bytes; 0 for directories
+};
+
+// Calls visit for every entry of directory except "." and "..". Returns false
+// when the directory cannot be opened (nothing is visited then). Entries that
+// vanish or cannot be examined while the search runs are skipped.
+bool SearchDirectory(const std::string& directory, const std::function<void(const TDirectoryEntry&)>& visit);
+
+// The native separator used when joining a directory and a name.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif

@@ -1,0 +1,33 @@
+// A file written so that a failure loses nothing: the bytes go to a temporary
+// file in the target's directory, and Commit() renames it over the target only
+// once every byte has been written and the file closed. Destroying an
+// uncommitted TOutputFile removes the temporary and leaves the target as it was.
+//
+// Errors (Exception):
+//   "Cannot create file <path>"  the temporary cannot be created, or the target
+//                                is a directory or an existing read-only file
+//   "Stream write error"         a write, the flush, the close or the rename fails
+#pragma once
+
+#include "platform/ByteSink.h"
+
+#include <memory>
+#include <string>
+
+class TOutputFile : public TByteSink {
+public:
+  explicit TOutputFile(const std::string& path);
+  ~TOutputFile() override;
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  void Write(const uint8_t* data, size_t size) override;  // buffered
+  void Commit();
+
+  const std::string& Path() const { return path_; }
+
+private:
+  struct State;
+  std::string path_;
+  std::unique_ptr<State> state_;
+};
