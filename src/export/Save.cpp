@@ -1,1 +1,6 @@
 // Placeholder: being written.
+#include "export/Save.h"
+
+void SaveMlt(TBitmap&) {}
+void SaveRaw(TBitmap&) {}
+void SavePreviewBmp(TBitmap&) {}
