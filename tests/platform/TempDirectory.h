@@ -1,0 +1,137 @@
+// Test helpers for code that touches files: a fresh directory that is removed
+// afterwards, whole-file reads and writes, a directory's names, and a way to act
+// as an ordinary user when the tests run as root (root may write anywhere, so
+// an unwritable directory would not be unwritable to it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+class TTempDirectory {
+ public:
+  TTempDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = pattern;
+    ::chmod(path_.c_str(), 0755);  // reachable by the ordinary user of TAsOrdinaryUser
+  }
+  ~TTempDirectory() {
+    std::error_code ignored;
+    // Undo any chmod a test left so that everything can be removed.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
+    }
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The names in a directory, sorted, without "." and "..".
+inline std::vector<std::string> DirectoryNames(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// While alive, the effective user is "nobody" if the test runs as root.
+class TAsOrdinaryUser {
+ public:
+  TAsOrdinaryUser() {
+    if (::geteuid() == 0) {
+      changed_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+      EXPECT_TRUE(changed_) << "cannot become an ordinary user";
+    }
+  }
+  ~TAsOrdinaryUser() {
+    if (changed_) {
+      EXPECT_EQ(::seteuid(0), 0);
+      EXPECT_EQ(::setegid(0), 0);
+    }
+  }
+  TAsOrdinaryUser(const TAsOrdinaryUser&) = delete;
+  TAsOrdinaryUser& operator=(const TAsOrdinaryUser&) = delete;
+
+ private:
+  bool changed_ = false;
+};
+
+// Runs work in a child process whose files may not grow past limit bytes (a
+// full disk, as the writer sees it) and returns what it reported: the text of
+// the Exception it threw, "no error", or "crashed".
+inline std::string RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing us
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    std::string message = "no error";
+    try {
+      work();
+    } catch (const Exception& e) {
+      message = e.what();
+    }
+    if (::write(fds[1], message.data(), message.size())) {
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string message;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) message.append(buffer, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "crashed";
+  return message;
+}
