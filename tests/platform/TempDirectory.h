@@ -36,6 +36,7 @@ class TTempDirectory {
   }
   ~TTempDirectory() {
     std::error_code ignored;
+    ::chmod(path_.c_str(), 0755);
     // Undo any chmod a test left so that everything can be removed.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {

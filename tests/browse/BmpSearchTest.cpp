@@ -1,0 +1,79 @@
+#include "browse/BmpSearch.h"
+
+#include "platform/DirectorySearch.h"
+#include "platform/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class BmpSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string longName = std::string(240, 'L') + ".bmp";
+    const std::map<std::string, size_t> files = {
+        {"a.bmp", 100},    {"c.bmp", 50},     {"b.bmp", 70},        {"d.bmp", 0},       {"f.txt", 10},
+        {"A.BMP", 10},     {"mixed.BmP", 10}, {".bmp", 5},          {".hidden.bmp", 5}, {"x.bmpx", 10},
+        {"x.bmp.txt", 10}, {"bmp", 10},       {"\xFF\xFE.bmp", 10}, {longName, 10},
+    };
+    for (const auto& [name, size] : files) WriteBytes(dir / name, std::string(size, 'B'));
+    ASSERT_EQ(::mkdir((dir / "e.bmp").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("a.bmp", (dir / "link.bmp").c_str()), 0);
+    ASSERT_EQ(::symlink("e.bmp", (dir / "dirlink.bmp").c_str()), 0);
+    ASSERT_EQ(::symlink("d.bmp", (dir / "emptylink.bmp").c_str()), 0);
+    ASSERT_EQ(::symlink("gone.bmp", (dir / "dangling.bmp").c_str()), 0);
+    expected = Sorted({"a.bmp", "b.bmp", "c.bmp", "A.BMP", "mixed.BmP", ".bmp", ".hidden.bmp", "\xFF\xFE.bmp",
+                       longName, "link.bmp"});
+  }
+  TTempDirectory dir;
+  std::vector<std::string> expected;
+};
+
+TEST_F(BmpSearch, ListsNonEmptyFilesEndingInBmpInAnyCase) {
+  EXPECT_EQ(Sorted(FindBmpFiles(dir.Path())), expected);
+  // The directory may be named with a trailing separator, as a root is.
+  EXPECT_EQ(Sorted(FindBmpFiles(dir.Path() + "/")), expected);
+}
+
+TEST_F(BmpSearch, MissingOrUnreadableDirectoryGivesNothing) {
+  EXPECT_TRUE(FindBmpFiles(dir / "missing").empty());
+  EXPECT_TRUE(FindBmpFiles(dir / "a.bmp").empty());  // a file, not a directory
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0311), 0);
+  {
+    TAsOrdinaryUser user;
+    EXPECT_TRUE(FindBmpFiles(dir.Path()).empty());
+  }
+}
+
+TEST_F(BmpSearch, SearchDirectoryFollowsLinksAndSkipsDanglingOnes) {
+  std::map<std::string, TDirectoryEntry> seen;
+  EXPECT_TRUE(SearchDirectory(dir.Path(), [&](const TDirectoryEntry& e) { seen[e.name] = e; }));
+  EXPECT_EQ(seen.count("."), 0u);
+  EXPECT_EQ(seen.count(".."), 0u);
+  EXPECT_EQ(seen.count("dangling.bmp"), 0u);
+  ASSERT_EQ(seen.count("link.bmp"), 1u);
+  EXPECT_FALSE(seen["link.bmp"].isDirectory);
+  EXPECT_EQ(seen["link.bmp"].size, 100u);
+  EXPECT_TRUE(seen["dirlink.bmp"].isDirectory);
+  EXPECT_TRUE(seen["e.bmp"].isDirectory);
+  EXPECT_EQ(seen["e.bmp"].size, 0u);
+  EXPECT_EQ(seen["c.bmp"].size, 50u);
+  EXPECT_EQ(seen.size(), expected.size() + 8);  // d, f.txt, x.bmpx, x.bmp.txt, bmp, e, dirlink, emptylink
+
+  EXPECT_FALSE(SearchDirectory(dir / "missing", [&](const TDirectoryEntry&) { ADD_FAILURE(); }));
+}
+
+}  // namespace
