@@ -1,0 +1,111 @@
+#include "Pictures.h"
+#include "convert/Kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr TColour kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{0, 0, 255}, kBlue{255, 0, 0},
+    kGreen{0, 255, 0}, kYellow{0, 255, 255}, kGray128{128, 128, 128};
+
+std::vector<int> Gray(const TBitmap& source, int brightness, int contrast) {
+  TBitmap gray(source.Width(), source.Height());
+  ApplyGrayscale(source, gray, brightness, contrast);
+  return GrayRowOf(gray);
+}
+
+TEST(Grayscale, SinglePixelsGiveTheWeightedGrayAtNeutralSettings) {
+  struct Case {
+    TColour colour;
+    int expected;
+  } cases[] = {{kBlack, 0},   {kWhite, 255},  {kRed, 36},     {kBlue, 73},
+               {kGreen, 146}, {kYellow, 182}, {kGray128, 128}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Gray(ColourRow({c.colour}), 250, 250), std::vector<int>{c.expected})
+        << int(c.colour.blue) << "," << int(c.colour.green) << "," << int(c.colour.red);
+  }
+}
+
+TEST(Grayscale, StretchesAroundTheMeanOfThePicture) {
+  // The mean of the pass-1 values is noted beside each picture.
+  struct Case {
+    std::vector<TColour> picture;
+    int brightness, contrast;
+    std::vector<int> expected;
+  } cases[] = {
+      {{kBlack, kWhite}, 250, 175, {81, 174}},             // 0, 255: mean 127
+      {{kBlack, kWhite}, 250, 325, {0, 255}},              // 0, 255: mean 127
+      {{kRed, kBlue, kGreen}, 250, 325, {0, 53, 250}},     // 36, 73, 146: mean 85
+      {{kRed, kBlue, kGreen}, 300, 175, {117, 131, 157}},  // 86, 123, 196: mean 135
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Gray(ColourRow(c.picture), c.brightness, c.contrast), c.expected)
+        << "B " << c.brightness << " C " << c.contrast;
+  }
+}
+
+TEST(Grayscale, AnEvenPictureIsNeverStretched) {
+  const TBitmap source = Filled(2, 2, 100);
+  for (int contrast : {0, 249, 251, 500}) {
+    TBitmap gray(2, 2);
+    ApplyGrayscale(source, gray, 250, contrast);
+    EXPECT_EQ(gray, source) << "C " << contrast;
+  }
+}
+
+TEST(Grayscale, BrightnessExtremesClampEveryBaseGray) {
+  // Pixel g is (g, g, g), whose base gray is g.
+  std::vector<TColour> ramp;
+  for (int g = 0; g < 256; ++g) {
+    ramp.push_back({uint8_t(g), uint8_t(g), uint8_t(g)});
+  }
+  const TBitmap source = ColourRow(ramp);
+  const std::vector<int> darkest = Gray(source, 0, 250);
+  const std::vector<int> brightest = Gray(source, 500, 250);
+  for (int g = 0; g < 256; ++g) {
+    EXPECT_EQ(darkest[size_t(g)], g <= 250 ? 0 : g - 250) << g;
+    EXPECT_EQ(brightest[size_t(g)], g >= 5 ? 255 : g + 250) << g;
+  }
+  EXPECT_EQ(darkest[255], 5);
+  EXPECT_EQ(brightest[0], 250);
+}
+
+TEST(Grayscale, TheMeanIsTakenAfterTheBrightnessClamp) {
+  // At B = 500 every pixel is 255 after pass 1; a mean taken before the clamp
+  // would pull the picture away from white.
+  const TBitmap source = ColourRow({kGray128, kGreen, kWhite});
+  for (int contrast : {0, 100, 400, 500}) {
+    EXPECT_EQ(Gray(source, 500, contrast), (std::vector<int>{255, 255, 255})) << "C " << contrast;
+  }
+}
+
+TEST(Grayscale, EveryPixelIsWrittenAtEveryWidth) {
+  // Widths around the eight-pixel blocks of the kernel, against a marker.
+  for (int width = 1; width <= 19; ++width) {
+    std::vector<TColour> pixels;
+    for (int x = 0; x < width; ++x) {
+      pixels.push_back(x % 2 ? kYellow : kRed);
+    }
+    TBitmap gray = Filled(width, 1, 0x5A);
+    ApplyGrayscale(ColourRow(pixels), gray, 250, 250);
+    const std::vector<int> row = GrayRowOf(gray);
+    for (int x = 0; x < width; ++x) {
+      EXPECT_EQ(row[size_t(x)], x % 2 ? 182 : 36) << "width " << width << " x " << x;
+    }
+  }
+}
+
+TEST(Grayscale, AnEmptyPictureReadsAndWritesNothing) {
+  for (auto [w, h] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
+    // ForOverwrite: the white-filling constructor trips over a width of 0.
+    const TBitmap source = TBitmap::ForOverwrite(w, h);
+    TBitmap gray = TBitmap::ForOverwrite(w, h);
+    ApplyGrayscale(source, gray, 250, 500);  // no division by a zero pixel count
+    EXPECT_EQ(gray.Width(), w);
+    EXPECT_EQ(gray.Height(), h);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Small pictures written inline, and the checks the kernel tests share.
+#pragma once
+
+#include "platform/TBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+struct TColour {
+  uint8_t blue, green, red;
+};
+
+// One row of colour pixels.
+inline TBitmap ColourRow(const std::vector<TColour>& pixels) {
+  TBitmap bitmap = TBitmap::ForOverwrite(int(pixels.size()), 1);
+  for (size_t x = 0; x < pixels.size(); ++x) {
+    uint8_t* p = bitmap.ScanLine(0) + 3 * x;
+    p[0] = pixels[x].blue;
+    p[1] = pixels[x].green;
+    p[2] = pixels[x].red;
+  }
+  return bitmap;
+}
+
+// A gray picture of the given width whose rows all hold grays (repeated).
+inline TBitmap GrayPicture(const std::vector<int>& grays, int height = 1) {
+  TBitmap bitmap = TBitmap::ForOverwrite(int(grays.size()), height);
+  for (int y = 0; y < height; ++y) {
+    for (size_t x = 0; x < grays.size(); ++x) {
+      uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+      p[0] = p[1] = p[2] = uint8_t(grays[x]);
+    }
+  }
+  return bitmap;
+}
+
+inline TBitmap Filled(int width, int height, uint8_t byte) {
+  TBitmap bitmap = TBitmap::ForOverwrite(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::fill_n(bitmap.ScanLine(y), size_t(width) * 3, byte);
+  }
+  return bitmap;
+}
+
+// The gray values of row y, each checked to be the same in all three bytes.
+inline std::vector<int> GrayRowOf(const TBitmap& bitmap, int y = 0) {
+  std::vector<int> grays;
+  for (int x = 0; x < bitmap.Width(); ++x) {
+    const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "pixel " << x << " of row " << y;
+    grays.push_back(p[0]);
+  }
+  return grays;
+}

@@ -1,0 +1,165 @@
+// The kernels against the plain versions in Reference.h, over seeded random
+// pictures, and the absence of state between calls.
+#include "Pictures.h"
+#include "Reference.h"
+#include "convert/Kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+using TEngine = std::mt19937;
+
+uint8_t RandomByte(TEngine& engine) { return uint8_t(engine() & 0xFF); }
+
+TBitmap RandomColours(int width, int height, TEngine& engine) {
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int i = 0; i < width * 3; ++i) {
+      bitmap.ScanLine(y)[i] = RandomByte(engine);
+    }
+  }
+  return bitmap;
+}
+
+// Colours within a narrow band: the mean lands anywhere, and brightness clamps
+// the whole picture or none of it.
+TBitmap BandedColours(int width, int height, TEngine& engine) {
+  const int centre = int(engine() % 256);
+  const int spread = 1 + int(engine() % 24);
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int i = 0; i < width * 3; ++i) {
+      const int v = centre + int(engine() % uint32_t(2 * spread + 1)) - spread;
+      bitmap.ScanLine(y)[i] = uint8_t(std::clamp(v, 0, 255));
+    }
+  }
+  return bitmap;
+}
+
+// Gray input for the cell kernels. Uniform noise rarely gives a cell dominant
+// levels, ties or a single level, so most cells draw their pixels from a few
+// levels; some pixels differ in their three bytes, of which only the first
+// counts.
+TBitmap CellPicture(int width, int height, TEngine& engine) {
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    int levels[3] = {0, 0, 0};
+    int levelCount = 1;
+    for (int x = 0; x < width; ++x) {
+      if (x % 8 == 0) {
+        levelCount = 1 + int(engine() % 4);  // 4: uniform noise
+        for (int& level : levels) {
+          level = int(engine() % 8);
+        }
+      }
+      uint8_t* p = row + 3 * x;
+      p[0] = levelCount == 4 ? RandomByte(engine)
+                             : uint8_t(levels[engine() % uint32_t(levelCount)] * 32 + int(engine() % 32));
+      p[1] = p[2] = p[0];
+      if (engine() % 8 == 0) {
+        p[1] = RandomByte(engine);
+        p[2] = RandomByte(engine);
+      }
+    }
+  }
+  return bitmap;
+}
+
+constexpr int kSettingGrid[] = {0, 1, 2, 100, 249, 250, 251, 333, 499, 500};
+constexpr int kWidths[] = {1, 7, 8, 9, 15, 16, 23, 37, 64};
+
+void ExpectGrayscaleAsReference(const TBitmap& source, int brightness, int contrast) {
+  TBitmap expected = Filled(source.Width(), source.Height(), 0x5A);
+  TBitmap actual = expected;
+  reference::Grayscale(source, expected, brightness, contrast);
+  ApplyGrayscale(source, actual, brightness, contrast);
+  ASSERT_EQ(actual, expected) << source.Width() << " x " << source.Height() << ", B " << brightness << ", C "
+                              << contrast;
+}
+
+void ExpectCellsAsReference(const TBitmap& gray, TEngine& engine) {
+  // Random previews: whatever the right-hand columns held must stay.
+  const TBitmap before = RandomColours(gray.Width(), gray.Height(), engine);
+  TBitmap expected = before, actual = before;
+  reference::MeanSplit(gray, expected);
+  ApplyMeanSplit(gray, actual);
+  ASSERT_EQ(actual, expected) << "mean-split, " << gray.Width() << " x " << gray.Height();
+  expected = before;
+  actual = before;
+  reference::Dominant(gray, expected);
+  ApplyDominant(gray, actual);
+  ASSERT_EQ(actual, expected) << "dominant, " << gray.Width() << " x " << gray.Height();
+}
+
+TEST(KernelsProperty, GrayscaleMatchesThePlainVersionOverTheSettingGrid) {
+  TEngine engine(20261221);
+  for (int width : kWidths) {
+    for (bool banded : {false, true}) {
+      const int height = 1 + int(engine() % 4);
+      const TBitmap source =
+          banded ? BandedColours(width, height, engine) : RandomColours(width, height, engine);
+      for (int brightness : kSettingGrid) {
+        for (int contrast : kSettingGrid) {
+          ExpectGrayscaleAsReference(source, brightness, contrast);
+        }
+      }
+    }
+  }
+}
+
+TEST(KernelsProperty, GrayscaleMatchesThePlainVersionAtEveryContrastAndBrightness) {
+  TEngine engine(7);
+  const TBitmap source = RandomColours(13, 3, engine);
+  const TBitmap banded = BandedColours(13, 3, engine);
+  for (int setting = 0; setting <= 500; ++setting) {
+    for (int other : {0, 250, 500}) {
+      ExpectGrayscaleAsReference(source, other, setting);
+      ExpectGrayscaleAsReference(banded, setting, other);
+    }
+  }
+}
+
+TEST(KernelsProperty, CellKernelsMatchThePlainVersions) {
+  TEngine engine(42);
+  for (int round = 0; round < 40; ++round) {
+    for (int width : kWidths) {
+      ExpectCellsAsReference(CellPicture(width, 1 + int(engine() % 3), engine), engine);
+    }
+  }
+  // A wide picture of random colours through grayscale, as the program runs them.
+  const TBitmap source = RandomColours(203, 7, engine);
+  for (int contrast : {0, 250, 500}) {
+    TBitmap gray(source.Width(), source.Height());
+    ApplyGrayscale(source, gray, 250, contrast);
+    ExpectCellsAsReference(gray, engine);
+  }
+}
+
+TEST(KernelsProperty, ASettingMovedBackGivesTheEarlierImages) {
+  TEngine engine(3);
+  const TBitmap source = RandomColours(45, 6, engine);
+  TBitmap gray(45, 6), zx(45, 6), zx2(45, 6);
+  const auto run = [&](int brightness, int contrast) {
+    ApplyGrayscale(source, gray, brightness, contrast);
+    ApplyMeanSplit(gray, zx);
+    ApplyDominant(gray, zx2);
+    return std::vector<TBitmap>{gray, zx, zx2};
+  };
+  const std::vector<TBitmap> neutral = run(250, 250);
+  const std::vector<TBitmap> moved = run(250, 420);
+  EXPECT_NE(moved[0], neutral[0]);
+  EXPECT_EQ(run(250, 250), neutral);
+  const std::vector<TBitmap> bright = run(310, 250);
+  run(0, 500);
+  run(500, 0);
+  EXPECT_EQ(run(310, 250), bright);
+  EXPECT_EQ(run(250, 420), moved);
+}
+
+}  // namespace
