@@ -1,1 +1,523 @@
-// Placeholder: being written.
+// The BMP reader: Windows and OS/2 bitmap files into a 24-bit TBitmap.
+//
+// All fields little-endian. File header, at 0:
+//   0   2  "BM"
+//   2   4  file size        ignored (often wrong in real files)
+//   6   4  reserved         ignored
+//   10  4  offset of the pixel data from the start of the file
+// Information header, at 14; its first field is its size, which names the kind:
+//   12        OS/2 1.x: +4 width u16, +6 height u16, +8 planes u16, +10 bits u16
+//   16, 64    OS/2 2.x: the 40-byte layout (a 16-byte one ends after the bit count);
+//             compressions 3 and 4 mean Huffman 1D and RLE24 here
+//   40        +4 width i32, +8 height i32 (negative: rows stored top-down), +12 planes u16,
+//             +14 bits u16, +16 compression u32, +20 image size (ignored), +24/+28 resolution
+//             (ignored), +32 colours used, +36 colours important (ignored)
+//   52, 56    40 + masks red, green, blue at +40, +44, +48 (+ alpha at +52)
+//   108, 124  V4 / V5: 40 + the four masks, then colour space and profile (ignored)
+// Masks of BI_BITFIELDS (3) and BI_ALPHABITFIELDS (6) under a 40-byte header: three or
+// four u32 (red, green, blue, alpha) right after it. Masks are read only with those
+// compressions; otherwise 16 bits are 5-5-5 and 32 bits are blue, green, red, unused.
+// Colour table (1, 4, 8 bits), after the header and masks: "colours used" entries, or
+// 2^bits when that is 0; 4 bytes each (blue, green, red, unused), 3 bytes under a
+// 12-byte header. Headers without that field (12, 16) hold 2^bits entries, fewer when
+// the pixel offset says the table ends earlier.
+// Pixel rows: at the offset; bottom row first unless the height is negative; each row
+// padded to a multiple of 4 bytes; pixels fill bytes from the most significant bit.
+// RLE8 / RLE4 stream, byte pairs (n, v): n > 0 is a run of n pixels of index v (RLE4:
+// the two nibbles of v alternately); n = 0 is an escape: v = 0 end of line, 1 end of
+// picture, 2 delta (two bytes dx, dy follow: move right and up), v >= 3 an absolute run
+// of v indexes (RLE4: nibbles), padded to an even number of bytes.
+//
+// Decisions (the format leaves these open):
+// - A palette index beyond the colour table is refused ("Bitmap image is not valid"):
+//   the file names no colour for it, and readers that accept it disagree on one.
+// - Pixels an RLE stream never writes (skipped by a delta, an early end of line or of
+//   picture) are palette index 0, as other readers give and the references show.
+// - An RLE run or delta that leaves the picture (past a row end or the last row) is
+//   refused, and so is RLE with rows top-down: the format allows neither.
+// - An RLE stream that ends before every row has ended is a file that ends early.
+// - Memory: an uncompressed picture must have all its rows in the file before its
+//   pixels are allocated. An RLE stream of n bytes is accepted for at most
+//   max(2^20, 256 n) pixels: its densest code writes 255 pixels with 2 bytes, so this
+//   leaves room for skipped areas while a tiny file can never claim a huge picture.
+// - Refused as not valid: headers of other sizes, planes other than 1, zero or negative
+//   width, zero height, 2 or 64 bits, JPEG or PNG inside, OS/2 Huffman and RLE24, RLE
+//   with the wrong bit count, a colours-used count above 2^bits, masks that are not one
+//   run of bits each, overlap each other or the alpha mask ... (the alpha mask is
+//   ignored altogether), all three zero, or lie beyond 16 bits in a 16-bit picture. One
+//   zero colour mask gives that channel 0.
+// - Channels of n bits are widened to round(v * 255 / (2^n - 1)), so full scale is 255.
+// - The file size field and the image size field are ignored; the real file size counts.
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void NotValid() { throw Exception("Bitmap image is not valid"); }
+[[noreturn]] void ReadError() { throw Exception("Stream read error"); }
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Where the bytes come from: a file read as it goes, or bytes in memory. Every read
+// that the source cannot satisfy is a file that ends early.
+class TBmpInput {
+ public:
+  virtual ~TBmpInput() = default;
+  uint64_t Size() const { return size_; }
+  uint64_t Position() const { return position_; }
+  void Read(uint8_t* target, size_t count) {
+    if (count > size_ - position_) ReadError();
+    DoRead(target, count);
+    position_ += count;
+  }
+  void Seek(uint64_t position) {
+    if (position > size_) ReadError();
+    DoSeek(position);
+    position_ = position;
+  }
+  // The next count bytes: in place for memory, read into storage for a file.
+  virtual const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) = 0;
+
+ protected:
+  virtual void DoRead(uint8_t* target, size_t count) = 0;
+  virtual void DoSeek(uint64_t position) = 0;
+  uint64_t size_ = 0;
+  uint64_t position_ = 0;
+};
+
+class TMemoryInput : public TBmpInput {
+ public:
+  TMemoryInput(const uint8_t* data, size_t size) : data_(data) { size_ = size; }
+  const uint8_t* Take(size_t count, std::vector<uint8_t>&) override {
+    if (count > size_ - position_) ReadError();
+    const uint8_t* p = data_ + position_;
+    position_ += count;
+    return p;
+  }
+
+ protected:
+  void DoRead(uint8_t* target, size_t count) override {
+    if (count > 0) std::memcpy(target, data_ + position_, count);
+  }
+  void DoSeek(uint64_t) override {}
+
+ private:
+  const uint8_t* data_;
+};
+
+class TFileInput : public TBmpInput {
+ public:
+  explicit TFileInput(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+      throw Exception("Cannot open file " + path);
+    }
+    file_.open(path, std::ios::binary);
+    if (!file_.is_open()) throw Exception("Cannot open file " + path);
+    file_.seekg(0, std::ios::end);
+    const std::streamoff end = file_.tellg();
+    if (!file_ || end < 0) ReadError();
+    file_.seekg(0, std::ios::beg);
+    size_ = uint64_t(end);
+  }
+  const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) override {
+    if (storage.size() < count) storage.resize(count);
+    Read(storage.data(), count);
+    return storage.data();
+  }
+
+ protected:
+  void DoRead(uint8_t* target, size_t count) override {
+    file_.read(reinterpret_cast<char*>(target), std::streamsize(count));
+    if (size_t(file_.gcount()) != count) ReadError();  // the file shrank under us
+  }
+  void DoSeek(uint64_t position) override {
+    file_.seekg(std::streamoff(position), std::ios::beg);
+    if (!file_) ReadError();
+  }
+
+ private:
+  std::ifstream file_;
+};
+
+enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
+
+struct THeader {
+  uint32_t headerSize = 0;
+  uint32_t dataOffset = 0;
+  int width = 0;
+  int height = 0;  // rows, positive
+  bool topDown = false;
+  uint32_t bits = 0;
+  uint32_t compression = kBiRgb;
+  std::array<uint32_t, 3> masks{};  // red, green, blue
+};
+
+// Palette as a lookup: blue, green, red in the low three bytes; kBadIndex marks an
+// index beyond the colour table.
+constexpr uint32_t kBadIndex = 0x01000000;
+using TPalette = std::array<uint32_t, 256>;
+
+// Writes one pixel's three bytes; Put4 may also write the byte after them, which
+// the caller overwrites with the next pixel.
+inline void Put3(uint8_t* target, uint32_t colour) {
+  target[0] = uint8_t(colour);
+  target[1] = uint8_t(colour >> 8);
+  target[2] = uint8_t(colour >> 16);
+}
+inline void Put4(uint8_t* target, uint32_t colour) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(target, &colour, 4);
+  } else {
+    Put3(target, colour);
+  }
+}
+
+// Palette formats, one row: indexes of `bits` bits from source into 24-bit pixels.
+void ExpandIndexedRow(const uint8_t* source, uint8_t* target, int width, uint32_t bits,
+                      const TPalette& palette) {
+  uint32_t seen = 0;
+  if (bits == 8) {
+    const int last = width - 1;
+    for (int x = 0; x < last; ++x) {
+      const uint32_t colour = palette[source[x]];
+      seen |= colour;
+      Put4(target + 3 * size_t(x), colour);
+    }
+    const uint32_t colour = palette[source[last]];
+    seen |= colour;
+    Put3(target + 3 * size_t(last), colour);
+  } else if (bits == 4) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t byte = source[x >> 1];
+      const uint32_t colour = palette[(x & 1) ? (byte & 15) : (byte >> 4)];
+      seen |= colour;
+      Put3(target + 3 * size_t(x), colour);
+    }
+  } else {  // 1 bit
+    for (int x = 0; x < width; ++x) {
+      const uint32_t colour = palette[(source[x >> 3] >> (7 - (x & 7))) & 1];
+      seen |= colour;
+      Put3(target + 3 * size_t(x), colour);
+    }
+  }
+  if (seen & kBadIndex) NotValid();
+}
+
+// One channel of a bit-field pixel, widened to 8 bits.
+class TChannel {
+ public:
+  explicit TChannel(uint32_t mask) : mask_(mask) {
+    if (mask == 0) return;
+    shift_ = std::countr_zero(mask);
+    const int width = std::popcount(mask);
+    const uint64_t max = (uint64_t(1) << width) - 1;
+    if (width <= 16) {
+      table_.resize(size_t(max) + 1);
+      for (uint64_t v = 0; v <= max; ++v) table_[v] = Widen(v, max);
+    } else {
+      max_ = max;
+    }
+  }
+  uint8_t Get(uint32_t pixel) const {
+    if (mask_ == 0) return 0;
+    const uint32_t v = (pixel & mask_) >> shift_;
+    return table_.empty() ? Widen(v, max_) : table_[v];
+  }
+
+ private:
+  // round(v * 255 / max); max is odd, so there is never a tie.
+  static uint8_t Widen(uint64_t v, uint64_t max) { return uint8_t((v * 510 + max) / (2 * max)); }
+  uint32_t mask_;
+  int shift_ = 0;
+  uint64_t max_ = 1;
+  std::vector<uint8_t> table_;
+};
+
+bool IsOneRun(uint32_t mask) {
+  if (mask == 0) return true;
+  const uint64_t run = uint64_t(mask) >> std::countr_zero(mask);
+  return (run & (run + 1)) == 0;
+}
+
+void CheckMasks(const std::array<uint32_t, 3>& masks, uint32_t bits) {
+  const uint32_t all = masks[0] | masks[1] | masks[2];
+  if (all == 0) NotValid();
+  if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2])) NotValid();
+  if (bits == 16 && (all & 0xFFFF0000u)) NotValid();
+  for (uint32_t mask : masks) {
+    if (!IsOneRun(mask)) NotValid();
+  }
+}
+
+THeader ReadHeader(TBmpInput& in, TPalette& palette) {
+  THeader header;
+  uint8_t file[14];
+  if (in.Size() < 2) NotValid();
+  in.Read(file, 2);
+  if (file[0] != 'B' || file[1] != 'M') NotValid();
+  in.Read(file + 2, 12);
+  header.dataOffset = Le32(file + 10);
+
+  uint8_t info[124] = {};
+  in.Read(info, 4);
+  header.headerSize = Le32(info);
+  switch (header.headerSize) {
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
+      break;
+    default:
+      NotValid();
+  }
+  in.Read(info + 4, header.headerSize - 4);
+  const bool os2v1 = header.headerSize == 12;
+  const bool os2v2 = header.headerSize == 16 || header.headerSize == 64;
+
+  int64_t width;
+  int64_t height;
+  uint32_t planes;
+  uint32_t colorsUsed = 0;
+  if (os2v1) {
+    width = Le16(info + 4);
+    height = Le16(info + 6);
+    planes = Le16(info + 8);
+    header.bits = Le16(info + 10);
+  } else {
+    width = int32_t(Le32(info + 4));
+    height = int32_t(Le32(info + 8));
+    planes = Le16(info + 12);
+    header.bits = Le16(info + 14);
+    header.compression = Le32(info + 16);  // zero in a 16-byte header
+    colorsUsed = Le32(info + 32);
+  }
+  if (planes != 1 || width <= 0 || height == 0) NotValid();
+  header.topDown = height < 0;
+  height = height < 0 ? -height : height;
+
+  const uint32_t bits = header.bits;
+  const bool rle = header.compression == kBiRle8 || header.compression == kBiRle4;
+  switch (header.compression) {
+    case kBiRgb:
+      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) NotValid();
+      break;
+    case kBiRle8:
+      if (bits != 8) NotValid();
+      break;
+    case kBiRle4:
+      if (bits != 4) NotValid();
+      break;
+    case kBiBitfields:
+    case kBiAlphaBitfields:
+      if (os2v2 || (bits != 16 && bits != 32)) NotValid();  // OS/2: Huffman 1D
+      break;
+    default:
+      NotValid();  // JPEG, PNG, OS/2 RLE24, unknown
+  }
+  if (rle && header.topDown) NotValid();
+
+  TBitmap::CheckSize(int(std::min<int64_t>(width, INT32_MAX)), int(std::min<int64_t>(height, INT32_MAX)));
+  header.width = int(width);
+  header.height = int(height);
+
+  if (header.compression == kBiBitfields || header.compression == kBiAlphaBitfields) {
+    if (header.headerSize == 40) {
+      uint8_t masks[16];
+      in.Read(masks, header.compression == kBiBitfields ? 12 : 16);
+      for (int i = 0; i < 3; ++i) header.masks[i] = Le32(masks + 4 * i);
+    } else {
+      for (int i = 0; i < 3; ++i) header.masks[i] = Le32(info + 40 + 4 * i);
+    }
+    CheckMasks(header.masks, bits);
+  } else if (bits == 16) {
+    header.masks = {0x7C00, 0x03E0, 0x001F};
+  } else if (bits == 32) {
+    header.masks = {0xFF0000, 0xFF00, 0xFF};
+  }
+  if (header.dataOffset < in.Position()) NotValid();
+
+  if (bits <= 8) {
+    const uint32_t entrySize = os2v1 ? 3 : 4;
+    uint64_t entries = colorsUsed != 0 ? colorsUsed : (uint64_t(1) << bits);
+    if (entries > (uint64_t(1) << bits)) NotValid();
+    if (os2v1 || header.headerSize == 16) {
+      // No count in these headers: the table ends where the pixels begin.
+      const uint64_t room = (header.dataOffset - in.Position()) / entrySize;
+      entries = std::min(entries, room);
+      if (entries == 0) NotValid();
+    }
+    uint8_t table[256 * 4];
+    in.Read(table, size_t(entries * entrySize));
+    palette.fill(kBadIndex);
+    for (uint64_t i = 0; i < entries; ++i) {
+      const uint8_t* entry = table + i * entrySize;
+      palette[i] = uint32_t(entry[0]) | (uint32_t(entry[1]) << 8) | (uint32_t(entry[2]) << 16);
+    }
+  }
+  in.Seek(header.dataOffset);
+  return header;
+}
+
+TBitmap ReadUncompressed(TBmpInput& in, const THeader& header, const TPalette& palette) {
+  const int width = header.width;
+  const int height = header.height;
+  const uint64_t rowBytes = ((uint64_t(width) * header.bits + 31) / 32) * 4;
+  if (rowBytes * uint64_t(height) > in.Size() - in.Position()) ReadError();  // before allocating
+
+  TBitmap bitmap = TBitmap::ForOverwrite(width, height);
+  const size_t pixelBytes = size_t(width) * 3;
+  const auto rowAt = [&](int i) { return bitmap.ScanLine(header.topDown ? i : height - 1 - i); };
+
+  if (header.bits == 24) {
+    // The stored row is the bitmap's row, padding included: read straight into it.
+    if (header.topDown) {
+      in.Read(bitmap.ScanLine(0), size_t(rowBytes) * size_t(height));
+    } else {
+      for (int i = 0; i < height; ++i) in.Read(rowAt(i), size_t(rowBytes));
+    }
+    if (bitmap.Stride() != pixelBytes) {
+      for (int y = 0; y < height; ++y) {
+        std::memset(bitmap.ScanLine(y) + pixelBytes, 0, bitmap.Stride() - pixelBytes);
+      }
+    }
+    return bitmap;
+  }
+
+  // Other depths: read blocks of whole rows and convert each.
+  std::vector<uint8_t> storage;
+  const int rowsPerBlock = int(std::clamp<uint64_t>((uint64_t(1) << 20) / rowBytes, 1, uint64_t(height)));
+  std::array<TChannel, 3> channels{TChannel(header.masks[2]), TChannel(header.masks[1]),
+                                   TChannel(header.masks[0])};  // blue, green, red
+  for (int first = 0; first < height; first += rowsPerBlock) {
+    const int rows = std::min(rowsPerBlock, height - first);
+    const uint8_t* block = in.Take(size_t(rowBytes) * size_t(rows), storage);
+    for (int r = 0; r < rows; ++r) {
+      const uint8_t* source = block + size_t(r) * size_t(rowBytes);
+      uint8_t* target = rowAt(first + r);
+      if (header.bits <= 8) {
+        ExpandIndexedRow(source, target, width, header.bits, palette);
+      } else if (header.bits == 16) {
+        for (int x = 0; x < width; ++x) {
+          const uint32_t pixel = Le16(source + 2 * size_t(x));
+          for (int c = 0; c < 3; ++c) target[3 * size_t(x) + size_t(c)] = channels[size_t(c)].Get(pixel);
+        }
+      } else {
+        for (int x = 0; x < width; ++x) {
+          const uint32_t pixel = Le32(source + 4 * size_t(x));
+          for (int c = 0; c < 3; ++c) target[3 * size_t(x) + size_t(c)] = channels[size_t(c)].Get(pixel);
+        }
+      }
+    }
+  }
+  return bitmap;
+}
+
+TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
+  const int width = header.width;
+  const int height = header.height;
+  const size_t size = size_t(in.Size() - in.Position());
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  if (pixels > std::max<uint64_t>(uint64_t(1) << 20, 256 * uint64_t(size))) NotValid();
+  std::vector<uint8_t> storage;
+  const uint8_t* stream = in.Take(size, storage);
+
+  TBitmap bitmap = TBitmap::ForOverwrite(width, height);
+  const uint32_t background = palette[0];  // index 0 always exists
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) Put3(row + 3 * size_t(x), background);
+  }
+
+  const bool rle4 = header.compression == kBiRle4;
+  const auto colour = [&](uint32_t index) {
+    const uint32_t c = palette[index];
+    if (c & kBadIndex) NotValid();
+    return c;
+  };
+  size_t p = 0;
+  int x = 0;
+  int y = 0;  // counted from the bottom row
+  const auto target = [&] { return bitmap.ScanLine(height - 1 - y) + 3 * size_t(x); };
+  for (;;) {
+    if (size - p < 2) {
+      if (y >= height) break;  // every row ended; the end-of-picture code is missing
+      ReadError();
+    }
+    const int count = stream[p];
+    const uint8_t value = stream[p + 1];
+    p += 2;
+    if (count > 0) {
+      if (y >= height || count > width - x) NotValid();
+      uint8_t* out = target();
+      if (rle4) {
+        const uint32_t pair[2] = {colour(value >> 4), count > 1 ? colour(value & 15) : 0};
+        for (int i = 0; i < count; ++i) Put3(out + 3 * size_t(i), pair[i & 1]);
+      } else {
+        const uint32_t c = colour(value);
+        for (int i = 0; i < count; ++i) Put3(out + 3 * size_t(i), c);
+      }
+      x += count;
+    } else if (value == 0) {  // end of line
+      x = 0;
+      if (++y > height) NotValid();
+    } else if (value == 1) {  // end of picture
+      break;
+    } else if (value == 2) {  // delta
+      if (size - p < 2) ReadError();
+      x += stream[p];
+      y += stream[p + 1];
+      p += 2;
+      if (x > width || y > height) NotValid();
+    } else {  // absolute run
+      const int run = value;
+      const size_t bytes = rle4 ? size_t(run + 1) / 2 : size_t(run);
+      if (size - p < bytes) ReadError();
+      if (y >= height || run > width - x) NotValid();
+      uint8_t* out = target();
+      for (int i = 0; i < run; ++i) {
+        const uint8_t byte = stream[p + (rle4 ? size_t(i) / 2 : size_t(i))];
+        const uint32_t index = rle4 ? ((i & 1) ? (byte & 15) : (byte >> 4)) : byte;
+        Put3(out + 3 * size_t(i), colour(index));
+      }
+      x += run;
+      p += std::min(bytes + (bytes & 1), size - p);
+    }
+  }
+  return bitmap;
+}
+
+TBitmap Decode(TBmpInput& in) {
+  TPalette palette;
+  const THeader header = ReadHeader(in, palette);
+  if (header.compression == kBiRle8 || header.compression == kBiRle4) return ReadRle(in, header, palette);
+  return ReadUncompressed(in, header, palette);
+}
+
+}  // namespace
+
+void TBitmap::LoadFromFile(const std::string& path) {
+  TFileInput in(path);
+  *this = Decode(in);
+}
+
+void TBitmap::LoadFromBytes(const uint8_t* data, size_t size) {
+  TMemoryInput in(data, size);
+  *this = Decode(in);
+}

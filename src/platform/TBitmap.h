@@ -36,6 +36,10 @@ public:
   // (the BMP reader). Throws Exception past the size limit.
   static TBitmap ForOverwrite(int width, int height);
 
+  // Throws the size-limit Exception for a size that ForOverwrite would refuse,
+  // so a reader can refuse a picture before it reads any more of the file.
+  static void CheckSize(int width, int height);
+
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
@@ -62,7 +66,6 @@ public:
   friend bool operator==(const TBitmap& a, const TBitmap& b);
 
 private:
-  static void CheckSize(int width, int height);
   void Resize(int width, int height);
 
   int width_ = 0;
