@@ -1,1 +1,60 @@
-// Placeholder: being written.
+// The split of a source path into drive, directory, name and extension, and
+// the merge back with a suffixed name and a new extension:
+//
+//   drive      the first two bytes when the second is ':' (anywhere else a
+//              colon is an ordinary byte)
+//   directory  everything between the drive and the name, normally ending in
+//              the last separator ('\' or '/'; both on every system)
+//   name       the last component up to its last dot
+//   extension  the last component from its last dot on (dropped by the merge)
+//
+// "." and ".." are directories: as a whole last component, and as what is left
+// of one in front of its extension ("..\..bmp" has the directory "..\." and the
+// name ""). Paths are used whole, however long: nothing is cut at a fixed
+// number of bytes, so a long path never turns into the name of another file.
+#include "export/OutputPath.h"
+
+#include "platform/DirectorySearch.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsDotName(std::string_view s) { return s == "." || s == ".."; }
+
+}  // namespace
+
+std::string OutputPath(const std::string& source, const std::string& suffix, const std::string& extension) {
+  const std::string_view path = source;
+  const size_t driveEnd = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  const size_t lastSeparator = path.find_last_of("\\/");
+  size_t lastStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
+  if (lastStart < driveEnd) lastStart = driveEnd;
+
+  const std::string_view last = path.substr(lastStart);
+  size_t nameStart = lastStart;
+  std::string_view name;
+  if (IsDotName(last)) {
+    nameStart = path.size();
+  } else {
+    const size_t dot = last.rfind('.');
+    name = dot == std::string_view::npos ? last : last.substr(0, dot);
+    if (IsDotName(name)) {
+      nameStart += name.size();
+      name = {};
+    }
+  }
+  const std::string_view directory = path.substr(driveEnd, nameStart - driveEnd);
+
+  std::string out;
+  out.reserve(path.size() + suffix.size() + extension.size() + 2);
+  out.append(path.substr(0, driveEnd));
+  out.append(directory);
+  if (!directory.empty() && !IsSeparator(directory.back())) out += kPathSeparator;
+  out.append(name);
+  out.append(suffix);
+  if (!extension.empty()) {
+    if (extension.front() != '.') out += '.';
+    for (const char c : extension) out += c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+  }
+  return out;
+}

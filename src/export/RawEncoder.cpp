@@ -1,1 +1,23 @@
-// Placeholder: being written.
+// The RAW file: one gray byte per pixel, no header. With W x H pixels:
+//
+//   offset     size    content
+//   0          W * H   the first (blue) byte of every pixel, row 0 (the top
+//                      row) from pixel 0 to W-1, then row 1, ... row H-1
+//
+// Pixel (x, y) is at offset y * W + x; every column is written, also the
+// W mod 8 right of the last whole cell. Rows go to the sink one at a time.
+#include "export/Encoders.h"
+
+#include <vector>
+
+void EncodeRaw(const TBitmap& preview, TByteSink& sink) {
+  const int width = preview.Width();
+  const int height = preview.Height();
+  if (width <= 0 || height <= 0) return;
+  std::vector<uint8_t> row(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* p = preview.ScanLine(y);
+    for (size_t x = 0; x < row.size(); ++x) row[x] = p[3 * x];
+    sink.Write(row.data(), row.size());
+  }
+}

@@ -1,0 +1,120 @@
+#include "export/Encoders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// A gray picture: every pixel's three bytes equal.
+void SetGray(TBitmap& bitmap, int x, int y, uint8_t value) {
+  uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+  p[0] = p[1] = p[2] = value;
+}
+
+TBitmap OneCell(const std::vector<uint8_t>& values) {
+  TBitmap bitmap(8, 1);
+  for (int x = 0; x < 8; ++x) SetGray(bitmap, x, 0, values[size_t(x)]);
+  return bitmap;
+}
+
+std::vector<uint8_t> Mlt(const TBitmap& bitmap, bool bright) {
+  TVectorSink sink;
+  EncodeMlt(bitmap, bright, sink);
+  return sink.bytes;
+}
+
+TEST(MltEncoder, CellBytes) {
+  struct TCase {
+    std::vector<uint8_t> values;
+    uint8_t bitmapByte, attribute, brightAttribute;
+  };
+  const std::vector<TCase> cases = {
+      {{15, 15, 239, 239, 15, 239, 15, 15}, 0x34, 0x38, 0x78},       // two levels
+      {{111, 111, 111, 111, 111, 111, 111, 111}, 0xFF, 0x1B, 0x5B},  // one level
+      {{47, 79, 111, 79, 47, 47, 47, 79}, 0x20, 0x19, 0x59},         // three: only the maximum is set
+      {{255, 0, 0, 0, 0, 0, 0, 0}, 0x80, 0x38, 0x78},                // bit 7 is the leftmost pixel
+      {{0, 0, 0, 0, 0, 0, 0, 31}, 0x01, 0x00, 0x40},                 // values reduced by >> 5
+  };
+  for (const TCase& c : cases) {
+    const TBitmap cell = OneCell(c.values);
+    EXPECT_EQ(Mlt(cell, false), (std::vector<uint8_t>{c.bitmapByte, c.attribute})) << int(c.bitmapByte);
+    EXPECT_EQ(Mlt(cell, true), (std::vector<uint8_t>{c.bitmapByte, c.brightAttribute})) << int(c.bitmapByte);
+  }
+}
+
+TEST(MltEncoder, ReadsOnlyTheFirstByteOfEachPixel) {
+  TBitmap cell = OneCell({15, 15, 15, 15, 15, 15, 15, 239});
+  for (int x = 0; x < 8; ++x) cell.ScanLine(0)[3 * x + 1] = cell.ScanLine(0)[3 * x + 2] = 255;
+  EXPECT_EQ(Mlt(cell, false), (std::vector<uint8_t>{0x01, 0x38}));
+}
+
+TEST(MltEncoder, OnlyWholeCellsAreWritten) {
+  TBitmap bitmap(20, 3);  // 2 cells per row; the 4 right columns (0) are left out
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 20; ++x) SetGray(bitmap, x, y, x >= 16 ? 0 : x >= 8 ? 111 : x == 0 ? 239 : 15);
+  }
+  EXPECT_EQ(Mlt(bitmap, false),
+            (std::vector<uint8_t>{0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x38, 0x1B, 0x38, 0x1B, 0x38, 0x1B}));
+  for (int width = 1; width <= 7; ++width) EXPECT_TRUE(Mlt(TBitmap(width, 5), true).empty()) << width;
+  EXPECT_TRUE(Mlt(TBitmap(), true).empty());
+}
+
+TEST(MltEncoder, FullScreenLayout) {
+  // Each cell's bitmap byte and attribute differ by cell, so a misplaced byte shows.
+  const int width = 256;
+  const int height = 192;
+  const int cells = width / 8;
+  TBitmap bitmap(width, height);
+  auto low = [](int y, int c) { return uint8_t(((y + c) % 8) * 32 + 15); };
+  auto high = [](int y, int c) { return uint8_t(((y + c) % 8 < 7 ? (y + c) % 8 + 1 : 7) * 32 + 15); };
+  auto mask = [](int y, int c) { return uint8_t(((y * 7 + c * 13) | 0x80) & 0xFE); };  // both levels present
+  for (int y = 0; y < height; ++y) {
+    for (int c = 0; c < cells; ++c) {
+      for (int k = 0; k < 8; ++k)
+        SetGray(bitmap, c * 8 + k, y, (mask(y, c) >> (7 - k)) & 1 ? high(y, c) : low(y, c));
+    }
+  }
+  const std::vector<uint8_t> bytes = Mlt(bitmap, true);
+  ASSERT_EQ(bytes.size(), 12288u);
+  for (int y = 0; y < height; ++y) {
+    for (int c = 0; c < cells; ++c) {
+      const uint8_t expectedMask = low(y, c) == high(y, c) ? 0xFF : mask(y, c);
+      ASSERT_EQ(bytes[size_t(y * cells + c)], expectedMask) << y << "," << c;
+      const uint8_t attribute = uint8_t((low(y, c) >> 5) | ((high(y, c) >> 5) << 3) | 0x40);
+      ASSERT_EQ(bytes[size_t(height * cells + y * cells + c)], attribute) << y << "," << c;
+    }
+  }
+}
+
+TEST(RawEncoder, OneFirstByteForEveryPixelTopRowFirst) {
+  TBitmap bitmap(10, 3);  // white where nothing is set, columns 8 and 9 included
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 8; ++x) SetGray(bitmap, x, y, uint8_t(y * 10 + x));
+  }
+  bitmap.ScanLine(0)[1] = 77;  // green of the top-left pixel is not written
+  TVectorSink sink;
+  EncodeRaw(bitmap, sink);
+  std::vector<uint8_t> expected;
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 10; ++x) expected.push_back(x < 8 ? uint8_t(y * 10 + x) : 255);
+  }
+  EXPECT_EQ(sink.bytes, expected);
+  EXPECT_EQ(sink.bytes.front(), 0);  // the top-left pixel
+
+  TBitmap screen(256, 192);
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 256; ++x) SetGray(screen, x, y, uint8_t(x ^ y));
+  }
+  TVectorSink screenSink;
+  EncodeRaw(screen, screenSink);
+  ASSERT_EQ(screenSink.bytes.size(), 49152u);
+  EXPECT_EQ(screenSink.bytes[191 * 256 + 3], uint8_t(3 ^ 191));
+
+  TVectorSink emptySink;
+  EncodeRaw(TBitmap(), emptySink);
+  EXPECT_TRUE(emptySink.bytes.empty());
+}
+
+}  // namespace
