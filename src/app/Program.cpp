@@ -1,2 +1,27 @@
-// Placeholder: being written.
-int main() { return 0; }
+// The entry point: the application object, the main window (its creation
+// handler lists the working directory), the hidden directory chooser, then the
+// event loop until the main window closes. The command line is not read.
+#include "app/Chandir.h"
+#include "app/main.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+#include <exception>
+
+#include "data/program-icon.xpm"
+
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  try {
+    Application->Initialize();
+    QApplication::setWindowIcon(QIcon(QPixmap(program_icon_xpm)));
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Application->Run();
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
+  return 0;
+}

@@ -1,1 +1,26 @@
-// Placeholder: being written.
+#include "browse/FileList.h"
+
+#include "app/main.h"
+#include "browse/BmpSearch.h"
+#include "convert/Pipeline.h"
+#include "platform/DirectorySearch.h"
+
+void ListBmpFiles(const std::string& directory) {
+  Form1->Files->Items->Clear();
+  CurrentDir = directory;
+  // One bulk add: sorting 10,000 names once, not inserting them one by one.
+  Form1->Files->Items->AddStrings(FindBmpFiles(directory));
+  Form1->Files->SetItemIndex(0);
+  Form1->FilesClick(nullptr);
+}
+
+void TForm1::FilesClick(TObject*) {
+  if (Files->Items->Count() == 0) {
+    return;
+  }
+  const int index = Files->ItemIndex();
+  if (index < 0) {
+    return;
+  }
+  LoadSource(CurrentDir + kPathSeparator + Files->Items->Strings(index));
+}

@@ -1,0 +1,18 @@
+// The program's pipeline over the window's four working images: Original (the
+// loaded picture), Gray, ZX (mean-split) and ZX2 (dominant-level).
+#pragma once
+
+#include <string>
+
+// Loads the BMP file at path into Original, sizes Gray, ZX and ZX2 to it and
+// recomputes. A failed load changes nothing (the error goes to the caller);
+// CurrentFile names the file whose picture is shown.
+void LoadSource(const std::string& path);
+
+// Gray, ZX and ZX2 from Original and the slider positions; the value labels;
+// then the window is repainted before returning.
+void Recompute();
+
+void MakeGray();
+void ConvertMeanSplit();
+void ConvertDominant();

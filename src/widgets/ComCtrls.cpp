@@ -1,0 +1,191 @@
+#include "widgets/ComCtrls.h"
+
+#include "widgets/Dispatch.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+
+// Qt's slider, with the trackbar's own mouse and keyboard rules: a click in
+// the track beside the thumb moves one page toward the click, Left/Up and
+// Right/Down move one line down and up the range, and letting go of the mouse
+// button or a key reports the final position again.
+class TTrackBarWidget : public QSlider {
+ public:
+  explicit TTrackBarWidget(TTrackBar& owner) : QSlider(Qt::Horizontal), owner_(owner) {
+    setTracking(true);
+    connect(this, &QSlider::valueChanged, [this] {
+      if (!programmatic_) {
+        owner_.Report();
+      }
+    });
+  }
+
+  // Changes made by the program's setters are not the user's: no report.
+  template <class Change>
+  void Quietly(Change change) {
+    programmatic_ = true;
+    change();
+    programmatic_ = false;
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) {
+      event->ignore();
+      return;
+    }
+    mouseDown_ = true;
+    if (focusPolicy() & Qt::ClickFocus) {
+      setFocus(Qt::MouseFocusReason);
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect thumb = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QPoint at = event->position().toPoint();
+    if (thumb.contains(at)) {
+      QSlider::mousePressEvent(event);  // starts the drag
+      return;
+    }
+    const bool towardMax =
+        orientation() == Qt::Horizontal ? at.x() > thumb.center().x() : at.y() > thumb.center().y();
+    triggerAction(towardMax != invertedAppearance() ? SliderPageStepAdd : SliderPageStepSub);
+    event->accept();
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QSlider::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && mouseDown_) {
+      mouseDown_ = false;
+      owner_.Report();
+    }
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+        action = SliderSingleStepSub;
+        break;
+      case Qt::Key_Right:
+      case Qt::Key_Down:
+        action = SliderSingleStepAdd;
+        break;
+      case Qt::Key_PageUp:
+        action = SliderPageStepSub;
+        break;
+      case Qt::Key_PageDown:
+        action = SliderPageStepAdd;
+        break;
+      case Qt::Key_Home:
+        action = SliderToMinimum;
+        break;
+      case Qt::Key_End:
+        action = SliderToMaximum;
+        break;
+      default:
+        QSlider::keyPressEvent(event);
+        return;
+    }
+    keyDown_ = true;
+    triggerAction(action);
+    event->accept();
+  }
+
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (keyDown_ && !event->isAutoRepeat()) {
+      keyDown_ = false;
+      owner_.Report();
+      event->accept();
+      return;
+    }
+    QSlider::keyReleaseEvent(event);
+  }
+
+ private:
+  TTrackBar& owner_;
+  bool programmatic_ = false;
+  bool mouseDown_ = false;
+  bool keyDown_ = false;
+};
+
+TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner), slider_(new TTrackBarWidget(*this)) {
+  slider_->setRange(0, 10);
+  slider_->setPageStep(2);
+  slider_->setSingleStep(1);
+  SetHandle(slider_);
+  ApplyTicks();
+}
+
+int TTrackBar::Position() const { return slider_->value(); }
+
+void TTrackBar::SetPosition(int position) {
+  position = std::clamp(position, Min(), Max());
+  if (position == Position()) {
+    return;
+  }
+  slider_->Quietly([&] { slider_->setValue(position); });
+  if (OnChange) {
+    OnChange(this);
+  }
+}
+
+int TTrackBar::Min() const { return slider_->minimum(); }
+void TTrackBar::SetMin(int min) {
+  slider_->Quietly([&] { slider_->setMinimum(min); });
+}
+int TTrackBar::Max() const { return slider_->maximum(); }
+void TTrackBar::SetMax(int max) {
+  slider_->Quietly([&] { slider_->setMaximum(max); });
+}
+int TTrackBar::PageSize() const { return slider_->pageStep(); }
+void TTrackBar::SetPageSize(int size) { slider_->setPageStep(size); }
+int TTrackBar::LineSize() const { return slider_->singleStep(); }
+void TTrackBar::SetLineSize(int size) { slider_->setSingleStep(size); }
+int TTrackBar::Frequency() const { return frequency_; }
+
+void TTrackBar::SetFrequency(int frequency) {
+  frequency_ = frequency;
+  ApplyTicks();
+}
+
+void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
+  orientation_ = orientation;
+  slider_->setOrientation(orientation == trHorizontal ? Qt::Horizontal : Qt::Vertical);
+}
+
+void TTrackBar::SetTickMarks(TTickMark marks) {
+  tickMarks_ = marks;
+  ApplyTicks();
+}
+
+void TTrackBar::SetTickStyle(TTickStyle style) {
+  tickStyle_ = style;
+  ApplyTicks();
+}
+
+void TTrackBar::ApplyTicks() {
+  if (tickStyle_ == tsNone) {
+    slider_->setTickPosition(QSlider::NoTicks);
+    return;
+  }
+  slider_->setTickPosition(tickMarks_ == tmBoth      ? QSlider::TicksBothSides
+                           : tickMarks_ == tmTopLeft ? QSlider::TicksAbove
+                                                     : QSlider::TicksBelow);
+  slider_->setTickInterval(frequency_);
+}
+
+void TTrackBar::ApplyFocusPolicy() {
+  // Without a tab stop the slider still takes the focus when clicked, so its
+  // arrow keys work; Tab passes over it.
+  if (Handle() != nullptr) {
+    Handle()->setFocusPolicy(TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+void TTrackBar::Report() { DispatchEvent(OnChange, this); }

@@ -1,0 +1,67 @@
+// TTrackBar: a slider from Min to Max.
+//
+// Events: OnChange is raised for every change of Position: each step of a
+// drag, a click in the track beside the thumb (PageSize toward the click), an
+// arrow key (LineSize), Page Up/Down, Home/End; and once more, repeating the
+// final position, when the mouse button or the key is released. SetPosition
+// raises OnChange at once, synchronously, only when the position really
+// changes; setting the position it has raises nothing.
+#pragma once
+
+#include "widgets/Controls.h"
+
+class TTrackBarWidget;
+
+enum TTrackBarOrientation { trHorizontal, trVertical };
+enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+enum TTickStyle { tsNone, tsAuto, tsManual };
+
+class TTrackBar : public TWinControl {
+ public:
+  explicit TTrackBar(TComponent* owner);
+
+  int Position() const;
+  void SetPosition(int position);
+  int Min() const;
+  void SetMin(int min);
+  int Max() const;
+  void SetMax(int max);
+  int PageSize() const;
+  void SetPageSize(int size);
+  int LineSize() const;
+  void SetLineSize(int size);
+  int Frequency() const;
+  void SetFrequency(int frequency);
+
+  TTrackBarOrientation Orientation() const { return orientation_; }
+  void SetOrientation(TTrackBarOrientation orientation);
+  TTickMark TickMarks() const { return tickMarks_; }
+  void SetTickMarks(TTickMark marks);
+  TTickStyle TickStyle() const { return tickStyle_; }
+  void SetTickStyle(TTickStyle style);
+  // The thumb's size along the track's cross axis; the style draws its own thumb.
+  int ThumbLength() const { return thumbLength_; }
+  void SetThumbLength(int length) { thumbLength_ = length; }
+  int SelStart() const { return selStart_; }
+  int SelEnd() const { return selEnd_; }
+  void SetSelection(int start, int end) { selStart_ = start, selEnd_ = end; }
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void ApplyFocusPolicy() override;
+
+ private:
+  friend class TTrackBarWidget;
+  void ApplyTicks();
+  void Report();  // a change made by the user
+
+  TTrackBarWidget* slider_;
+  TTrackBarOrientation orientation_ = trHorizontal;
+  TTickMark tickMarks_ = tmBottomRight;
+  TTickStyle tickStyle_ = tsAuto;
+  int frequency_ = 1;
+  int thumbLength_ = 20;
+  int selStart_ = 0;
+  int selEnd_ = 0;
+};

@@ -1,0 +1,172 @@
+// Forms and the application object.
+//
+// TForm is a top-level window whose client area is the window itself. Its own
+// painting (the form's background and every TGraphicControl on it) is one
+// composed paint into Qt's backing store, shown in one step; windowed
+// controls paint themselves. Keys the focused control does not take reach the
+// form: Enter clicks the focused button, else the Default button; Esc clicks
+// the Cancel button.
+//
+// TApplication creates the forms (TApplication::CreateForm sets the caller's
+// pointer before the form is constructed, then runs its OnCreate), runs the
+// event loop until the main form (the first created) is closed, and owns every
+// form.
+#pragma once
+
+#include "widgets/Classes.h"
+
+#include <QIcon>
+#include <QPointer>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+class QApplication;
+class QEventLoop;
+class QPainter;
+class QRect;
+class QWidget;
+class TButton;
+class TGraphicControl;
+class TFormWindow;
+
+enum TBorderStyle { bsSizeable, bsSingle, bsDialog, bsNone };
+enum TPosition { poDesigned, poScreenCenter };
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = unsigned;
+
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
+class TForm : public TComponent {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  QWidget* Handle() const;
+
+  std::string Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+
+  int ClientWidth() const;
+  int ClientHeight() const;
+  void SetClientWidth(int width);
+  void SetClientHeight(int height);
+
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle style);
+  TBorderIcons BorderIcons() const { return borderIcons_; }
+  void SetBorderIcons(TBorderIcons icons);
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition position) { position_ = position; }
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  const TFont& Font() const { return font_; }
+  // The font of the form and of every control created on it afterwards.
+  void SetFont(const TFont& font) { font_ = font; }
+  void SetIcon(const QIcon& icon);
+
+  // Qt composes every paint of a window in its backing store and shows it in
+  // one step, so off-screen painting holds whatever this says; kept so the
+  // program can state it.
+  bool DoubleBuffered() const { return doubleBuffered_; }
+  void SetDoubleBuffered(bool doubleBuffered) { doubleBuffered_ = doubleBuffered; }
+
+  TNotifyEvent OnCreate;
+
+  void Show();
+  void Hide();
+  bool Visible() const;
+  void Close();
+  // Shows the form modally and returns its ModalResult once that is set
+  // (a button with a ModalResult, or the close box: mrCancel).
+  int ShowModal();
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int result);
+
+  // Paints the whole client area now, before returning.
+  void Repaint();
+  // Paints the whole client area at the next paint.
+  void Invalidate();
+
+  // Run once by TApplication::CreateForm when the form and all its controls
+  // exist: raises OnCreate through the dispatch wrapper.
+  void AfterConstruction();
+
+ private:
+  friend class TGraphicControl;
+  friend class TFormWindow;
+  friend class TApplication;
+  void PaintClient(QPainter& painter, const QRect& area);
+  bool DialogKey(int key);
+  bool CloseRequested();  // false: the close is refused (a modal form hides itself)
+  void UpdateWindowFlags();
+  TButton* FindButton(bool (*test)(const TButton&)) const;
+
+  QPointer<TFormWindow> window_;
+  std::vector<TGraphicControl*> graphics_;
+  std::string caption_;
+  TBorderStyle borderStyle_ = bsSizeable;
+  TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+  TPosition position_ = poDesigned;
+  TColor color_ = clBtnFace;
+  TFont font_;
+  bool doubleBuffered_ = false;
+  bool shownBefore_ = false;
+  bool dialogWindow_ = false;
+  int modalResult_ = mrNone;
+  QEventLoop* modalLoop_ = nullptr;
+};
+
+class TApplication : public TComponent {
+ public:
+  // Creates the Qt application object unless one exists. Sets Application.
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  void Initialize();
+
+  // reference is set to the form's storage before the form is constructed, so
+  // that its construction and OnCreate handler may reach the form through it.
+  // When construction fails, reference is set back to null and the error goes
+  // on. The first form created is the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    void* storage = ::operator new(sizeof(T));
+    reference = static_cast<T*>(storage);
+    T* form = nullptr;
+    try {
+      form = ::new (storage) T(this);
+    } catch (...) {
+      reference = nullptr;
+      ::operator delete(storage);
+      throw;
+    }
+    FormCreated(form);
+  }
+
+  // Shows the main form and runs the event loop until it is closed.
+  void Run();
+  void Terminate();
+
+  TForm* MainForm() const { return mainForm_; }
+  std::string Title() const { return title_; }
+  void SetTitle(const std::string& title) { title_ = title; }
+  // Shows e's message in the error box.
+  void ShowException(const std::exception& e);
+
+ private:
+  friend class TForm;
+  void FormCreated(TForm* form);
+
+  std::unique_ptr<QApplication> qtApplication_;
+  TForm* mainForm_ = nullptr;
+  std::string title_;
+  bool running_ = false;
+};
+
+extern TApplication* Application;
