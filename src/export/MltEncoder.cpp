@@ -17,18 +17,93 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELMORA_MLT_SSE2 1
+#endif
+
 namespace {
 
-// The cell's minimum and maximum over the first byte of its 8 pixels.
-inline void CellRange(const uint8_t* p, uint8_t& low, uint8_t& high) {
-  uint8_t lo = p[0];
-  uint8_t hi = p[0];
-  for (int k = 1; k < 8; ++k) {
-    lo = std::min(lo, p[3 * k]);
-    hi = std::max(hi, p[3 * k]);
+// The first byte of every pixel of a row, packed: a cell is then 8 adjacent
+// bytes, and two cells fill one 16-byte vector.
+void FirstBytes(const uint8_t* pixels, size_t count, uint8_t* out) {
+  for (size_t x = 0; x < count; ++x) out[x] = pixels[3 * x];
+}
+
+// Bit-reversed bytes: SSE2's movemask puts the leftmost pixel in bit 0, the
+// file wants it in bit 7.
+struct TReversed {
+  uint8_t table[256];
+  constexpr TReversed() : table() {
+    for (int i = 0; i < 256; ++i) {
+      int r = 0;
+      for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1) << (7 - k);
+      table[i] = uint8_t(r);
+    }
   }
-  low = lo;
-  high = hi;
+};
+constexpr TReversed kReversed;
+
+#ifdef VELMORA_MLT_SSE2
+// Every byte of each 8-byte half becomes that half's maximum (or minimum):
+// three rotate-and-combine steps within the 64-bit lanes.
+inline __m128i LaneMax(__m128i v) {
+  v = _mm_max_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 8), _mm_slli_epi64(v, 56)));
+  v = _mm_max_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 16), _mm_slli_epi64(v, 48)));
+  return _mm_max_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 32), _mm_slli_epi64(v, 32)));
+}
+inline __m128i LaneMin(__m128i v) {
+  v = _mm_min_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 8), _mm_slli_epi64(v, 56)));
+  v = _mm_min_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 16), _mm_slli_epi64(v, 48)));
+  return _mm_min_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 32), _mm_slli_epi64(v, 32)));
+}
+#endif
+
+uint8_t CellBitmap(const uint8_t* v) {
+  uint8_t high = v[0];
+  for (int k = 1; k < 8; ++k) high = std::max(high, v[k]);
+  unsigned bits = 0;
+  for (int k = 0; k < 8; ++k) bits |= unsigned(v[k] == high) << (7 - k);
+  return uint8_t(bits);
+}
+
+uint8_t CellAttribute(const uint8_t* v, uint8_t bright) {
+  uint8_t low = v[0];
+  uint8_t high = v[0];
+  for (int k = 1; k < 8; ++k) {
+    low = std::min(low, v[k]);
+    high = std::max(high, v[k]);
+  }
+  return uint8_t((low >> 5) | ((high >> 5) << 3) | bright);
+}
+
+void BitmapBytes(const uint8_t* values, size_t cells, uint8_t* out) {
+  size_t c = 0;
+#ifdef VELMORA_MLT_SSE2
+  for (; c + 2 <= cells; c += 2) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 8 * c));
+    const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, LaneMax(v))));
+    out[c] = kReversed.table[mask & 0xFF];
+    out[c + 1] = kReversed.table[mask >> 8];
+  }
+#endif
+  for (; c < cells; ++c) out[c] = CellBitmap(values + 8 * c);
+}
+
+void AttributeBytes(const uint8_t* values, size_t cells, uint8_t bright, uint8_t* out) {
+  size_t c = 0;
+#ifdef VELMORA_MLT_SSE2
+  for (; c + 2 <= cells; c += 2) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 8 * c));
+    alignas(16) uint8_t low[16];
+    alignas(16) uint8_t high[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(low), LaneMin(v));
+    _mm_store_si128(reinterpret_cast<__m128i*>(high), LaneMax(v));
+    out[c] = uint8_t((low[0] >> 5) | ((high[0] >> 5) << 3) | bright);
+    out[c + 1] = uint8_t((low[8] >> 5) | ((high[8] >> 5) << 3) | bright);
+  }
+#endif
+  for (; c < cells; ++c) out[c] = CellAttribute(values + 8 * c, bright);
 }
 
 }  // namespace
@@ -36,32 +111,19 @@ inline void CellRange(const uint8_t* p, uint8_t& low, uint8_t& high) {
 void EncodeMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
   const int width = preview.Width();
   const int height = preview.Height();
-  const int cells = width >= 8 ? width / 8 : 0;
+  const size_t cells = width >= 8 ? size_t(width / 8) : 0;
   if (cells == 0 || height <= 0) return;
-  std::vector<uint8_t> row(static_cast<size_t>(cells));
-
+  std::vector<uint8_t> values(8 * cells);
+  std::vector<uint8_t> row(cells);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* p = preview.ScanLine(y);
-    for (int c = 0; c < cells; ++c, p += 24) {
-      uint8_t low;
-      uint8_t high;
-      CellRange(p, low, high);
-      unsigned bits = 0;
-      for (int k = 0; k < 8; ++k) bits = (bits << 1) | unsigned(p[3 * k] == high);
-      row[size_t(c)] = uint8_t(bits);
-    }
+    FirstBytes(preview.ScanLine(y), values.size(), values.data());
+    BitmapBytes(values.data(), cells, row.data());
     sink.Write(row.data(), row.size());
   }
-
   const uint8_t bright = brightBit ? 0x40 : 0x00;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* p = preview.ScanLine(y);
-    for (int c = 0; c < cells; ++c, p += 24) {
-      uint8_t low;
-      uint8_t high;
-      CellRange(p, low, high);
-      row[size_t(c)] = uint8_t((low >> 5) | ((high >> 5) << 3) | bright);
-    }
+    FirstBytes(preview.ScanLine(y), values.size(), values.data());
+    AttributeBytes(values.data(), cells, bright, row.data());
     sink.Write(row.data(), row.size());
   }
 }

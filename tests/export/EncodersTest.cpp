@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -84,6 +86,37 @@ TEST(MltEncoder, FullScreenLayout) {
       ASSERT_EQ(bytes[size_t(y * cells + c)], expectedMask) << y << "," << c;
       const uint8_t attribute = uint8_t((low(y, c) >> 5) | ((high(y, c) >> 5) << 3) | 0x40);
       ASSERT_EQ(bytes[size_t(height * cells + y * cells + c)], attribute) << y << "," << c;
+    }
+  }
+}
+
+// The encoder's bytes against a plain reading of the layout, on random pixels
+// and on pictures of few levels, for widths with odd and even cell counts and
+// a ragged right edge.
+TEST(MltEncoder, MatchesPlainReference) {
+  std::mt19937 rng(99);
+  for (const int width : {8, 16, 24, 8 * 33 + 5, 1024}) {
+    for (const int levels : {2, 3, 256}) {
+      TBitmap bitmap(width, 7);
+      for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < width; ++x)
+          SetGray(bitmap, x, y, uint8_t(rng() % unsigned(levels) * (255 / (levels - 1))));
+      }
+      std::vector<uint8_t> expected;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < 7; ++y) {
+          for (int x = 0; x <= width - 8; x += 8) {
+            const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+            int low = 255, high = 0;
+            for (int k = 0; k < 8; ++k)
+              low = std::min(low, int(p[3 * k])), high = std::max(high, int(p[3 * k]));
+            int bits = 0;
+            for (int k = 0; k < 8; ++k) bits = (bits << 1) + (p[3 * k] == high);
+            expected.push_back(pass == 0 ? uint8_t(bits) : uint8_t((low >> 5) | ((high >> 5) << 3) | 0x40));
+          }
+        }
+      }
+      EXPECT_EQ(Mlt(bitmap, true), expected) << width << " x 7, " << levels << " levels";
     }
   }
 }
