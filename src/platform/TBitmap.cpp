@@ -38,7 +38,7 @@ TBitmap TBitmap::ForOverwrite(int width, int height) {
 
 TBitmap::TBitmap(int width, int height) {
   *this = ForOverwrite(width, height);
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < height && width > 0; ++y) {
     std::memset(ScanLine(y), 255, size_t(width) * 3);
   }
 }
@@ -94,11 +94,11 @@ void TBitmap::Resize(int width, int height) {
   for (int y = 0; y < height; ++y) {
     uint8_t* row = resized.ScanLine(y);
     size_t kept = 0;
-    if (y < keepHeight) {
+    if (y < keepHeight && keepBytes > 0) {  // a 0-wide bitmap holds no storage
       std::memcpy(row, ScanLine(y), keepBytes);
       kept = keepBytes;
     }
-    std::memset(row + kept, 255, rowBytes - kept);
+    if (rowBytes > kept) std::memset(row + kept, 255, rowBytes - kept);
   }
   *this = std::move(resized);
 }
@@ -108,7 +108,7 @@ bool operator==(const TBitmap& a, const TBitmap& b) {
     return false;
   }
   const size_t rowBytes = size_t(a.width_) * 3;
-  for (int y = 0; y < a.height_; ++y) {
+  for (int y = 0; y < a.height_ && rowBytes > 0; ++y) {
     if (std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) != 0) {
       return false;
     }

@@ -1,0 +1,88 @@
+// The resize rule: the overlap anchored at the top-left keeps its pixels, every
+// added pixel is white, and a dimension that does not change leaves the content.
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+uint8_t Pattern(int x, int y, int c) { return uint8_t(x * 31 + y * 17 + c * 5); }
+
+TBitmap Patterned(int width, int height) {
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) bitmap.ScanLine(y)[3 * x + c] = Pattern(x, y, c);
+    }
+  }
+  return bitmap;
+}
+
+void ExpectKeptAndWhite(const TBitmap& bitmap, int oldWidth, int oldHeight, const std::string& what) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t expected = x < oldWidth && y < oldHeight ? Pattern(x, y, c) : 255;
+        ASSERT_EQ(bitmap.ScanLine(y)[3 * x + c], expected) << what << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(TBitmap, ResizeKeepsTheOverlapAndAddsWhite) {
+  struct TCase {
+    const char* how;  // "width", "height" or "size"
+    int width;
+    int height;
+  };
+  const TCase cases[] = {{"width", 15, 7},  {"width", 4, 7},   {"width", 1, 7}, {"height", 10, 12},
+                         {"height", 10, 2}, {"size", 13, 9},   {"size", 3, 20}, {"size", 2, 2},
+                         {"width", 0, 7},   {"height", 10, 0}, {"size", 10, 7}};
+  for (const TCase& c : cases) {
+    TBitmap bitmap = Patterned(10, 7);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    const std::string what =
+        std::string(c.how) + " to " + std::to_string(c.width) + " x " + std::to_string(c.height);
+    if (std::string(c.how) == "width") {
+      bitmap.SetWidth(c.width);
+    } else if (std::string(c.how) == "height") {
+      bitmap.SetHeight(c.height);
+    } else {
+      bitmap.SetSize(c.width, c.height);
+    }
+    ASSERT_EQ(bitmap.Width(), c.width) << what;
+    ASSERT_EQ(bitmap.Height(), c.height) << what;
+    EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit) << what;
+    ExpectKeptAndWhite(bitmap, 10, 7, what);
+  }
+}
+
+// The order the program uses after a load: height first, then width.
+TEST(TBitmap, GrowsFromEmptyToWhite) {
+  TBitmap bitmap;
+  EXPECT_TRUE(bitmap.Empty());
+  bitmap.SetHeight(3);
+  EXPECT_EQ(bitmap.Width(), 0);
+  EXPECT_EQ(bitmap.Height(), 3);
+  bitmap.SetWidth(10);
+  ExpectKeptAndWhite(bitmap, 0, 0, "10 x 3 from empty");
+}
+
+TEST(TBitmap, ShrinkThenGrowWhitensWhatWasCut) {
+  TBitmap bitmap = Patterned(8, 8);
+  bitmap.SetSize(4, 4);
+  bitmap.SetSize(8, 8);
+  ExpectKeptAndWhite(bitmap, 4, 4, "8 -> 4 -> 8");
+}
+
+TEST(TBitmap, RefusesSizesBeyondTheLimitAndKeepsItsContent) {
+  TBitmap bitmap = Patterned(5, 5);
+  const TBitmap before = bitmap;
+  EXPECT_THROW(bitmap.SetWidth(TBitmap::kMaxDimension + 1), Exception);
+  EXPECT_THROW(bitmap.SetSize(20000, 20000), Exception);
+  EXPECT_THROW(bitmap.SetHeight(-1), Exception);
+  EXPECT_TRUE(bitmap == before);
+  EXPECT_NO_THROW(TBitmap::CheckSize(8192, 8192));  // 64 megapixels must be possible
+}
+}  // namespace
