@@ -1,0 +1,281 @@
+// The six save buttons through the real window: the program starts in a
+// directory of pictures, the buttons are clicked as a user clicks them, and
+// the files on disk are compared with the encoders' bytes for the preview the
+// window shows.
+#include "app/main.h"
+#include "browse/FileList.h"
+#include "export/Encoders.h"
+#include "platform/BmpWrite.h"
+#include "platform/DirectorySearch.h"
+#include "platform/TempDirectory.h"
+#include "widgets/ErrorBox.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+int qtArgc = 1;
+char qtName[] = "gui_save_buttons";
+char* qtArgv[] = {qtName, nullptr};
+
+// One Qt application for the whole program; each test makes its own window.
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { qt = std::make_unique<QApplication>(qtArgc, qtArgv); }
+  void TearDown() override { qt.reset(); }
+  std::unique_ptr<QApplication> qt;
+};
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  const std::string s = ReadBytes(path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+template <class Encode>
+std::vector<uint8_t> Encoded(Encode encode) {
+  TVectorSink sink;
+  encode(sink);
+  return sink.bytes;
+}
+
+// A colourful picture whose two previews differ.
+void WritePicture(const std::string& path, int width, int height, unsigned seed) {
+  TBitmap picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int i = 0; i < 3 * width; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      p[i] = uint8_t((seed >> 16) ^ (i * 5 + y * 3));
+    }
+  }
+  picture.SaveToFile(path);
+}
+
+class SaveButtons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+  }
+  void TearDown() override {
+    app.reset();
+    Form1 = nullptr;
+    EXPECT_EQ(::chdir(startDir), 0);
+  }
+  // Starts the program in the test's directory, as it starts in the working one.
+  void Start() {
+    app = std::make_unique<TApplication>(qtArgc, qtArgv);
+    Application->CreateForm(Form1);
+    Form1->Show();
+  }
+  static void Click(TButton* button) { QTest::mouseClick(button->Handle(), Qt::LeftButton); }
+  static TBitmap& ZX() { return *Form1->ZX->Picture->Bitmap; }
+  static TBitmap& ZX2() { return *Form1->ZX2->Picture->Bitmap; }
+  std::vector<TButton*> AllSix() const {
+    return {Form1->Button1, Form1->Button2, Form1->Button4, Form1->Button5, Form1->Save1, Form1->Save2};
+  }
+
+  TTempDirectory dir;
+  char startDir[4096] = {};
+  std::unique_ptr<TApplication> app;
+  TErrorBoxCapture errors;
+};
+
+TEST_F(SaveButtons, BeforeAnyLoadNothingHappens) {
+  Start();
+  ASSERT_TRUE(ZX().Empty());
+  for (TButton* button : AllSix()) Click(button);
+  EXPECT_TRUE(DirectoryNames(".").empty());
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_EQ(CurrentFile, "");
+}
+
+TEST_F(SaveButtons, EachButtonWritesItsPreviewAndTheSecondReplacesTheFirst) {
+  WritePicture("castle.bmp", 256, 192, 1);
+  Start();
+  ASSERT_EQ(CurrentFile, std::string(".") + kPathSeparator + "castle.bmp");
+  ASSERT_FALSE(ZX() == ZX2()) << "the test needs two different previews";
+  const TBitmap zx = ZX();
+  const TBitmap zx2 = ZX2();
+  const TBitmap original = *Form1->Original->Picture->Bitmap;
+  const TBitmap gray = *Form1->Gray->Picture->Bitmap;
+
+  Click(Form1->Button1);
+  EXPECT_EQ(Bytes("castle.mlt"), Encoded([&](TByteSink& s) { EncodeMlt(zx, false, s); }));
+  EXPECT_EQ(Bytes("castle.mlt").size(), 12288u);
+  Click(Form1->Button2);
+  EXPECT_EQ(Bytes("castle.mlt"), Encoded([&](TByteSink& s) { EncodeMlt(zx2, false, s); }));
+
+  Click(Form1->Button4);
+  EXPECT_EQ(Bytes("castle.raw"), Encoded([&](TByteSink& s) { EncodeRaw(zx, s); }));
+  EXPECT_EQ(Bytes("castle.raw").size(), 49152u);
+  Click(Form1->Button5);
+  EXPECT_EQ(Bytes("castle.raw"), Encoded([&](TByteSink& s) { EncodeRaw(zx2, s); }));
+
+  Click(Form1->Save1);
+  EXPECT_EQ(Bytes("castle_mlt.bmp"), Encoded([&](TByteSink& s) { EncodeBmp(zx, s); }));
+  EXPECT_EQ(Bytes("castle_mlt.bmp").size(), 147510u);
+  Click(Form1->Save2);
+  EXPECT_EQ(Bytes("castle_mlt.bmp"), Encoded([&](TByteSink& s) { EncodeBmp(zx2, s); }));
+
+  EXPECT_EQ(DirectoryNames("."),
+            (std::vector<std::string>{"castle.bmp", "castle.mlt", "castle.raw", "castle_mlt.bmp"}));
+  EXPECT_TRUE(errors.Texts().empty());
+  // A save changes nothing the program holds.
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "castle.bmp");
+  EXPECT_TRUE(ZX() == zx);
+  EXPECT_TRUE(ZX2() == zx2);
+  EXPECT_TRUE(*Form1->Original->Picture->Bitmap == original);
+  EXPECT_TRUE(*Form1->Gray->Picture->Bitmap == gray);
+}
+
+TEST_F(SaveButtons, NarrowPicturesAndTheRaggedEdge) {
+  WritePicture("a.bmp", 10, 3, 2);
+  WritePicture("b.bmp", 5, 4, 3);
+  WriteBytes("b.mlt", "an earlier file");
+  Start();  // loads a.bmp
+
+  Click(Form1->Button1);
+  EXPECT_EQ(Bytes("a.mlt").size(), 6u);  // one cell per row
+  Click(Form1->Button4);
+  const std::vector<uint8_t> raw = Bytes("a.raw");
+  ASSERT_EQ(raw.size(), 30u);
+  EXPECT_EQ(raw[0], ZX().ScanLine(0)[0]);  // the top-left pixel first
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(raw[size_t(y * 10 + 8)], 255);
+    EXPECT_EQ(raw[size_t(y * 10 + 9)], 255);
+  }
+  Click(Form1->Save1);
+  EXPECT_EQ(Bytes("a_mlt.bmp").size(), 150u);
+
+  Form1->Files->SetItemIndex(1);
+  Form1->FilesClick(nullptr);  // b.bmp: no whole cell
+  ASSERT_EQ(CurrentFile, std::string(".") + kPathSeparator + "b.bmp");
+  Click(Form1->Button2);
+  EXPECT_TRUE(IsFile("b.mlt"));
+  EXPECT_EQ(Bytes("b.mlt").size(), 0u);  // the earlier file is replaced by an empty one
+  EXPECT_TRUE(errors.Texts().empty());
+}
+
+TEST_F(SaveButtons, BrightBitFollowsTheCheckBox) {
+  WritePicture("castle.bmp", 64, 8, 4);
+  Start();
+  const std::vector<uint8_t> plain = Encoded([&](TByteSink& s) { EncodeMlt(ZX(), false, s); });
+  const std::vector<uint8_t> bright = Encoded([&](TByteSink& s) { EncodeMlt(ZX(), true, s); });
+  ASSERT_NE(plain, bright);
+
+  QTest::mouseClick(Form1->BrightCheck->Handle(), Qt::LeftButton);
+  ASSERT_TRUE(Form1->BrightCheck->Checked());
+  Click(Form1->Button1);
+  EXPECT_EQ(Bytes("castle.mlt"), bright);
+  const std::vector<uint8_t> file = Bytes("castle.mlt");
+  for (size_t i = file.size() / 2; i < file.size(); ++i) ASSERT_EQ(file[i] & 0xC0, 0x40) << i;
+
+  QTest::mouseClick(Form1->BrightCheck->Handle(), Qt::LeftButton);
+  ASSERT_FALSE(Form1->BrightCheck->Checked());
+  Click(Form1->Button1);
+  EXPECT_EQ(Bytes("castle.mlt"), plain);
+}
+
+TEST_F(SaveButtons, TargetsThatCannotBeReplacedShowTheirMessage) {
+  WritePicture("castle.bmp", 16, 2, 5);
+  WriteBytes("castle.raw", "earlier raw");
+  ::chmod("castle.raw", 0444);
+  ASSERT_EQ(::mkdir("castle_mlt.bmp", 0755), 0);
+  Start();
+  const std::string prefix = std::string(".") + kPathSeparator;
+
+  Click(Form1->Button4);
+  Click(Form1->Button5);
+  Click(Form1->Save1);
+  EXPECT_EQ(errors.Texts(), (std::vector<std::string>{"Cannot create file " + prefix + "castle.raw.",
+                                                      "Cannot create file " + prefix + "castle.raw.",
+                                                      "Cannot create file " + prefix + "castle_mlt.bmp."}));
+  EXPECT_EQ(ReadBytes("castle.raw"), "earlier raw");
+  EXPECT_TRUE(std::filesystem::is_directory("castle_mlt.bmp"));
+  EXPECT_EQ(DirectoryNames("."), (std::vector<std::string>{"castle.bmp", "castle.raw", "castle_mlt.bmp"}));
+}
+
+TEST_F(SaveButtons, MissingOrUnwritableDirectoryShowsItsMessage) {
+  ASSERT_EQ(::mkdir("pictures", 0755), 0);
+  WritePicture("pictures/castle.bmp", 16, 2, 6);
+  WriteBytes("pictures/castle.mlt", "earlier mlt");
+  Start();
+  ListBmpFiles("pictures");
+  const std::string source = std::string("pictures") + kPathSeparator + "castle.bmp";
+  ASSERT_EQ(CurrentFile, source);
+  const TBitmap zx = ZX();
+
+  ASSERT_EQ(::chmod("pictures", 0555), 0);
+  {
+    TAsOrdinaryUser user;
+    Click(Form1->Button1);
+    Click(Form1->Save2);
+  }
+  ASSERT_EQ(::chmod("pictures", 0755), 0);
+  EXPECT_EQ(errors.Texts(), (std::vector<std::string>{"Cannot create file pictures/castle.mlt.",
+                                                      "Cannot create file pictures/castle_mlt.bmp."}));
+  EXPECT_EQ(ReadBytes("pictures/castle.mlt"), "earlier mlt");
+  EXPECT_EQ(DirectoryNames("pictures"), (std::vector<std::string>{"castle.bmp", "castle.mlt"}));
+
+  errors.Clear();
+  std::filesystem::rename("pictures", "moved");
+  Click(Form1->Button4);
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Cannot create file pictures/castle.raw."});
+  EXPECT_EQ(CurrentFile, source);
+  EXPECT_TRUE(ZX() == zx);
+  EXPECT_FALSE(std::filesystem::exists("pictures"));
+}
+
+// A full disk, as the writers see it: files may not grow past 1000 bytes.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit low{limit, old_.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldSignal_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+TEST_F(SaveButtons, FailingWriteShowsStreamWriteErrorAndKeepsTheEarlierFile) {
+  WritePicture("castle.bmp", 256, 192, 7);
+  for (const char* name : {"castle.mlt", "castle.raw", "castle_mlt.bmp"}) WriteBytes(name, "earlier");
+  Start();
+  {
+    TFileSizeLimit limit(1000);
+    Click(Form1->Button1);
+    Click(Form1->Button4);
+    Click(Form1->Save1);
+  }
+  EXPECT_EQ(errors.Texts(),
+            (std::vector<std::string>{"Stream write error.", "Stream write error.", "Stream write error."}));
+  for (const char* name : {"castle.mlt", "castle.raw", "castle_mlt.bmp"})
+    EXPECT_EQ(ReadBytes(name), "earlier");
+  EXPECT_EQ(DirectoryNames("."),
+            (std::vector<std::string>{"castle.bmp", "castle.mlt", "castle.raw", "castle_mlt.bmp"}));
+}
+
+}  // namespace
