@@ -1,0 +1,337 @@
+// The real main window, started as the program starts it, on Qt's offscreen
+// platform.
+#include "app/MainWindowFixture.h"
+
+#include "convert/Kernels.h"
+#include "platform/DirectorySearch.h"
+
+#include <QListView>
+#include <QPixmap>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+std::string Junk(size_t size) { return std::string(size, 'x'); }
+
+// Pictures and labels: what a failed action must leave as it was.
+struct TWindowState {
+  TBitmap original, gray, zx, zx2;
+  std::string brightValue, contrastValue, currentFile;
+  bool operator==(const TWindowState&) const = default;
+};
+
+TWindowState State() {
+  return {*Form1->Original->Picture->Bitmap,
+          *Form1->Gray->Picture->Bitmap,
+          *Form1->ZX->Picture->Bitmap,
+          *Form1->ZX2->Picture->Bitmap,
+          Form1->BrightValue->Caption(),
+          Form1->ContrastValue->Caption(),
+          CurrentFile};
+}
+
+std::vector<std::string> ListedNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < Form1->Files->Items->Count(); ++i) names.push_back(Form1->Files->Items->Strings(i));
+  return names;
+}
+
+// The previews as the kernels make them from Original and the sliders.
+void ExpectPipelineOutput() {
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  TBitmap gray(original.Width(), original.Height());
+  ApplyGrayscale(original, gray, Form1->Bright->Position(), Form1->Contrast->Position());
+  EXPECT_TRUE(gray == *Form1->Gray->Picture->Bitmap);
+  TBitmap zx = *Form1->ZX->Picture->Bitmap, zx2 = *Form1->ZX2->Picture->Bitmap;
+  ApplyMeanSplit(gray, zx);
+  ApplyDominant(gray, zx2);
+  EXPECT_TRUE(zx == *Form1->ZX->Picture->Bitmap);
+  EXPECT_TRUE(zx2 == *Form1->ZX2->Picture->Bitmap);
+}
+
+bool ColumnsWhite(const TBitmap& bitmap, int from, int to) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = from; x < to; ++x) {
+      const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+      if (p[0] != 255 || p[1] != 255 || p[2] != 255) return false;
+    }
+  }
+  return true;
+}
+
+QColor PixelOf(const TBitmap& bitmap, int x, int y) {
+  const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+  return QColor(p[2], p[1], p[0]);
+}
+}  // namespace
+
+TEST_F(TMainWindowTest, EmptyDirectoryStartsWithNothingAndZeroLabels) {
+  Start();
+  EXPECT_TRUE(errors.Boxes().empty());
+  EXPECT_EQ(Form1->Files->Items->Count(), 0);
+  for (TImage* image : {Form1->Original, Form1->Gray, Form1->ZX, Form1->ZX2}) {
+    EXPECT_TRUE(Bitmap(image).Empty());
+  }
+  EXPECT_EQ(Form1->BrightValue->Caption(), "0");
+  EXPECT_EQ(Form1->ContrastValue->Caption(), "0");
+  EXPECT_EQ(CurrentDir, ".");
+  EXPECT_EQ(CurrentFile, "");
+  ASSERT_NE(Form2, nullptr);
+  EXPECT_FALSE(Form2->Visible());
+}
+
+TEST_F(TMainWindowTest, InvalidFirstPictureShowsTheErrorBeforeTheWindowAndKeepsDesignedLabels) {
+  WriteBytes(dir / "a.bmp", Junk(100));
+  Write("b.bmp", Pattern(16, 4));
+  Start();
+  ASSERT_EQ(errors.Boxes().size(), 1u);
+  EXPECT_EQ(errors.Boxes()[0].title, "Gui_main_window");
+  EXPECT_EQ(errors.Boxes()[0].text, "Bitmap image is not valid.");
+  EXPECT_FALSE(Form1->Visible());
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  EXPECT_TRUE(Bitmap(Form1->Original).Empty());
+  EXPECT_EQ(Form1->BrightValue->Caption(), "+50");
+  EXPECT_EQ(Form1->ContrastValue->Caption(), "+50");
+  // Nothing was loaded, so nothing may be saved under the failed name.
+  EXPECT_EQ(CurrentFile, "");
+
+  Show();
+  QTest::keyClick(Form1->Bright->Handle(), Qt::Key_Right);
+  EXPECT_EQ(Form1->BrightValue->Caption(), "1");
+  EXPECT_EQ(Form1->ContrastValue->Caption(), "0");
+}
+
+TEST_F(TMainWindowTest, ListsNonEmptyBmpFilesSortedAndLoadsTheFirst) {
+  Write("a.bmp", Pattern(5, 3));
+  WriteBytes(dir / "c.bmp", Junk(50));
+  WriteBytes(dir / "b.bmp", Junk(70));
+  WriteBytes(dir / "d.bmp", "");
+  ASSERT_EQ(::mkdir((dir / "e.bmp").c_str(), 0755), 0);
+  WriteBytes(dir / "f.txt", Junk(80));
+  Start();
+  EXPECT_TRUE(errors.Boxes().empty());
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
+  EXPECT_EQ(Form1->Files->ItemIndex(), 0);
+  EXPECT_FALSE(Form1->Files->Selected(0));
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(5, 3));
+  ExpectPipelineOutput();
+}
+
+TEST_F(TMainWindowTest, ValueLabelsShowTheSliderOffsets) {
+  Write("a.bmp", Pattern(24, 6));
+  Start();
+  const struct {
+    int position;
+    const char* label;
+  } cases[] = {{0, "-250"}, {250, "0"}, {287, "37"}, {500, "250"}, {249, "-1"}};
+  for (const auto& c : cases) {
+    Form1->Bright->SetPosition(c.position);
+    Form1->Contrast->SetPosition(500 - c.position);
+    EXPECT_EQ(Form1->BrightValue->Caption(), c.label) << c.position;
+    EXPECT_EQ(Form1->ContrastValue->Caption(), std::to_string(250 - c.position)) << c.position;
+    ExpectPipelineOutput();
+  }
+}
+
+TEST_F(TMainWindowTest, ResetRecomputesOnceForEverySliderItMovesAndOnceMore) {
+  Write("a.bmp", Pattern(24, 6));
+  Start();
+  Show();
+  const TWindowState reset = State();
+  const struct {
+    int bright, contrast, recomputes;
+  } cases[] = {{250, 250, 1}, {300, 250, 2}, {250, 100, 2}, {0, 500, 3}};
+  for (const auto& c : cases) {
+    Form1->Bright->SetPosition(c.bright);
+    Form1->Contrast->SetPosition(c.contrast);
+    // Every recompute ends in an immediate repaint of the window.
+    TPaintCounter paints(Form1->Handle());
+    Form1->Reset->Click();
+    EXPECT_EQ(paints.count, c.recomputes) << c.bright << " " << c.contrast;
+    EXPECT_EQ(Form1->Bright->Position(), 250);
+    EXPECT_EQ(Form1->Contrast->Position(), 250);
+    EXPECT_TRUE(State() == reset);
+  }
+}
+
+TEST_F(TMainWindowTest, SmallPictureKeepsWhiteColumnsRightOfTheLastCell) {
+  Write("a.bmp", MakePicture(10, 3, [](int, int) { return std::array<uint8_t, 3>{0, 0, 0}; }));
+  Start();
+  for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
+    EXPECT_EQ(Bitmap(image).Width(), 10);
+    EXPECT_EQ(Bitmap(image).Height(), 3);
+    EXPECT_EQ(Bitmap(image).PixelFormat(), TPixelFormat::pf24bit);
+  }
+  EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX), 8, 10));
+  EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX2), 8, 10));
+  EXPECT_FALSE(ColumnsWhite(Bitmap(Form1->ZX), 0, 8));  // black picture, black cells
+
+  // The rest of each box shows the window's background.
+  const QImage shot = Form1->Handle()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(320 + 100, 24 + 100), ToQColor(clBtnFace));
+  EXPECT_EQ(shot.pixelColor(320, 24), QColor(0, 0, 0));
+}
+
+TEST_F(TMainWindowTest, EveryLoadLeavesNoEarlierPreviewInTheColumnsRightOfTheLastCell) {
+  const auto dark = [](int, int) { return std::array<uint8_t, 3>{10, 10, 10}; };
+  Write("a.bmp", MakePicture(200, 100, dark));
+  Write("b.bmp", MakePicture(100, 50, dark));
+  Start();
+  ASSERT_EQ(Bitmap(Form1->ZX).Width(), 200);
+  Form1->Files->SetItemIndex(1);
+  Form1->FilesClick(nullptr);
+  ASSERT_EQ(Bitmap(Form1->ZX).Width(), 100);
+  EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX), 96, 100));
+  EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX2), 96, 100));
+  ExpectPipelineOutput();
+}
+
+TEST_F(TMainWindowTest, LargePictureIsProcessedWholeAndShownFromItsTopLeft) {
+  const TBitmap picture = Pattern(300, 200);
+  Write("a.bmp", picture);
+  Start();
+  for (TImage* image : {Form1->Original, Form1->Gray, Form1->ZX, Form1->ZX2}) {
+    EXPECT_EQ(Bitmap(image).Width(), 300);
+    EXPECT_EQ(Bitmap(image).Height(), 200);
+  }
+  ExpectPipelineOutput();
+  const QImage shot = Form1->Handle()->grab().toImage();
+  for (auto [x, y] : {std::pair{0, 0}, {255, 0}, {0, 191}, {255, 191}, {100, 77}}) {
+    EXPECT_EQ(shot.pixelColor(320 + x, 24 + y), PixelOf(picture, x, y)) << x << "," << y;
+    EXPECT_EQ(shot.pixelColor(616 + x, 24 + y), PixelOf(Bitmap(Form1->Gray), x, y)) << x << "," << y;
+    EXPECT_EQ(shot.pixelColor(320 + x, 280 + y), PixelOf(Bitmap(Form1->ZX), x, y)) << x << "," << y;
+    EXPECT_EQ(shot.pixelColor(616 + x, 280 + y), PixelOf(Bitmap(Form1->ZX2), x, y)) << x << "," << y;
+  }
+  // Column 256 of the picture is not drawn: the frame's pixels are there.
+  EXPECT_NE(shot.pixelColor(320 + 256, 24 + 10), PixelOf(picture, 256, 10));
+}
+
+TEST_F(TMainWindowTest, FailedLoadKeepsPicturesLabelsAndCurrentFile) {
+  Write("a.bmp", Pattern(16, 8));
+  WriteBytes(dir / "b.bmp", Junk(70));
+  Start();
+  Show();
+  Form1->Bright->SetPosition(300);
+  const TWindowState before = State();
+  QTest::keyClick(Form1->Files->Handle(), Qt::Key_Down);
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Bitmap image is not valid."});
+  EXPECT_TRUE(State() == before);
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
+}
+
+TEST_F(TMainWindowTest, ArrowKeysAndClicksInTheListLoadTheirEntry) {
+  Write("a.bmp", Pattern(8, 2, 1));
+  Write("b.bmp", Pattern(16, 2, 2));
+  Write("c.bmp", Pattern(24, 2, 3));
+  Start();
+  Show();
+  auto* view = static_cast<QListView*>(Form1->Files->Handle());
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "b.bmp");
+  EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 16);
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "c.bmp");
+  QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "b.bmp");
+  const QRect first = view->visualRect(view->model()->index(0, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
+  EXPECT_EQ(Bitmap(Form1->Original).Width(), 8);
+  EXPECT_TRUE(errors.Boxes().empty());
+}
+
+TEST_F(TMainWindowTest, TabVisitsTheControlsInKeyboardOrderPassingOverTheSliders) {
+  Start();
+  Show();
+  QWidget* window = Form1->Handle();
+  EXPECT_EQ(window->focusWidget(), Form1->Directory->Handle());
+  const std::vector<TWinControl*> order = {
+      Form1->Save1,   Form1->Save2,   Form1->Reset, Form1->Button1,     Form1->Button2,
+      Form1->Button4, Form1->Button5, Form1->Files, Form1->BrightCheck, Form1->Directory};
+  for (TWinControl* next : order) {
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), next->Handle());
+  }
+}
+
+TEST_F(TMainWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
+  Start();
+  EXPECT_EQ(Form1->Caption(), "BMP > Velmora Dapplework Converter v1.00");
+  EXPECT_EQ(Form1->ClientWidth(), 888);
+  EXPECT_EQ(Form1->ClientHeight(), 643);
+  EXPECT_EQ(Form1->Handle()->minimumSize(), Form1->Handle()->maximumSize());
+  EXPECT_FALSE(Form1->Handle()->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(Form1->Handle()->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(Form1->Handle()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(Form1->Handle()->windowIcon().isNull());
+
+  const struct {
+    TControl* control;
+    int x, y, w, h;
+  } table[] = {
+      {Form1->Original, 320, 24, 256, 192},   {Form1->Gray, 616, 24, 256, 192},
+      {Form1->Bright, 96, 552, 777, 33},      {Form1->Contrast, 96, 600, 777, 33},
+      {Form1->ZX, 320, 280, 256, 192},        {Form1->Directory, 16, 475, 273, 30},
+      {Form1->ZX2, 616, 280, 256, 192},       {Form1->Bevel1, 318, 22, 260, 196},
+      {Form1->Bevel3, 614, 278, 260, 196},    {Form1->Bevel4, 318, 278, 260, 196},
+      {Form1->Bevel5, 614, 22, 260, 196},     {Form1->Save1, 320, 480, 75, 25},
+      {Form1->Save2, 616, 480, 75, 25},       {Form1->Reset, 16, 552, 73, 73},
+      {Form1->Button1, 408, 480, 75, 25},     {Form1->Button2, 704, 480, 75, 25},
+      {Form1->Button4, 496, 480, 75, 25},     {Form1->Button5, 792, 480, 75, 25},
+      {Form1->BrightValue, 832, 536, 33, 13}, {Form1->ContrastValue, 832, 584, 33, 13},
+      {Form1->Files, 16, 24, 273, 449},       {Form1->BrightCheck, 16, 512, 153, 17},
+      {Form1->GroupBox1, 320, 240, 553, 9},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(row.control->BoundsRect(), QRect(row.x, row.y, row.w, row.h)) << row.control->Name;
+    if (auto* windowed = dynamic_cast<TWinControl*>(row.control)) {
+      EXPECT_EQ(windowed->Handle()->geometry(), QRect(row.x, row.y, row.w, row.h));
+    }
+  }
+  // Labels sized to their text keep their corners.
+  for (auto [label, x, y] : {std::tuple{Form1->Label1, 376, 264},
+                             {Form1->Label2, 688, 264},
+                             {Form1->Label3, 104, 540},
+                             {Form1->Label4, 432, 8},
+                             {Form1->Label5, 720, 8},
+                             {Form1->Label6, 104, 588},
+                             {Form1->Label7, 112, 8}}) {
+    EXPECT_EQ(label->BoundsRect().topLeft(), QPoint(x, y));
+    EXPECT_GT(label->Width(), 0);
+  }
+  EXPECT_EQ(Form1->Label4->Caption(), "Original");
+  EXPECT_EQ(Form1->Label5->Caption(), "Grayscale");
+  EXPECT_EQ(Form1->Label7->Caption(), "BMP files listing");
+  EXPECT_EQ(Form1->Directory->Caption(), "Select directory");
+  EXPECT_EQ(Form1->Reset->Caption(), "Reset ALL");
+  EXPECT_EQ(Form1->BrightCheck->Caption(), "Set BRIGHT bit in MLT files");
+  EXPECT_FALSE(Form1->BrightCheck->Checked());
+  for (TTrackBar* slider : {Form1->Bright, Form1->Contrast}) {
+    EXPECT_EQ(slider->Position(), 250);
+    EXPECT_EQ(slider->Max(), 500);
+    EXPECT_EQ(slider->PageSize(), 10);
+    EXPECT_EQ(slider->Frequency(), 25);
+    EXPECT_FALSE(slider->TabStop());
+  }
+  EXPECT_TRUE(Form1->Files->Sorted());
+  EXPECT_TRUE(Form1->Files->MultiSelect());
+  EXPECT_EQ(Form1->Files->ItemHeight(), 16);
+  EXPECT_TRUE(Form1->Files->Font().Bold);
+  EXPECT_EQ(Form1->Files->Font().Height, 13);
+  EXPECT_EQ(Form1->BrightValue->Alignment(), taRightJustify);
+}
+
+// Saves the window as the tests see it, for a look at the layout.
+TEST_F(TMainWindowTest, Screenshot) {
+  Write("landscape.bmp", MakePicture(320, 200, [](int x, int y) {
+          return std::array<uint8_t, 3>{uint8_t(255 - y), uint8_t((x + y) / 2), uint8_t(x * 255 / 320)};
+        }));
+  Write("small.bmp", Pattern(100, 60));
+  Start();
+  Show();
+  const QImage shot = Form1->Handle()->grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(888, 643));
+  EXPECT_TRUE(shot.save(QString::fromStdString(StartDirectory() + "/main_window_offscreen.png")));
+}

@@ -1,0 +1,371 @@
+// The window components on Qt's offscreen platform: the error box and the
+// dispatch wrapper, forms (creation, modal showing, Enter and Esc), the
+// trackbar's events, the list box, and the image display.
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+#include "widgets/Vcl.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPixmap>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+class TWidgetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app = std::make_unique<TApplication>(argc, argv); }
+  void TearDown() override { app.reset(); }
+
+  static inline int argc = 1;
+  static inline char name[] = "test";
+  static inline char* argv[2] = {name, nullptr};
+  TErrorBoxCapture errors;
+  std::unique_ptr<TApplication> app;
+};
+
+// A dialog with OK (Default) and Cancel (Cancel) and a list, as a chooser has.
+class TDialog : public TForm {
+ public:
+  explicit TDialog(TComponent* owner) : TForm(owner) {
+    SetBorderStyle(bsDialog);
+    SetClientWidth(200);
+    SetClientHeight(120);
+    List = new TListBox(this);
+    List->SetBounds(8, 8, 184, 60);
+    Ok = new TBitBtn(this);
+    Ok->SetBounds(8, 80, 80, 30);
+    Ok->SetDefault(true);
+    Ok->SetModalResult(mrOk);
+    Cancel = new TBitBtn(this);
+    Cancel->SetBounds(100, 80, 80, 30);
+    Cancel->SetCancel(true);
+    Cancel->SetModalResult(mrCancel);
+  }
+  TListBox* List;
+  TBitBtn* Ok;
+  TBitBtn* Cancel;
+};
+
+// Forms that look at the pointer CreateForm fills while they are constructed.
+class TReaderForm;
+TReaderForm* readerForm = nullptr;
+class TReaderForm : public TForm {
+ public:
+  explicit TReaderForm(TComponent* owner) : TForm(owner), seen(readerForm) {
+    OnCreate = [](TObject*) { throw Exception("Cannot open file x.bmp"); };
+  }
+  TReaderForm* seen;
+};
+
+class TFailingForm;
+TFailingForm* failingForm = nullptr;
+TFailingForm* failingSeen = nullptr;
+class TFailingForm : public TForm {
+ public:
+  explicit TFailingForm(TComponent* owner) : TForm(owner) {
+    failingSeen = failingForm;
+    throw Exception("no window");
+  }
+};
+
+// Runs action once the modal loop is running.
+void WhenModal(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+}  // namespace
+
+TEST(ErrorBoxTest, TextGetsAFullStopAfterCharactersSortingAfterTheDot) {
+  const struct {
+    const char* message;
+    const char* text;
+  } cases[] = {
+      {"Bitmap image is not valid", "Bitmap image is not valid."},
+      {"I/O error 5", "I/O error 5."},
+      {"Done.", "Done."},
+      {"Stop!", "Stop!"},
+      {"ends in a dash -", "ends in a dash -"},  // '-' sorts before '.'
+      {"ends in a slash/", "ends in a slash/."},
+      {"", ""},
+      {"caf\xc3\xa9", "caf\xc3\xa9."},  // bytes above 127 sort after '.'
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.message;
+}
+
+TEST(ErrorBoxTest, TitleIsTheExecutableNameCutAtItsFirstDot) {
+  EXPECT_EQ(ApplicationTitleFor("/usr/bin/dapplework"), "Dapplework");
+  EXPECT_EQ(ApplicationTitleFor("C:\\Tools\\DAPPLEWORK.EXE"), "Dapplework");
+  EXPECT_EQ(ApplicationTitleFor("./my.tool.v2"), "My");
+  EXPECT_EQ(ApplicationTitleFor("gui_App2"), "Gui_app2");
+}
+
+TEST_F(TWidgetsTest, DispatchShowsEveryErrorAndLetsNothingOut) {
+  Dispatch([] { throw Exception("Cannot open file a.bmp"); });
+  Dispatch([] { throw std::bad_alloc(); });
+  Dispatch([] { throw std::runtime_error("Stream read error"); });
+  Dispatch([] {});
+  EXPECT_EQ(errors.Texts(),
+            (std::vector<std::string>{"Cannot open file a.bmp.", "Out of memory.", "Stream read error."}));
+  EXPECT_EQ(errors.Boxes()[0].title, "Gui_widgets");
+}
+
+TEST_F(TWidgetsTest, CreateFormSetsTheReferenceBeforeConstructionAndShowsCreationErrors) {
+  app->CreateForm(readerForm);
+  ASSERT_NE(readerForm, nullptr);
+  EXPECT_EQ(readerForm->seen, readerForm);
+  EXPECT_EQ(app->MainForm(), readerForm);
+  // An error of the creation handler is shown; the form stays.
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Cannot open file x.bmp."});
+
+  // A failed construction sets the reference back to null and goes on.
+  EXPECT_THROW(app->CreateForm(failingForm), Exception);
+  EXPECT_NE(failingSeen, nullptr);
+  EXPECT_EQ(failingForm, nullptr);
+  EXPECT_EQ(app->ComponentCount(), 1);
+}
+
+TEST_F(TWidgetsTest, ModalFormReturnsTheResultOfItsButtonsAndKeys) {
+  TDialog* dialog = nullptr;
+  app->CreateForm(dialog);
+  WhenModal([&] {
+    dialog->Ok->Handle()->setFocus();
+    QTest::mouseClick(dialog->Ok->Handle(), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_FALSE(dialog->Visible());
+
+  WhenModal([&] { QTest::keyClick(dialog->List->Handle(), Qt::Key_Escape); });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+
+  // Enter in the list goes to the Default button.
+  dialog->List->Items->AddStrings({"one", "two"});
+  WhenModal([&] { QTest::keyClick(dialog->List->Handle(), Qt::Key_Return); });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+
+  // Enter on a focused button clicks that button.
+  WhenModal([&] {
+    dialog->Cancel->SetFocus();
+    QTest::keyClick(dialog->Cancel->Handle(), Qt::Key_Return);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+
+  // The close box cancels.
+  WhenModal([&] { dialog->Handle()->close(); });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+
+  // An error in a handler inside the modal loop is shown; the dialog stays open.
+  dialog->Ok->OnClick = [](TObject*) { throw Exception("I/O error 5"); };
+  dialog->Ok->SetModalResult(mrNone);
+  WhenModal([&] {
+    QTest::mouseClick(dialog->Ok->Handle(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->Visible());
+    QTest::mouseClick(dialog->Cancel->Handle(), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"I/O error 5."});
+  EXPECT_TRUE(errors.Boxes().size() == 1);
+}
+
+TEST_F(TWidgetsTest, DialogFrameIsFixedWithOnlyTheIconsAsked) {
+  TDialog* dialog = nullptr;
+  app->CreateForm(dialog);
+  dialog->SetBorderIcons(0);
+  EXPECT_EQ(dialog->Handle()->minimumSize(), QSize(200, 120));
+  EXPECT_EQ(dialog->Handle()->maximumSize(), QSize(200, 120));
+  EXPECT_FALSE(dialog->Handle()->windowFlags() & Qt::WindowCloseButtonHint);
+  dialog->SetBorderIcons(biSystemMenu | biMaximize);
+  EXPECT_TRUE(dialog->Handle()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(dialog->Handle()->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+namespace {
+class TSliderForm : public TForm {
+ public:
+  explicit TSliderForm(TComponent* owner) : TForm(owner) {
+    SetClientWidth(400);
+    SetClientHeight(60);
+    Slider = new TTrackBar(this);
+    Slider->SetBounds(10, 10, 380, 33);
+    Slider->SetMax(500);
+    Slider->SetPosition(250);
+    Slider->SetPageSize(10);
+    Slider->SetFrequency(25);
+    Slider->SetTabStop(false);
+    Slider->OnChange = [this](TObject*) { reports.push_back(Slider->Position()); };
+  }
+  TTrackBar* Slider;
+  std::vector<int> reports;
+
+  QRect Thumb() const {
+    auto* slider = static_cast<QSlider*>(Slider->Handle());
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.pageStep = slider->pageStep();
+    option.singleStep = slider->singleStep();
+    option.subControls = QStyle::SC_All;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  }
+};
+}  // namespace
+
+TEST_F(TWidgetsTest, TrackBarReportsEveryChangeAndTheReleaseButNotASameValueSet) {
+  TSliderForm* form = nullptr;
+  app->CreateForm(form);
+  form->Show();
+  QWidget* slider = form->Slider->Handle();
+  auto& reports = form->reports;
+
+  form->Slider->SetPosition(250);
+  EXPECT_TRUE(reports.empty());
+  form->Slider->SetPosition(300);
+  EXPECT_EQ(reports, std::vector<int>{300});  // at once
+  form->Slider->SetPosition(250);
+  reports.clear();
+
+  // A click in the track beside the thumb: 10 toward the click, then the release.
+  const QRect thumb = form->Thumb();
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(thumb.right() + 40, thumb.center().y()));
+  EXPECT_EQ(reports, (std::vector<int>{260, 260}));
+  reports.clear();
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(form->Thumb().left() - 40, thumb.center().y()));
+  EXPECT_EQ(reports, (std::vector<int>{250, 250}));
+  reports.clear();
+
+  // Arrow keys move by 1; each release repeats the position.
+  QTest::keyClick(slider, Qt::Key_Right);
+  QTest::keyClick(slider, Qt::Key_Right);
+  QTest::keyClick(slider, Qt::Key_Left);
+  QTest::keyClick(slider, Qt::Key_Down);
+  QTest::keyClick(slider, Qt::Key_Up);
+  EXPECT_EQ(reports, (std::vector<int>{251, 251, 252, 252, 251, 251, 252, 252, 251, 251}));
+  reports.clear();
+
+  // A drag reports each position it passes, then the final one again.
+  const QPoint start = form->Thumb().center();
+  QTest::mousePress(slider, Qt::LeftButton, {}, start);
+  for (int dx = 5; dx <= 30; dx += 5) QTest::mouseMove(slider, start + QPoint(dx, 0));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, start + QPoint(30, 0));
+  ASSERT_GE(reports.size(), 3u);
+  for (size_t i = 1; i + 1 < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
+  EXPECT_EQ(reports.back(), reports[reports.size() - 2]);
+  EXPECT_EQ(reports.back(), form->Slider->Position());
+  EXPECT_GT(form->Slider->Position(), 251);
+}
+
+TEST_F(TWidgetsTest, TrackBarErrorsOfSetPositionReachItsCaller) {
+  TSliderForm* form = nullptr;
+  app->CreateForm(form);
+  form->Slider->OnChange = [](TObject*) { throw Exception("from the handler"); };
+  EXPECT_THROW(form->Slider->SetPosition(10), Exception);
+  EXPECT_TRUE(errors.Boxes().empty());
+  // Through the user's key, the same error goes to the box.
+  QTest::keyPress(form->Slider->Handle(), Qt::Key_Right);
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"from the handler."});
+}
+
+TEST_F(TWidgetsTest, ListBoxSortsByNameOrderAndReportsOnlyTheUsersChanges) {
+  TDialog* form = nullptr;
+  app->CreateForm(form);
+  form->Show();
+  TListBox* list = form->List;
+  list->SetSorted(true);
+  list->SetMultiSelect(true);
+  int clicks = 0;
+  list->OnClick = [&](TObject*) { ++clicks; };
+
+  list->Items->Add("pic10.bmp");
+  list->Items->Add("Pic2.bmp");
+  list->Items->AddStrings({"b.bmp", "A.bmp", "pic1.bmp"});
+  const std::vector<std::string> sorted = {"A.bmp", "b.bmp", "pic1.bmp", "Pic2.bmp", "pic10.bmp"};
+  ASSERT_EQ(list->Items->Count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list->Items->Strings(i), sorted[size_t(i)]);
+  EXPECT_THROW(list->Items->Strings(5), Exception);
+
+  list->SetItemIndex(0);
+  EXPECT_EQ(list->ItemIndex(), 0);
+  EXPECT_FALSE(list->Selected(0));
+  EXPECT_EQ(clicks, 0);
+
+  auto* view = static_cast<QListView*>(list->Handle());
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);  // extends the highlight
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_TRUE(list->Selected(1) && list->Selected(2));
+  EXPECT_EQ(clicks, 2);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    view->visualRect(view->model()->index(4, 0)).center());
+  EXPECT_EQ(list->ItemIndex(), 4);
+  EXPECT_EQ(clicks, 3);
+  QTest::keyClick(view, Qt::Key_Down);  // already at the end: nothing changes
+  EXPECT_EQ(clicks, 3);
+
+  list->Items->Clear();
+  EXPECT_EQ(list->Items->Count(), 0);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(TWidgetsTest, ListBoxBulkAddMergesWithEntriesAlreadyListed) {
+  TDialog* form = nullptr;
+  app->CreateForm(form);
+  TListBox* list = form->List;
+  list->SetSorted(true);
+  std::vector<std::string> names;
+  for (int i = 999; i >= 0; --i) names.push_back("f" + std::to_string(i) + ".bmp");
+  list->Items->Add("f500a.bmp");
+  list->Items->AddStrings(names);
+  ASSERT_EQ(list->Items->Count(), 1001);
+  EXPECT_EQ(list->Items->Strings(0), "f0.bmp");
+  EXPECT_EQ(list->Items->Strings(501), "f500a.bmp");
+  EXPECT_EQ(list->Items->Strings(1000), "f999.bmp");
+}
+
+namespace {
+class TImageForm : public TForm {
+ public:
+  explicit TImageForm(TComponent* owner) : TForm(owner) {
+    SetClientWidth(100);
+    SetClientHeight(80);
+    Image = new TImage(this);
+    Image->SetBounds(10, 20, 40, 30);
+  }
+  TImage* Image;
+};
+}  // namespace
+
+TEST_F(TWidgetsTest, ImageDrawsItsBitmapUnscaledAtItsCornerClippedToItself) {
+  TImageForm* form = nullptr;
+  app->CreateForm(form);
+  const QColor background = ToQColor(clBtnFace);
+  const auto colourAt = [&](int x, int y) { return form->Handle()->grab().toImage().pixelColor(x, y); };
+  EXPECT_EQ(colourAt(20, 30), background);  // empty bitmap: background only
+
+  TBitmap& bitmap = *form->Image->Picture->Bitmap;
+  bitmap = TBitmap(5, 3);                                                              // white
+  bitmap.ScanLine(0)[0] = 10, bitmap.ScanLine(0)[1] = 20, bitmap.ScanLine(0)[2] = 30;  // blue, green, red
+  form->Repaint();
+  EXPECT_EQ(colourAt(10, 20), QColor(30, 20, 10));
+  EXPECT_EQ(colourAt(14, 22), QColor(255, 255, 255));
+  EXPECT_EQ(colourAt(15, 20), background);
+  EXPECT_EQ(colourAt(10, 23), background);
+
+  bitmap = TBitmap(70, 70);
+  for (int y = 0; y < 70; ++y) bitmap.ScanLine(y)[3 * 45] = 0;  // column 45: not inside the control
+  EXPECT_EQ(colourAt(49, 49), QColor(255, 255, 255));
+  EXPECT_EQ(colourAt(50, 20), background);
+  EXPECT_EQ(colourAt(10, 50), background);
+}
