@@ -32,7 +32,11 @@ char* qtArgv[] = {qtName, nullptr};
 // One Qt application for the whole program; each test makes its own window.
 class TQtEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { qt = std::make_unique<QApplication>(qtArgc, qtArgv); }
+  void SetUp() override {
+    // Also when started without the environment the test registration sets.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qt = std::make_unique<QApplication>(qtArgc, qtArgv);
+  }
   void TearDown() override { qt.reset(); }
   std::unique_ptr<QApplication> qt;
 };
