@@ -6,12 +6,13 @@
 // a tie.
 //
 // Level values are index * 32 + 15, so every comparison and distance of these
-// rules comes out the same on indexes, which is how it is worked here: counts
-// in 4-bit fields of one word, the levels present as a bit set, and the pair
-// read off with bit scans. The output of a pixel depends only on its level
-// index and the pair, so a table gives, per pair, the eight outputs in one word.
+// rules comes out the same on indexes, which is how it is worked here: the
+// levels present and the dominant levels as bit sets, the pair read off with
+// bit scans. The output of a pixel depends only on its level index and the
+// pair, so a table gives, per pair, the eight outputs in one word.
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
+#include "convert/Simd.h"
 
 #include <algorithm>
 #include <array>
@@ -39,51 +40,107 @@ constexpr std::array<uint64_t, 64> MakePairOutputs() {
 }
 constexpr std::array<uint64_t, 64> kPairOutputs = MakePairOutputs();
 
+// The cell's pair as low * 8 + high, from bit k of present (some pixel is on
+// level k) and of dominant (at least 3 are).
+inline int PairOf(uint32_t present, uint32_t dominant) {
+  const int lowest = std::countr_zero(present);
+  const int highest = std::bit_width(present) - 1;
+  const int first = std::countr_zero(dominant | 0x80u);  // only read when dominant != 0
+  const int last = std::bit_width(dominant | 1u) - 1;
+  // One dominant level: its partner is the extreme farther from it.
+  const int partner = first - lowest >= highest - first ? lowest : highest;
+  int low = std::min(first, partner);
+  int high = std::max(first, partner);
+  if (dominant == 0) {
+    low = lowest;
+    high = highest;
+  } else if (first != last) {
+    low = first;
+    high = last;
+  }
+  return low * 8 + high;
+}
+
+void ConvertCell(const uint8_t* in, uint8_t* out) {
+  int level[8];
+  uint32_t counts = 0;   // 4 bits per level index; a count is at most 8
+  uint32_t present = 0;  // bit k: some pixel is on level k
+  for (int i = 0; i < 8; ++i) {
+    level[i] = in[3 * i] >> 5;  // the gray value is the first byte
+    counts += 1u << (4 * level[i]);
+    present |= 1u << level[i];
+  }
+  // A field of 3..8 plus 5 reaches its top bit, 0..2 plus 5 does not, and
+  // nothing carries into the next field (8 + 5 < 16). Then bit 4k + 3 moves
+  // to bit k.
+  uint32_t dominant = ((counts + 0x55555555u) & 0x88888888u) >> 3;
+  dominant = (dominant | dominant >> 3) & 0x03030303u;
+  dominant = (dominant | dominant >> 6) & 0x000F000Fu;
+  dominant = (dominant | dominant >> 12) & 0xFFu;
+
+  const uint64_t outputs = kPairOutputs[size_t(PairOf(present, dominant))];
+  uint8_t value[8];
+  for (int i = 0; i < 8; ++i) {
+    value[i] = uint8_t(outputs >> (8 * level[i]));
+  }
+  StoreEightGray(out, value);
+}
+
+void ConvertRowPlain(const uint8_t* in, uint8_t* out, int cells) {
+  for (int c = 0; c < cells; ++c) {
+    ConvertCell(in + 24 * c, out + 24 * c);
+  }
+}
+
+#ifdef VELMORA_SSSE3
+// Two cells per step: per-level counts in the bytes of each 64-bit half, the
+// bit sets by compare and movemask, the outputs by a byte shuffle of the pair's
+// table word indexed by level.
+VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int cells) {
+  const __m128i seven = _mm_set1_epi8(7);
+  const __m128i two = _mm_set1_epi8(2);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i levelsInHalf = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i secondHalf = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+  int c = 0;
+  for (; c + 2 <= cells; c += 2) {
+    const __m128i g = GatherFirstBytes(in + 24 * c);
+    const __m128i level = _mm_and_si128(_mm_srli_epi16(g, 5), seven);
+    __m128i counts = zero;
+    for (int i = 0; i < 8; ++i) {
+      const __m128i pixel = _mm_shuffle_epi8(level, _mm_add_epi8(secondHalf, _mm_set1_epi8(char(i))));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(pixel, levelsInHalf));  // -1 per match
+    }
+    const uint32_t present = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(counts, zero)));
+    const uint32_t dominant = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(counts, two)));
+    const uint64_t first = kPairOutputs[size_t(PairOf(present & 0xFF, dominant & 0xFF))];
+    const uint64_t second = kPairOutputs[size_t(PairOf(present >> 8, dominant >> 8))];
+    const __m128i outputs = _mm_set_epi64x(int64_t(second), int64_t(first));
+    StoreSixteenGray(out + 24 * c, _mm_shuffle_epi8(outputs, _mm_add_epi8(level, secondHalf)));
+  }
+  ConvertRowPlain(in + 24 * c, out + 24 * c, cells - c);
+}
+#endif
+
 }  // namespace
 
 void ApplyDominant(const TBitmap& gray, TBitmap& preview) {
   assert(preview.Width() == gray.Width() && preview.Height() == gray.Height());
   const int width = gray.Width();
   const int height = gray.Height();
+  // Signed, as in mean-split: narrower than 8 means no cell; the width % 8
+  // columns on the right are neither read nor written.
+  const int cells = width >= 8 ? width / 8 : 0;
+  if (cells == 0) {
+    return;
+  }
+  auto convertRow = ConvertRowPlain;
+#ifdef VELMORA_SSSE3
+  if (HasSsse3()) {
+    convertRow = ConvertRowSsse3;
+  }
+#endif
   for (int y = 0; y < height; ++y) {
-    const uint8_t* in = gray.ScanLine(y);
-    uint8_t* out = preview.ScanLine(y);
-    for (int x = 0; x <= width - 8; x += 8) {  // signed bound, as in mean-split
-      const uint8_t* cell = in + 3 * x;
-      int level[8];
-      uint32_t counts = 0;   // 4 bits per level index; a count is at most 8
-      uint32_t present = 0;  // bit k: some pixel is on level k
-      for (int i = 0; i < 8; ++i) {
-        level[i] = cell[3 * i] >> 5;
-        counts += 1u << (4 * level[i]);
-        present |= 1u << level[i];
-      }
-      // A field of 3..8 plus 5 reaches its top bit, 0..2 plus 5 does not, and
-      // nothing carries into the next field (8 + 5 < 16).
-      const uint32_t dominant = (counts + 0x55555555u) & 0x88888888u;
-      const int lowest = std::countr_zero(present);
-      const int highest = std::bit_width(present) - 1;
-      const int first = std::countr_zero(dominant | 0x80000000u) >> 2;
-      const int last = (std::bit_width(dominant | 1u) - 1) >> 2;
-
-      // One dominant level d: its partner is the extreme farther from it.
-      const int partner = first - lowest >= highest - first ? lowest : highest;
-      int low = std::min(first, partner);
-      int high = std::max(first, partner);
-      if (dominant == 0) {
-        low = lowest;
-        high = highest;
-      } else if (first != last) {
-        low = first;
-        high = last;
-      }
-
-      const uint64_t outputs = kPairOutputs[size_t(low * 8 + high)];
-      uint8_t value[8];
-      for (int i = 0; i < 8; ++i) {
-        value[i] = uint8_t(outputs >> (8 * level[i]));
-      }
-      StoreEightGray(out + 3 * x, value);
-    }
+    convertRow(gray.ScanLine(y), preview.ScanLine(y), cells);
   }
 }

@@ -8,10 +8,13 @@
 // Both passes depend on a pixel only through S (0..1785), so one call builds a
 // table of pass-1 values and, once the mean is known, a table of final values;
 // the factor and the products are the same doubles as a per-pixel loop would
-// compute, so the bytes are identical. Pass 2 weighs the source again instead
-// of reading back an intermediate gray image: same traffic, no second table.
+// compute, so the bytes are identical. The plain path weighs the source again
+// in pass 2. The vector path keeps the pass-1 values of a row, one byte each,
+// in the last third of that row of gray, which pass 2 reads back just ahead of
+// where it writes (the row's 3 * width bytes end after them).
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
+#include "convert/Simd.h"
 
 #include <algorithm>
 #include <cassert>
@@ -25,6 +28,109 @@ constexpr int kMaxWeighted = 2 * 255 + 4 * 255 + 255;
 inline int Weighted(const uint8_t* pixel) { return 2 * pixel[0] + 4 * pixel[1] + pixel[2]; }
 
 inline uint8_t ClampByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// Sum of the pass-1 values of one row.
+uint32_t BrightenedSumPlain(const uint8_t* in, int width, const uint8_t* brightened) {
+  uint32_t sum = 0;  // at most 255 * kMaxDimension
+  for (int x = 0; x < width; ++x) {
+    sum += brightened[Weighted(in + 3 * x)];
+  }
+  return sum;
+}
+
+void WriteRowPlain(const uint8_t* in, uint8_t* out, int width, const uint8_t* final) {
+  int x = 0;
+  for (; x <= width - 8; x += 8) {
+    uint8_t value[8];
+    for (int i = 0; i < 8; ++i) {
+      value[i] = final[Weighted(in + 3 * (x + i))];
+    }
+    StoreEightGray(out + 3 * x, value);
+  }
+  for (; x < width; ++x) {
+    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = final[Weighted(in + 3 * x)];
+  }
+}
+
+#ifdef VELMORA_SSSE3
+// One byte (0 blue, 1 green, 2 red) of each of the 16 pixels in in0..in2.
+template <int kOffset>
+VELMORA_TARGET_SSSE3 inline __m128i GatherByte(__m128i in0, __m128i in1, __m128i in2) {
+  static constexpr std::array<int8_t, 16> c0 = GatherControl(0, kOffset), c1 = GatherControl(1, kOffset),
+                                          c2 = GatherControl(2, kOffset);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_shuffle_epi8(in0, LoadControl(c0)), _mm_shuffle_epi8(in1, LoadControl(c1))),
+      _mm_shuffle_epi8(in2, LoadControl(c2)));
+}
+
+// (S + 3) / 7 + offset for eight 16-bit lanes of blue, green, red. (S + 3) / 7
+// is the high half of (S + 3) * 9363 for every S + 3 up to 1788 (9363 is
+// 65536 / 7 rounded up, and its excess of 5 / 458752 per unit stays below 1 / 7
+// there).
+VELMORA_TARGET_SSSE3 inline __m128i BrightenEight(__m128i b, __m128i g, __m128i r, __m128i offset) {
+  const __m128i s = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(b, 1), _mm_slli_epi16(g, 2)), r);
+  return _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(s, _mm_set1_epi16(3)), _mm_set1_epi16(9363)), offset);
+}
+
+// Pass-1 values of the 16 pixels at p; the packing saturates to 0..255, which
+// is the clamp.
+VELMORA_TARGET_SSSE3 inline __m128i BrightenSixteen(const uint8_t* p, __m128i offset) {
+  const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i in1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i in2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  const __m128i blue = GatherByte<0>(in0, in1, in2);
+  const __m128i green = GatherByte<1>(in0, in1, in2);
+  const __m128i red = GatherByte<2>(in0, in1, in2);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = BrightenEight(_mm_unpacklo_epi8(blue, zero), _mm_unpacklo_epi8(green, zero),
+                                    _mm_unpacklo_epi8(red, zero), offset);
+  const __m128i high = BrightenEight(_mm_unpackhi_epi8(blue, zero), _mm_unpackhi_epi8(green, zero),
+                                     _mm_unpackhi_epi8(red, zero), offset);
+  return _mm_packus_epi16(low, high);
+}
+
+// Pass 1 of a row: returns the sum, and leaves the values of the first
+// width / 16 * 16 pixels at out + 2 * width.
+VELMORA_TARGET_SSSE3 uint32_t BrightenRowSsse3(const uint8_t* in, uint8_t* out, int width,
+                                               const uint8_t* brightened, int offset) {
+  const __m128i offsets = _mm_set1_epi16(int16_t(offset));
+  __m128i sums = _mm_setzero_si128();
+  uint8_t* kept = out + 2 * size_t(width);
+  int x = 0;
+  for (; x <= width - 16; x += 16) {
+    const __m128i v = BrightenSixteen(in + 3 * x, offsets);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), v);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
+  }
+  const uint32_t sum =
+      uint32_t(_mm_cvtsi128_si64(sums)) + uint32_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  return sum + BrightenedSumPlain(in + 3 * x, width - x, brightened);
+}
+
+// Pass 2 of a row from the values pass 1 left. Writing pixels x..x+15 ends at
+// byte 3x + 47, before the values still to be read (from 2 * width + x + 16)
+// while x <= width - 16. The stretch stays a table lookup per pixel: it is a
+// double-precision product that no narrower vector arithmetic reproduces for
+// every setting.
+VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int width, const uint8_t* final,
+                                        const uint8_t* stretched) {
+  const uint8_t* kept = out + 2 * size_t(width);
+  int x = 0;
+  for (; x <= width - 16; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
+    const uint64_t low = uint64_t(_mm_cvtsi128_si64(v));
+    const uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    uint64_t lowOut = 0;
+    uint64_t highOut = 0;
+    for (int i = 0; i < 64; i += 8) {
+      lowOut |= uint64_t(stretched[(low >> i) & 0xFF]) << i;
+      highOut |= uint64_t(stretched[(high >> i) & 0xFF]) << i;
+    }
+    StoreSixteenGray(out + 3 * x, _mm_set_epi64x(int64_t(highOut), int64_t(lowOut)));
+  }
+  WriteRowPlain(in + 3 * x, out + 3 * x, width - x, final);
+}
+#endif
 
 }  // namespace
 
@@ -45,14 +151,18 @@ void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int co
     brightened[s] = ClampByte((s + 3) / 7 + offset);
   }
 
+#ifdef VELMORA_SSSE3
+  const bool vector = HasSsse3();
+#endif
   uint64_t sum = 0;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* in = source.ScanLine(y);
-    uint32_t rowSum = 0;  // at most 255 * kMaxDimension
-    for (int x = 0; x < width; ++x) {
-      rowSum += brightened[Weighted(in + 3 * x)];
+#ifdef VELMORA_SSSE3
+    if (vector) {
+      sum += BrightenRowSsse3(source.ScanLine(y), gray.ScanLine(y), width, brightened, offset);
+      continue;
     }
-    sum += rowSum;
+#endif
+    sum += BrightenedSumPlain(source.ScanLine(y), width, brightened);
   }
   const int mean = int(sum / (uint64_t(width) * uint64_t(height)));
 
@@ -81,18 +191,12 @@ void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int co
   }
 
   for (int y = 0; y < height; ++y) {
-    const uint8_t* in = source.ScanLine(y);
-    uint8_t* out = gray.ScanLine(y);
-    int x = 0;
-    for (; x <= width - 8; x += 8) {
-      uint8_t value[8];
-      for (int i = 0; i < 8; ++i) {
-        value[i] = final[Weighted(in + 3 * (x + i))];
-      }
-      StoreEightGray(out + 3 * x, value);
+#ifdef VELMORA_SSSE3
+    if (vector) {
+      WriteRowSsse3(source.ScanLine(y), gray.ScanLine(y), width, final, stretched);
+      continue;
     }
-    for (; x < width; ++x) {
-      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = final[Weighted(in + 3 * x)];
-    }
+#endif
+    WriteRowPlain(source.ScanLine(y), gray.ScanLine(y), width, final);
   }
 }

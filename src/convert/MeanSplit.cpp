@@ -1,42 +1,92 @@
 // Mean-split cells: each whole 8 x 1 cell takes the level values of its darkest
 // and brightest pixel; a pixel above the cell's integer mean (sum / 8, on the raw
 // gray values) takes the bright one, every other pixel the dark one.
+//
+// The vector path does two cells per step: their 16 gray values in one
+// register, sums by SAD, minimum and maximum by three shift-and-compare rounds
+// inside each 64-bit half, and the comparison against the mean for all 16.
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
+#include "convert/Simd.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
 
+namespace {
+
+void ConvertCell(const uint8_t* in, uint8_t* out) {
+  int g[8];
+  int low = 255;
+  int high = 0;
+  int sum = 0;
+  for (int i = 0; i < 8; ++i) {
+    g[i] = in[3 * i];  // the gray value is the first byte
+    low = std::min(low, g[i]);
+    high = std::max(high, g[i]);
+    sum += g[i];
+  }
+  const int mean = sum >> 3;  // sum >= 0: the same as sum / 8
+  const uint8_t dark = uint8_t(LevelValue(low));
+  const uint8_t bright = uint8_t(LevelValue(high));
+  uint8_t value[8];
+  for (int i = 0; i < 8; ++i) {
+    value[i] = g[i] > mean ? bright : dark;
+  }
+  StoreEightGray(out, value);
+}
+
+void ConvertRowPlain(const uint8_t* in, uint8_t* out, int cells) {
+  for (int c = 0; c < cells; ++c) {
+    ConvertCell(in + 24 * c, out + 24 * c);
+  }
+}
+
+#ifdef VELMORA_SSSE3
+VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int cells) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i levelBits = _mm_set1_epi8(char(0xE0));
+  const __m128i fifteen = _mm_set1_epi8(15);
+  int c = 0;
+  for (; c + 2 <= cells; c += 2) {
+    const __m128i g = GatherFirstBytes(in + 24 * c);
+    const __m128i mean = _mm_srli_epi64(_mm_sad_epu8(g, zero), 3);  // at most 255
+    __m128i low = _mm_min_epu8(g, _mm_srli_epi64(g, 8));
+    low = _mm_min_epu8(low, _mm_srli_epi64(low, 16));
+    low = _mm_min_epu8(low, _mm_srli_epi64(low, 32));
+    __m128i high = _mm_max_epu8(g, _mm_srli_epi64(g, 8));
+    high = _mm_max_epu8(high, _mm_srli_epi64(high, 16));
+    high = _mm_max_epu8(high, _mm_srli_epi64(high, 32));
+    // Byte 0 of each half now holds that cell's minimum, maximum and mean.
+    const __m128i dark = BroadcastPerCell(_mm_or_si128(_mm_and_si128(low, levelBits), fifteen));
+    const __m128i bright = BroadcastPerCell(_mm_or_si128(_mm_and_si128(high, levelBits), fifteen));
+    const __m128i notAbove = _mm_cmpeq_epi8(_mm_subs_epu8(g, BroadcastPerCell(mean)), zero);
+    StoreSixteenGray(out + 24 * c,
+                     _mm_or_si128(_mm_and_si128(notAbove, dark), _mm_andnot_si128(notAbove, bright)));
+  }
+  ConvertRowPlain(in + 24 * c, out + 24 * c, cells - c);
+}
+#endif
+
+}  // namespace
+
 void ApplyMeanSplit(const TBitmap& gray, TBitmap& preview) {
   assert(preview.Width() == gray.Width() && preview.Height() == gray.Height());
   const int width = gray.Width();
   const int height = gray.Height();
+  // Signed: narrower than 8 means no cell; the width % 8 columns on the right
+  // are neither read nor written.
+  const int cells = width >= 8 ? width / 8 : 0;
+  if (cells == 0) {
+    return;
+  }
+  auto convertRow = ConvertRowPlain;
+#ifdef VELMORA_SSSE3
+  if (HasSsse3()) {
+    convertRow = ConvertRowSsse3;
+  }
+#endif
   for (int y = 0; y < height; ++y) {
-    const uint8_t* in = gray.ScanLine(y);
-    uint8_t* out = preview.ScanLine(y);
-    // Signed bound: narrower than 8 means no cell; the width % 8 columns on the
-    // right are left alone.
-    for (int x = 0; x <= width - 8; x += 8) {
-      const uint8_t* cell = in + 3 * x;
-      int g[8];
-      int low = 255;
-      int high = 0;
-      int sum = 0;
-      for (int i = 0; i < 8; ++i) {
-        g[i] = cell[3 * i];  // the gray value is the first byte
-        low = std::min(low, g[i]);
-        high = std::max(high, g[i]);
-        sum += g[i];
-      }
-      const int mean = sum >> 3;  // sum >= 0: the same as sum / 8
-      const uint8_t dark = uint8_t(LevelValue(low));
-      const uint8_t bright = uint8_t(LevelValue(high));
-      uint8_t value[8];
-      for (int i = 0; i < 8; ++i) {
-        value[i] = g[i] > mean ? bright : dark;
-      }
-      StoreEightGray(out + 3 * x, value);
-    }
+    convertRow(gray.ScanLine(y), preview.ScanLine(y), cells);
   }
 }
