@@ -53,9 +53,8 @@ void LoadSource(const std::string& path) {
   for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
     TBitmap& bitmap = Image(image);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    // One resize gives what the height and then the width would, and never
-    // passes through a picture with no columns.
-    bitmap.SetSize(original.Width(), original.Height());
+    bitmap.SetHeight(original.Height());
+    bitmap.SetWidth(original.Width());
   }
   WhitenPartialCell(Image(Form1->ZX));
   WhitenPartialCell(Image(Form1->ZX2));
