@@ -20,11 +20,13 @@ function(velmora_add_test)
   target_compile_definitions(${target} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELMORA_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
-  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  # One variable only: a list here would be split on its way through
+  # gtest_discover_tests. scripts/test sets LSAN_OPTIONS for every test.
+  set(env "")
   set(labels core)
   if(ARG_GUI)
     target_link_libraries(${target} PRIVATE velmora_gui Qt6::Test)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    set(env "QT_QPA_PLATFORM=offscreen")
     set(labels gui)
   else()
     target_link_libraries(${target} PRIVATE velmora_core)
@@ -53,8 +55,7 @@ function(velmora_add_fuzzer name source)
   set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME fuzz_replay_${name} COMMAND ${target} ${replay_args} ${corpus})
-  set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS fuzz
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS fuzz)
   set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZERS ${target})
 endfunction()
 
