@@ -5,6 +5,8 @@
 #include "platform/OutputFile.h"
 #include "platform/TBitmap.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -4,6 +4,7 @@
 #include "browse/BmpSearch.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
