@@ -7,8 +7,8 @@
 //
 // Level values are index * 32 + 15, so every comparison and distance of these
 // rules comes out the same on indexes, which is how it is worked here: the
-// levels present and the dominant levels as bit sets, the pair read off with
-// bit scans. The output of a pixel depends only on its level index and the
+// levels present and the dominant levels as bit sets, which select the pair
+// from a table. The output of a pixel depends only on its level index and the
 // pair, so a table gives, per pair, the eight outputs in one word.
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
@@ -42,23 +42,57 @@ constexpr std::array<uint64_t, 64> kPairOutputs = MakePairOutputs();
 
 // The cell's pair as low * 8 + high, from bit k of present (some pixel is on
 // level k) and of dominant (at least 3 are).
-inline int PairOf(uint32_t present, uint32_t dominant) {
+constexpr int PairOf(uint32_t present, uint32_t dominant) {
   const int lowest = std::countr_zero(present);
   const int highest = std::bit_width(present) - 1;
-  const int first = std::countr_zero(dominant | 0x80u);  // only read when dominant != 0
-  const int last = std::bit_width(dominant | 1u) - 1;
+  if (dominant == 0) {
+    return lowest * 8 + highest;
+  }
+  const int first = std::countr_zero(dominant);
+  const int last = std::bit_width(dominant) - 1;
+  if (first != last) {
+    return first * 8 + last;
+  }
   // One dominant level: its partner is the extreme farther from it.
   const int partner = first - lowest >= highest - first ? lowest : highest;
-  int low = std::min(first, partner);
-  int high = std::max(first, partner);
-  if (dominant == 0) {
-    low = lowest;
-    high = highest;
-  } else if (first != last) {
-    low = first;
-    high = last;
+  return std::min(first, partner) * 8 + std::max(first, partner);
+}
+
+// The pair is read from a table rather than worked out per cell: a cell has at
+// most two dominant levels, so dominant takes one of 1 + 8 + 28 = 37 values,
+// numbered by kDominantNumber; kPairs[number * 256 + present] is the pair.
+constexpr int kDominantSets = 37;
+
+constexpr std::array<uint8_t, 256> MakeDominantNumbers() {
+  std::array<uint8_t, 256> numbers{};
+  int next = 0;
+  for (uint32_t set = 0; set < 256; ++set) {
+    if (std::popcount(set) <= 2) {
+      numbers[set] = uint8_t(next++);
+    }
   }
-  return low * 8 + high;
+  return numbers;
+}
+constexpr std::array<uint8_t, 256> kDominantNumber = MakeDominantNumbers();
+
+constexpr std::array<uint8_t, kDominantSets * 256> MakePairs() {
+  std::array<uint8_t, kDominantSets * 256> pairs{};
+  for (uint32_t dominant = 0; dominant < 256; ++dominant) {
+    if (std::popcount(dominant) > 2) {
+      continue;
+    }
+    for (uint32_t present = 1; present < 256; ++present) {
+      if ((present & dominant) == dominant) {  // other combinations never occur
+        pairs[size_t(kDominantNumber[dominant]) * 256 + present] = uint8_t(PairOf(present, dominant));
+      }
+    }
+  }
+  return pairs;
+}
+constexpr std::array<uint8_t, kDominantSets* 256> kPairs = MakePairs();
+
+inline uint64_t OutputsOf(uint32_t present, uint32_t dominant) {
+  return kPairOutputs[kPairs[size_t(kDominantNumber[dominant]) * 256 + present]];
 }
 
 void ConvertCell(const uint8_t* in, uint8_t* out) {
@@ -78,7 +112,7 @@ void ConvertCell(const uint8_t* in, uint8_t* out) {
   dominant = (dominant | dominant >> 6) & 0x000F000Fu;
   dominant = (dominant | dominant >> 12) & 0xFFu;
 
-  const uint64_t outputs = kPairOutputs[size_t(PairOf(present, dominant))];
+  const uint64_t outputs = OutputsOf(present, dominant);
   uint8_t value[8];
   for (int i = 0; i < 8; ++i) {
     value[i] = uint8_t(outputs >> (8 * level[i]));
@@ -113,8 +147,8 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
     }
     const uint32_t present = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(counts, zero)));
     const uint32_t dominant = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(counts, two)));
-    const uint64_t first = kPairOutputs[size_t(PairOf(present & 0xFF, dominant & 0xFF))];
-    const uint64_t second = kPairOutputs[size_t(PairOf(present >> 8, dominant >> 8))];
+    const uint64_t first = OutputsOf(present & 0xFF, dominant & 0xFF);
+    const uint64_t second = OutputsOf(present >> 8, dominant >> 8);
     const __m128i outputs = _mm_set_epi64x(int64_t(second), int64_t(first));
     StoreSixteenGray(out + 24 * c, _mm_shuffle_epi8(outputs, _mm_add_epi8(level, secondHalf)));
   }
