@@ -1,0 +1,151 @@
+// The main window's two hot paths, on Qt's offscreen platform:
+// - listing a directory of 10,000 BMP files into Files (the search and the bulk
+//   add of ListBmpFiles, without loading the first file), and the bulk add
+//   alone, each beside a plain read of the same directory;
+// - one slider step: the full Recompute with its immediate repaint of the shown
+//   window, on 256 x 192 and on a 24-megapixel picture, beside a memcpy of the
+//   picture's bytes.
+#include "Baseline.h"
+#include "app/Chandir.h"
+#include "app/main.h"
+#include "browse/BmpSearch.h"
+#include "browse/FileList.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string MakeDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velmora-guibench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+struct TListingFixture {
+  TListingFixture() : directory(MakeDirectory()) {
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string path = directory + "/picture" + std::to_string(i) + ".bmp";
+      FILE* file = std::fopen(path.c_str(), "wb");
+      if (file == nullptr) std::abort();
+      std::fputs("BM", file);
+      std::fclose(file);
+    }
+  }
+  ~TListingFixture() { std::filesystem::remove_all(directory); }
+  static constexpr int kFiles = 10000;
+  std::string directory;
+};
+
+void BM_ListBmpFiles10000(benchmark::State& state) {
+  static TListingFixture fixture;
+  size_t read = 0;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        Form1->Files->Items->Clear();
+        Form1->Files->Items->AddStrings(FindBmpFiles(fixture.directory));
+        Form1->Files->SetItemIndex(0);
+      },
+      [&] {
+        read = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(fixture.directory)) {
+          read += entry.path().filename().string()[0] != '.';
+        }
+      },
+      TListingFixture::kFiles);
+  if (Form1->Files->Items->Count() != TListingFixture::kFiles || read != size_t(TListingFixture::kFiles)) {
+    state.SkipWithError("wrong count");
+  }
+}
+BENCHMARK(BM_ListBmpFiles10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The list's part alone: the bulk add of the 10,000 names already found.
+void BM_FilesBulkAdd10000(benchmark::State& state) {
+  static TListingFixture fixture;
+  const std::vector<std::string> names = FindBmpFiles(fixture.directory);
+  size_t read = 0;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        Form1->Files->Items->Clear();
+        Form1->Files->Items->AddStrings(names);
+        Form1->Files->SetItemIndex(0);
+      },
+      [&] {
+        read = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(fixture.directory)) {
+          read += entry.path().filename().string()[0] != '.';
+        }
+      },
+      TListingFixture::kFiles);
+}
+BENCHMARK(BM_FilesBulkAdd10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SliderStep(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  const std::string directory = MakeDirectory();
+  {
+    TBitmap picture(width, height);
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = picture.ScanLine(y);
+      for (int x = 0; x < width * 3; ++x) row[x] = uint8_t(x * 7 + y * 13);
+    }
+    picture.SaveToFile(directory + "/picture.bmp");
+  }
+  ListBmpFiles(directory);
+  std::filesystem::remove_all(directory);
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  if (original.Width() != width) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  const size_t bytes = original.Stride() * size_t(height);
+  std::vector<uint8_t> copy(bytes);
+  int step = 0;
+  RunAgainstBaseline(
+      state, [&] { Form1->Bright->SetPosition(250 + (++step & 1)); },
+      [&] {
+        std::memcpy(copy.data(), original.ScanLine(0), bytes);
+        benchmark::DoNotOptimize(copy.data());
+      });
+  state.SetLabel(std::to_string(width) + " x " + std::to_string(height));
+}
+BENCHMARK(BM_SliderStep)
+    ->Args({256, 192})
+    ->Args({6000, 4000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  benchmark::Initialize(&argc, argv);
+  // The window as the program makes it, started in an empty directory.
+  const std::string empty = MakeDirectory();
+  if (::chdir(empty.c_str()) != 0) return 1;
+  int qtArgc = 1;
+  char name[] = "guibench";
+  char* qtArgv[] = {name, nullptr};
+  TApplication application(qtArgc, qtArgv);
+  TErrorBoxCapture errors;
+  Application->CreateForm(Form1);
+  Application->CreateForm(Form2);
+  Form1->Show();
+  QApplication::processEvents();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(empty);
+  for (const auto& box : errors.Boxes()) std::fprintf(stderr, "error box: %s\n", box.text.c_str());
+  return errors.Boxes().empty() ? 0 : 1;
+}
