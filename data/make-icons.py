@@ -15,15 +15,15 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 OUTLINE = (40, 40, 48)
-SKY = (96, 160, 232)
+SKY = (40, 88, 176)
 SUN = (252, 216, 64)
-HILL = (72, 168, 72)
+HILL = (96, 200, 64)
 FIELD = (32, 104, 48)
 
 
 def scene(u, v):
     """Colour of the scene at u, v in 0..1 (v down)."""
-    if (u - 0.30) ** 2 + (v - 0.30) ** 2 < 0.028:
+    if (u - 0.50) ** 2 + (v - 0.32) ** 2 < 0.045:
         return SUN
     hill = 0.62 - 0.18 * (1 - ((u - 0.65) * 2.2) ** 2)
     if v > 0.80:
