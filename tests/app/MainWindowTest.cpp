@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -154,6 +155,49 @@ TEST_F(TMainWindowTest, ResetRecomputesOnceForEverySliderItMovesAndOnceMore) {
     EXPECT_EQ(Form1->Contrast->Position(), 250);
     EXPECT_TRUE(State() == reset);
   }
+}
+
+TEST_F(TMainWindowTest, EverySliderReportRecomputesAtOnce) {
+  Write("a.bmp", Pattern(24, 6));
+  Start();
+  Show();
+  TPaintCounter paints(Form1->Handle());
+  QWidget* contrast = Form1->Contrast->Handle();
+  // A key: its press moves by 1, its release repeats the position.
+  QTest::keyPress(contrast, Qt::Key_Left);
+  EXPECT_EQ(paints.count, 1);
+  EXPECT_EQ(Form1->ContrastValue->Caption(), "-1");
+  ExpectPipelineOutput();
+  QTest::keyRelease(contrast, Qt::Key_Left);
+  EXPECT_EQ(paints.count, 2);
+  // A click in the track far right of the thumb: 10 toward it, then the release.
+  QTest::mouseClick(contrast, Qt::LeftButton, {}, QPoint(contrast->width() - 5, contrast->height() / 2));
+  EXPECT_EQ(paints.count, 4);
+  EXPECT_EQ(Form1->ContrastValue->Caption(), "9");
+  ExpectPipelineOutput();
+}
+
+TEST_F(TMainWindowTest, RecomputeLeavesImagesOfUnequalSizesAlone) {
+  Write("a.bmp", Pattern(24, 6));
+  Start();
+  // As after a resize that ran out of memory half-way.
+  Form1->ZX2->Picture->Bitmap->SetWidth(3);
+  const TBitmap zx = Bitmap(Form1->ZX);
+  Form1->Bright->SetPosition(400);
+  EXPECT_EQ(Form1->BrightValue->Caption(), "150");
+  EXPECT_TRUE(Bitmap(Form1->ZX) == zx);
+  EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 3);
+}
+
+TEST_F(TMainWindowTest, ClosingTheMainWindowEndsTheLoop) {
+  Start();
+  QTimer::singleShot(0, [] {
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_FALSE(Form2->Visible());
+    Form1->Handle()->close();
+  });
+  Application->Run();
+  EXPECT_FALSE(Form1->Visible());
 }
 
 TEST_F(TMainWindowTest, SmallPictureKeepsWhiteColumnsRightOfTheLastCell) {
