@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -131,6 +132,25 @@ void Decode(benchmark::State& state, const std::string& path) {
       int64_t(kSide) * kSide);
 }
 
+// Not decoding: only a fresh 4096 x 4096 bitmap written once, beside the plain read
+// of the 8-bit file. Every decoder pays this for its output; it shows how much of
+// the 8-bit and RLE8 figures is the new bitmap's memory rather than the decoding.
+void BM_FreshBitmapOnly(benchmark::State& state) {
+  const std::string& path = Files().pal8;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        TBitmap bitmap = TBitmap::ForOverwrite(kSide, kSide);
+        for (int y = 0; y < kSide; ++y) std::memset(bitmap.ScanLine(y), 0x80, size_t(kSide) * 3);
+        benchmark::DoNotOptimize(bitmap.ScanLine(0));
+      },
+      [&] {
+        std::vector<uint8_t> bytes = ReadWholeFile(path);
+        benchmark::DoNotOptimize(bytes.data());
+      },
+      int64_t(kSide) * kSide);
+}
+
 void BM_DecodeBmp24(benchmark::State& state) { Decode(state, Files().rgb24); }
 void BM_DecodeBmp8Palette(benchmark::State& state) { Decode(state, Files().pal8); }
 void BM_DecodeBmpRle8(benchmark::State& state) { Decode(state, Files().rle8); }
@@ -138,6 +158,7 @@ void BM_DecodeBmpRle8(benchmark::State& state) { Decode(state, Files().rle8); }
 BENCHMARK(BM_DecodeBmp24)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmp8Palette)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmpRle8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshBitmapOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

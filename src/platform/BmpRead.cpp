@@ -185,6 +185,12 @@ inline void Put4(uint8_t* target, uint32_t colour) {
   }
 }
 
+// count pixels of one colour.
+inline void Fill(uint8_t* target, int count, uint32_t colour) {
+  for (int i = 0; i < count - 1; ++i) Put4(target + 3 * size_t(i), colour);
+  Put3(target + 3 * size_t(count - 1), colour);
+}
+
 // Palette formats, one row: indexes of `bits` bits from source into 24-bit pixels.
 void ExpandIndexedRow(const uint8_t* source, uint8_t* target, int width, uint32_t bits,
                       const TPalette& palette) {
@@ -439,22 +445,28 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
   const uint8_t* stream = in.Take(size, storage);
 
   TBitmap bitmap = TBitmap::ForOverwrite(width, height);
-  const uint32_t background = palette[0];  // index 0 always exists
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < width; ++x) Put3(row + 3 * size_t(x), background);
-  }
-
   const bool rle4 = header.compression == kBiRle4;
   const auto colour = [&](uint32_t index) {
     const uint32_t c = palette[index];
     if (c & kBadIndex) NotValid();
     return c;
   };
-  size_t p = 0;
+  // The cursor only moves forward (rows from the bottom, left to right), so the
+  // pixels a code skips are never written later: they get index 0 (which always
+  // exists) as they are skipped, and every pixel is written exactly once.
   int x = 0;
   int y = 0;  // counted from the bottom row
   const auto target = [&] { return bitmap.ScanLine(height - 1 - y) + 3 * size_t(x); };
+  const auto skipTo = [&](int toX, int toY) {
+    for (int row = y; row <= toY && row < height; ++row) {
+      const int from = row == y ? x : 0;
+      const int to = row == toY ? toX : width;
+      if (to > from) Fill(bitmap.ScanLine(height - 1 - row) + 3 * size_t(from), to - from, palette[0]);
+    }
+    x = toX;
+    y = toY;
+  };
+  size_t p = 0;
   for (;;) {
     if (size - p < 2) {
       if (y >= height) break;  // every row ended; the end-of-picture code is missing
@@ -470,21 +482,21 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
         const uint32_t pair[2] = {colour(value >> 4), count > 1 ? colour(value & 15) : 0};
         for (int i = 0; i < count; ++i) Put3(out + 3 * size_t(i), pair[i & 1]);
       } else {
-        const uint32_t c = colour(value);
-        for (int i = 0; i < count; ++i) Put3(out + 3 * size_t(i), c);
+        Fill(out, count, colour(value));
       }
       x += count;
     } else if (value == 0) {  // end of line
-      x = 0;
-      if (++y > height) NotValid();
+      if (y >= height) NotValid();
+      skipTo(0, y + 1);
     } else if (value == 1) {  // end of picture
       break;
     } else if (value == 2) {  // delta
       if (size - p < 2) ReadError();
-      x += stream[p];
-      y += stream[p + 1];
+      const int toX = x + stream[p];
+      const int toY = y + stream[p + 1];
       p += 2;
-      if (x > width || y > height) NotValid();
+      if (toX > width || toY > height) NotValid();
+      skipTo(toX, toY);
     } else {  // absolute run
       const int run = value;
       const size_t bytes = rle4 ? size_t(run + 1) / 2 : size_t(run);
@@ -500,6 +512,7 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
       p += std::min(bytes + (bytes & 1), size - p);
     }
   }
+  skipTo(0, height);  // the rest of the picture
   return bitmap;
 }
 
