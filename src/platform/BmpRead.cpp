@@ -42,10 +42,12 @@
 //   leaves room for skipped areas while a tiny file can never claim a huge picture.
 // - Refused as not valid: headers of other sizes, planes other than 1, zero or negative
 //   width, zero height, 2 or 64 bits, JPEG or PNG inside, OS/2 Huffman and RLE24, RLE
-//   with the wrong bit count, a colours-used count above 2^bits, masks that are not one
-//   run of bits each, overlap each other or the alpha mask ... (the alpha mask is
-//   ignored altogether), all three zero, or lie beyond 16 bits in a 16-bit picture. One
-//   zero colour mask gives that channel 0.
+//   with the wrong bit count, a colours-used count above 2^bits, a pixel offset inside
+//   the headers, colour masks that are not one run of bits each, overlap each other,
+//   are all three zero, or reach beyond 16 bits in a 16-bit picture. One zero colour
+//   mask gives that channel 0 (the file says it has none); the alpha mask is ignored.
+// - Limits: TBitmap's size limit is checked before anything is allocated, with its
+//   own message.
 // - Channels of n bits are widened to round(v * 255 / (2^n - 1)), so full scale is 255.
 // - The file size field and the image size field are ignored; the real file size counts.
 #include "platform/Exception.h"
@@ -57,7 +59,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <span>
 #include <vector>
 
 namespace {
