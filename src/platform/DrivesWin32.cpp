@@ -1,0 +1,134 @@
+// Drives on Windows: the drive letters in use, their kinds from the system, the
+// volume label of fixed, CD-ROM and RAM drives (removable drives are not asked,
+// so an empty floppy drive does not spin or wait) and the network name of
+// network drives.
+#include "platform/Drives.h"
+
+#include "platform/Exception.h"
+
+#include <windows.h>
+
+#include <winnetwk.h>
+
+#include <cstddef>
+#include <cstring>
+
+#ifdef _MSC_VER
+#pragma comment(lib, "mpr.lib")  // WNetGetConnectionA
+#endif
+
+namespace {
+std::string VolumeLabel(const std::string& root) {
+  char label[MAX_PATH + 1] = {};
+  // No error box for a drive without a medium: the system would ask the user.
+  const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+  const BOOL known =
+      GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0);
+  SetErrorMode(previous);
+  return known ? std::string(label) : std::string();
+}
+
+std::string NetworkName(const std::string& name) {
+  char remote[1024] = {};
+  DWORD size = sizeof remote;
+  return WNetGetConnectionA(name.c_str(), remote, &size) == NO_ERROR ? std::string(remote) : std::string();
+}
+}  // namespace
+
+std::vector<TDrive> ListDrives() {
+  std::vector<TDrive> drives;
+  const DWORD letters = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(letters & (DWORD(1) << i))) continue;
+    TDrive drive;
+    drive.root = std::string(1, char('A' + i)) + ":\\";
+    drive.name = std::string(1, char('a' + i)) + ":";
+    switch (GetDriveTypeA(drive.root.c_str())) {
+      case DRIVE_REMOVABLE:
+        drive.kind = TDriveKind::Removable;
+        break;
+      case DRIVE_REMOTE:
+        drive.kind = TDriveKind::Network;
+        drive.label = NetworkName(std::string(1, char('A' + i)) + ":");
+        break;
+      case DRIVE_CDROM:
+        drive.kind = TDriveKind::CdRom;
+        drive.label = VolumeLabel(drive.root);
+        break;
+      case DRIVE_RAMDISK:
+        drive.kind = TDriveKind::Ram;
+        drive.label = VolumeLabel(drive.root);
+        break;
+      default:
+        drive.kind = TDriveKind::Fixed;
+        drive.label = VolumeLabel(drive.root);
+        break;
+    }
+    drives.push_back(std::move(drive));
+  }
+  // The system's drive first, as the root comes first on POSIX.
+  char windows[MAX_PATH + 1] = {};
+  if (GetWindowsDirectoryA(windows, sizeof windows) > 0) {
+    for (size_t i = 0; i < drives.size(); ++i) {
+      if ((drives[i].root[0] | 0x20) == (windows[0] | 0x20)) {
+        TDrive system = drives[i];
+        drives.erase(drives.begin() + std::ptrdiff_t(i));
+        drives.insert(drives.begin(), std::move(system));
+        break;
+      }
+    }
+  }
+  if (drives.empty()) drives.push_back({"C:\\", "c:", "", TDriveKind::Fixed});
+  return drives;
+}
+
+std::string WorkingDirectory() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return "";
+  std::string buffer(size, '\0');
+  const DWORD length = GetCurrentDirectoryA(size, buffer.data());
+  if (length == 0 || length >= size) return "";
+  buffer.resize(length);
+  return buffer;
+}
+
+std::vector<std::string> ReadSubdirectories(const std::string& directory) {
+  const std::string pattern =
+      directory + (!directory.empty() && (directory.back() == '\\' || directory.back() == '/') ? "*" : "\\*");
+  WIN32_FIND_DATAA data;
+  const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+  const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+  const DWORD error = GetLastError();
+  SetErrorMode(previous);
+  std::vector<std::string> names;
+  if (search == INVALID_HANDLE_VALUE) {
+    // An empty root has no "." entry: nothing found there is no error.
+    if (error == ERROR_FILE_NOT_FOUND && directory.size() == 3 && directory[1] == ':') return names;
+    throw Exception(IoErrorMessage(int(error)));
+  }
+  // An exception (no memory) must not leak the search handle.
+  struct TCloser {
+    HANDLE search;
+    ~TCloser() { FindClose(search); }
+  } closer{search};
+  do {
+    const bool hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !hidden &&
+        std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0) {
+      names.emplace_back(data.cFileName);
+    }
+  } while (FindNextFileA(search, &data));
+  return names;
+}
+
+std::string IoErrorMessage(int systemError) {
+  switch (systemError) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "File not found";
+    case ERROR_ACCESS_DENIED:
+      return "File access denied";
+    default:
+      return "I/O error " + std::to_string(systemError);
+  }
+}
