@@ -2,6 +2,8 @@
 // never a crash, a leak, a hang or an allocation the input cannot justify. The
 // reader bounds its own allocations (rows must be in the file, RLE pictures by
 // the stream's length), so no input is skipped here.
+// Seeds (fuzz/corpus/bmpread) are the test fixtures, written by
+//   VELMORA_WRITE_FUZZ_SEEDS=fuzz/corpus/bmpread <build>/tests/platform/bmp_read
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 

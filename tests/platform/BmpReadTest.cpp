@@ -313,9 +313,15 @@ std::vector<TRleCase> RleCases() {
 }
 
 TEST(BmpRead, DecodesRleStreams) {
+  const char* seeds = std::getenv("VELMORA_WRITE_FUZZ_SEEDS");  // the fixtures have no delta: add these
+  int n = 0;
   for (const TRleCase& c : RleCases()) {
     const std::vector<uint8_t> bytes =
         MakeBmpWithData(c.width, c.height, 0, c.compression, c.entries, c.stream);
+    if (seeds != nullptr && c.name.find("delta") != std::string::npos && !c.expected.empty()) {
+      WriteBytes(std::string(seeds) + "/rle-delta" + std::to_string(n++) + ".bmp",
+                 std::string(bytes.begin(), bytes.end()));
+    }
     if (c.expected.empty()) {
       ExpectRefused(bytes, c.error, c.name);
     } else {
