@@ -1,11 +1,11 @@
-// Placeholder: being written. The dialog's frame and buttons; the directory
-// list and drive box come with the chooser.
 #include "app/Chandir.h"
 
 #include "app/main.h"
+#include "browse/FileList.h"
 
 TForm2* Form2 = nullptr;
 
+// Created in keyboard order: the directory list, the drive box, OK, Cancel.
 TForm2::TForm2(TComponent* Owner) : TForm(Owner) {
   SetCaption("Change directory");
   SetBorderStyle(bsDialog);
@@ -14,6 +14,19 @@ TForm2::TForm2(TComponent* Owner) : TForm(Owner) {
   SetClientHeight(349);
   SetPosition(poScreenCenter);
   SetColor(clBtnFace);
+  SetFont({"MS Sans Serif", 11, false, clWindowText});
+
+  // The list takes the working directory of this moment, the one the program
+  // was started in, as a full path.
+  DirectoryListBox1 = new TDirectoryListBox(this);
+  DirectoryListBox1->SetBounds(8, 40, 297, 233);
+  DirectoryListBox1->SetFont({"Arial", 15, false, clWindowText});
+  DirectoryListBox1->SetItemHeight(17);
+
+  DriveComboBox1 = new TDriveComboBox(this);
+  DriveComboBox1->SetBounds(8, 8, 297, 24);
+  DriveComboBox1->SetFont({"Arial", 15, true, clWindowText});
+  DriveComboBox1->SetDirList(DirectoryListBox1);
 
   BitBtn1 = new TBitBtn(this);
   BitBtn1->SetBounds(24, 296, 121, 33);
@@ -28,4 +41,9 @@ TForm2::TForm2(TComponent* Owner) : TForm(Owner) {
   BitBtn2->SetModalResult(mrCancel);
 }
 
-void TForm1::DirectoryClick(TObject*) { Form2->ShowModal(); }
+// Only the list's current directory counts, never its highlighted entry.
+void TForm1::DirectoryClick(TObject*) {
+  if (Form2->ShowModal() == mrOk) {
+    ListBmpFiles(Form2->DirectoryListBox1->Directory());
+  }
+}
