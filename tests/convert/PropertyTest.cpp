@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -72,7 +73,7 @@ TBitmap CellPicture(int width, int height, TEngine& engine) {
 }
 
 constexpr int kSettingGrid[] = {0, 1, 2, 100, 249, 250, 251, 333, 499, 500};
-constexpr int kWidths[] = {1, 7, 8, 9, 15, 16, 23, 37, 64};
+constexpr int kWidths[] = {1, 7, 8, 9, 15, 16, 23, 37, 47, 64};
 
 void ExpectGrayscaleAsReference(const TBitmap& source, int brightness, int contrast) {
   TBitmap expected = Filled(source.Width(), source.Height(), 0x5A);
@@ -121,6 +122,27 @@ TEST(KernelsProperty, GrayscaleMatchesThePlainVersionAtEveryContrastAndBrightnes
     for (int other : {0, 250, 500}) {
       ExpectGrayscaleAsReference(source, other, setting);
       ExpectGrayscaleAsReference(banded, setting, other);
+    }
+  }
+}
+
+TEST(KernelsProperty, GrayscaleMatchesThePlainVersionForEveryWeightedSum) {
+  // Pixel s has the weighted sum 2 * blue + 4 * green + red = s, for every s
+  // from 0 to 1785.
+  TBitmap source = TBitmap::ForOverwrite(47, 38);
+  for (int s = 0; s <= 1785; ++s) {
+    const int green = std::min(255, s / 4);
+    const int blue = std::min(255, (s - 4 * green) / 2);
+    const int red = s - 4 * green - 2 * blue;
+    ASSERT_LE(red, 255);
+    uint8_t* p = source.ScanLine(s / 47) + 3 * (s % 47);
+    p[0] = uint8_t(blue);
+    p[1] = uint8_t(green);
+    p[2] = uint8_t(red);
+  }
+  for (int brightness : kSettingGrid) {
+    for (int contrast : kSettingGrid) {
+      ExpectGrayscaleAsReference(source, brightness, contrast);
     }
   }
 }
