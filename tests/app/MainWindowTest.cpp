@@ -120,6 +120,27 @@ TEST_F(TMainWindowTest, ListsNonEmptyBmpFilesSortedAndLoadsTheFirst) {
   ExpectPipelineOutput();
 }
 
+TEST_F(TMainWindowTest, ListKeepsNamesAsBytesAndSortsThemAsFileManagersDo) {
+  const std::string latin1 = "caf\xe9.bmp";  // not UTF-8
+  const std::string longName = std::string(251, 'z') + ".bmp";
+  for (const std::string& name : {std::string("pic10.bmp"), std::string("Pic2.bmp"),
+                                  std::string(".hidden.bmp"), std::string("UPPER.BMP"), latin1, longName}) {
+    WriteBytes(dir / name, Junk(10));
+  }
+  Write("a.bmp", Pattern(8, 1));
+  Start();
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{".hidden.bmp", "a.bmp", latin1, "Pic2.bmp", "pic10.bmp",
+                                                     "UPPER.BMP", longName}));
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Bitmap image is not valid."});  // .hidden.bmp
+  Form1->Files->SetItemIndex(1);
+  Form1->FilesClick(nullptr);
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
+  // The shown text is decoded; the bytes stay as they are.
+  auto* view = static_cast<QListView*>(Form1->Files->Handle());
+  EXPECT_FALSE(view->model()->index(2, 0).data().toString().isEmpty());
+  EXPECT_EQ(Form1->Files->Items->Strings(2), latin1);
+}
+
 TEST_F(TMainWindowTest, ValueLabelsShowTheSliderOffsets) {
   Write("a.bmp", Pattern(24, 6));
   Start();
