@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -114,7 +115,26 @@ class TTrackBarWidget : public QSlider {
   bool keyDown_ = false;
 };
 
+namespace {
+// The thumb at the trackbar's ThumbLength across the track.
+class TThumbStyle : public QProxyStyle {
+ public:
+  explicit TThumbStyle(const int& thumbLength) : thumbLength_(thumbLength) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SliderThickness) return thumbLength_;
+    if (metric == PM_SliderLength) return 11;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+ private:
+  const int& thumbLength_;
+};
+}  // namespace
+
 TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner), slider_(new TTrackBarWidget(*this)) {
+  auto* style = new TThumbStyle(thumbLength_);
+  style->setParent(slider_);
+  slider_->setStyle(style);
   slider_->setRange(0, 10);
   slider_->setPageStep(2);
   slider_->setSingleStep(1);
@@ -189,3 +209,9 @@ void TTrackBar::ApplyFocusPolicy() {
 }
 
 void TTrackBar::Report() { DispatchEvent(OnChange, this); }
+
+void TTrackBar::SetThumbLength(int length) {
+  thumbLength_ = length;
+  slider_->updateGeometry();
+  slider_->update();
+}

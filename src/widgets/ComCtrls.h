@@ -39,9 +39,9 @@ class TTrackBar : public TWinControl {
   void SetTickMarks(TTickMark marks);
   TTickStyle TickStyle() const { return tickStyle_; }
   void SetTickStyle(TTickStyle style);
-  // The thumb's size along the track's cross axis; the style draws its own thumb.
+  // The thumb's size across the track, in pixels.
   int ThumbLength() const { return thumbLength_; }
-  void SetThumbLength(int length) { thumbLength_ = length; }
+  void SetThumbLength(int length);
   int SelStart() const { return selStart_; }
   int SelEnd() const { return selEnd_; }
   void SetSelection(int start, int end) { selStart_ = start, selEnd_ = end; }
