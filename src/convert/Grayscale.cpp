@@ -53,22 +53,36 @@ void WriteRowPlain(const uint8_t* in, uint8_t* out, int width, const uint8_t* fi
 }
 
 #ifdef VELMORA_SSSE3
-// One byte (0 blue, 1 green, 2 red) of each of the 16 pixels in in0..in2.
-template <int kOffset>
-VELMORA_TARGET_SSSE3 inline __m128i GatherByte(__m128i in0, __m128i in1, __m128i in2) {
-  static constexpr std::array<int8_t, 16> c0 = GatherControl(0, kOffset), c1 = GatherControl(1, kOffset),
-                                          c2 = GatherControl(2, kOffset);
-  return _mm_or_si128(
-      _mm_or_si128(_mm_shuffle_epi8(in0, LoadControl(c0)), _mm_shuffle_epi8(in1, LoadControl(c1))),
-      _mm_shuffle_epi8(in2, LoadControl(c2)));
+// Shuffle control that takes, for the 8 pixels from firstPixel of a 48-byte
+// group, byte `low` and byte `high` (-1: none) of each pixel into its 16-bit
+// lane, from the group's register reg; bytes in the other registers are cleared.
+constexpr std::array<int8_t, 16> PairControl(int reg, int firstPixel, int low, int high) {
+  std::array<int8_t, 16> control{};
+  const auto pick = [reg](int position) { return int8_t(position / 16 == reg ? position % 16 : -1); };
+  for (int j = 0; j < 8; ++j) {
+    const int pixel = 3 * (firstPixel + j);
+    control[size_t(2 * j)] = pick(pixel + low);
+    control[size_t(2 * j + 1)] = high < 0 ? int8_t(-1) : pick(pixel + high);
+  }
+  return control;
 }
 
-// (S + 3) / 7 + offset for eight 16-bit lanes of blue, green, red. (S + 3) / 7
-// is the high half of (S + 3) * 9363 for every S + 3 up to 1788 (9363 is
-// 65536 / 7 rounded up, and its excess of 5 / 458752 per unit stays below 1 / 7
-// there).
-VELMORA_TARGET_SSSE3 inline __m128i BrightenEight(__m128i b, __m128i g, __m128i r, __m128i offset) {
-  const __m128i s = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(b, 1), _mm_slli_epi16(g, 2)), r);
+// Pass-1 values of 8 pixels in 16-bit lanes, from the two registers a, b (the
+// group's registers regA, regA + 1) that hold them. S = 2 * blue + 4 * green by
+// a multiply-add of blue-green byte pairs, plus red. (S + 3) / 7 is the high
+// half of (S + 3) * 9363 for every S + 3 up to 1788 (9363 is 65536 / 7 rounded
+// up, and its excess of 5 / 458752 per unit stays below 1 / 7 there).
+template <int kRegA, int kFirstPixel>
+VELMORA_TARGET_SSSE3 inline __m128i BrightenEight(__m128i a, __m128i b, __m128i offset) {
+  static constexpr std::array<int8_t, 16> blueGreenA = PairControl(kRegA, kFirstPixel, 0, 1),
+                                          blueGreenB = PairControl(kRegA + 1, kFirstPixel, 0, 1),
+                                          redA = PairControl(kRegA, kFirstPixel, 2, -1),
+                                          redB = PairControl(kRegA + 1, kFirstPixel, 2, -1);
+  const __m128i blueGreen = _mm_or_si128(_mm_shuffle_epi8(a, LoadControl(blueGreenA)),
+                                         _mm_shuffle_epi8(b, LoadControl(blueGreenB)));
+  const __m128i red =
+      _mm_or_si128(_mm_shuffle_epi8(a, LoadControl(redA)), _mm_shuffle_epi8(b, LoadControl(redB)));
+  const __m128i s = _mm_add_epi16(_mm_maddubs_epi16(blueGreen, _mm_set1_epi16(0x0402)), red);
   return _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(s, _mm_set1_epi16(3)), _mm_set1_epi16(9363)), offset);
 }
 
@@ -78,15 +92,7 @@ VELMORA_TARGET_SSSE3 inline __m128i BrightenSixteen(const uint8_t* p, __m128i of
   const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i in1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
   const __m128i in2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-  const __m128i blue = GatherByte<0>(in0, in1, in2);
-  const __m128i green = GatherByte<1>(in0, in1, in2);
-  const __m128i red = GatherByte<2>(in0, in1, in2);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low = BrightenEight(_mm_unpacklo_epi8(blue, zero), _mm_unpacklo_epi8(green, zero),
-                                    _mm_unpacklo_epi8(red, zero), offset);
-  const __m128i high = BrightenEight(_mm_unpackhi_epi8(blue, zero), _mm_unpackhi_epi8(green, zero),
-                                     _mm_unpackhi_epi8(red, zero), offset);
-  return _mm_packus_epi16(low, high);
+  return _mm_packus_epi16(BrightenEight<0, 0>(in0, in1, offset), BrightenEight<1, 8>(in1, in2, offset));
 }
 
 // Pass 1 of a row: returns the sum, and leaves the values of the first
@@ -109,24 +115,28 @@ VELMORA_TARGET_SSSE3 uint32_t BrightenRowSsse3(const uint8_t* in, uint8_t* out, 
 
 // Pass 2 of a row from the values pass 1 left. Writing pixels x..x+15 ends at
 // byte 3x + 47, before the values still to be read (from 2 * width + x + 16)
-// while x <= width - 16. The stretch stays a table lookup per pixel: it is a
+// while x <= width - 16. The stretch stays a table lookup: it is a
 // double-precision product that no narrower vector arithmetic reproduces for
 // every setting.
 VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int width, const uint8_t* final,
                                         const uint8_t* stretched) {
   const uint8_t* kept = out + 2 * size_t(width);
+  __m128i table[16];
+  for (int t = 0; t < 16; ++t) {
+    table[t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stretched + 16 * t));
+  }
   int x = 0;
   for (; x <= width - 16; x += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
-    const uint64_t low = uint64_t(_mm_cvtsi128_si64(v));
-    const uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
-    uint64_t lowOut = 0;
-    uint64_t highOut = 0;
-    for (int i = 0; i < 64; i += 8) {
-      lowOut |= uint64_t(stretched[(low >> i) & 0xFF]) << i;
-      highOut |= uint64_t(stretched[(high >> i) & 0xFF]) << i;
+    // 256-entry lookup as 16 shuffles of 16 entries: for the slice t, v - 16t
+    // is 0..15 inside it, and outside it the saturating add sets the top bit,
+    // which makes the shuffle give 0.
+    __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
+    __m128i value = _mm_setzero_si128();
+    for (const __m128i& slice : table) {
+      value = _mm_or_si128(value, _mm_shuffle_epi8(slice, _mm_adds_epu8(index, _mm_set1_epi8(0x70))));
+      index = _mm_sub_epi8(index, _mm_set1_epi8(16));
     }
-    StoreSixteenGray(out + 3 * x, _mm_set_epi64x(int64_t(highOut), int64_t(lowOut)));
+    StoreSixteenGray(out + 3 * x, value);
   }
   WriteRowPlain(in + 3 * x, out + 3 * x, width - x, final);
 }
