@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Starts the program in a copy of the sample pictures, opens the directory
+# chooser with the real "Select directory" button, double-clicks the
+# sub-directory tall/, confirms with OK and checks that the file list changed
+# and that the Original box now shows tall/night.bmp pixel for pixel.
+# Screenshots of the dialog before and after the move land in the artifacts.
+set -euo pipefail
+program=$1 examples=$2 artifacts=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh"
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+work=$(cd "$work" && pwd -P)  # as the program will see it
+cp -r "$examples"/. "$work"/
+cleanup() { stop_all; rm -rf "$work"; }
+
+# differing IMAGE_A IMAGE_B: how many pixels differ (the images have one size).
+differing() {
+  local count
+  count=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [[ "$count" =~ ^[0-9]+$ ]] || fail "cannot compare $1 with $2: $count"
+  echo "$count"
+}
+# crop IMAGE WxH+X+Y NAME: the region as artifacts/NAME.png
+crop() {
+  convert "$1" -crop "$2" +repage "$artifacts/$3.png"
+  echo "$artifacts/$3.png"
+}
+
+start_x
+trap cleanup EXIT
+(cd "$work" && exec "$program") >"$artifacts/chooser.log" 2>&1 &
+APP_PID=$!
+
+caption="BMP > Velmora Dapplework Converter v1.00"
+main=$(wait_window "$caption") || { cat "$artifacts/chooser.log"; fail "no window titled \"$caption\""; }
+sleep 1
+before="$artifacts/chooser_main_before.png"
+import -window "$main" "$before"
+
+# "Select directory": x 16..289, y 475..505 of the main window's client area.
+xdotool mousemove --window "$main" 150 490 click 1
+dialog=$(wait_window "Change directory") || fail "the chooser did not open"
+size=$(window_size "$dialog")
+[ "$size" = "312x349" ] || fail "the chooser's client area is $size, expected 312x349"
+sleep 0.5
+import -window "$dialog" "$artifacts/chooser_dialog.png"
+
+# The list (8, 40) has rows of 17 pixels: one per level of the working
+# directory from "/" down, then its sub-directories; tall/ is the only one.
+levels=$(($(printf '%s' "$work" | tr -cd '/' | wc -c) + 1))
+row_y=$((40 + 2 + levels * 17 + 8))
+xdotool mousemove --window "$dialog" 120 "$row_y" click --repeat 2 --delay 80 1
+sleep 0.5
+import -window "$dialog" "$artifacts/chooser_dialog_tall.png"
+# The entry of tall/ now stands one level deeper and is highlighted: the list changed.
+moved=$(differing "$artifacts/chooser_dialog.png" "$artifacts/chooser_dialog_tall.png")
+[ "$moved" != "0" ] || fail "the directory list did not change after the double-click"
+
+# OK: 24, 296, 121 x 33.
+xdotool mousemove --window "$dialog" 84 312 click 1
+for _ in $(seq 1 50); do
+  xwininfo -id "$dialog" 2>/dev/null | grep -q 'Map State: IsViewable' || break
+  sleep 0.1
+done
+xwininfo -id "$dialog" 2>/dev/null | grep -q 'Map State: IsViewable' && fail "the chooser stayed open after OK"
+sleep 1
+after="$artifacts/chooser_main_after.png"
+import -window "$main" "$after"
+
+# Files (16, 24, 273 x 449) lists night.bmp now instead of the five pictures.
+files_diff=$(differing "$(crop "$before" 273x449+16+24 chooser_files_before)" \
+  "$(crop "$after" 273x449+16+24 chooser_files_after)")
+[ "$files_diff" != "0" ] || fail "the file list did not change"
+echo "Files list: $files_diff pixels changed"
+
+# Original (320, 24) shows the top-left 96 x 192 of night.bmp (96 x 250) exactly.
+night=$(crop "$work/tall/night.bmp" 96x192+0+0 chooser_night)
+shown=$(differing "$(crop "$after" 96x192+320+24 chooser_original_after)" "$night")
+[ "$shown" = "0" ] || fail "the Original box does not show tall/night.bmp ($shown pixels differ)"
+was=$(differing "$(crop "$before" 96x192+320+24 chooser_original_before)" "$night")
+[ "$was" != "0" ] || fail "the Original box showed night.bmp before the move already"
+
+kill -0 "$APP_PID" 2>/dev/null || fail "the program exited"
+echo "e2e chooser: passed ($artifacts/chooser_dialog.png)"
