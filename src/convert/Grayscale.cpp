@@ -38,17 +38,17 @@ uint32_t BrightenedSumPlain(const uint8_t* in, int width, const uint8_t* brighte
   return sum;
 }
 
-void WriteRowPlain(const uint8_t* in, uint8_t* out, int width, const uint8_t* final) {
+void WriteRowPlain(const uint8_t* in, uint8_t* out, int width, const uint8_t* finalGray) {
   int x = 0;
   for (; x <= width - 8; x += 8) {
     uint8_t value[8];
     for (int i = 0; i < 8; ++i) {
-      value[i] = final[Weighted(in + 3 * (x + i))];
+      value[i] = finalGray[Weighted(in + 3 * (x + i))];
     }
     StoreEightGray(out + 3 * x, value);
   }
   for (; x < width; ++x) {
-    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = final[Weighted(in + 3 * x)];
+    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = finalGray[Weighted(in + 3 * x)];
   }
 }
 
@@ -70,8 +70,8 @@ constexpr std::array<int8_t, 16> PairControl(int reg, int firstPixel, int low, i
 // Pass-1 values of 8 pixels in 16-bit lanes, from the two registers a, b (the
 // group's registers regA, regA + 1) that hold them. S = 2 * blue + 4 * green by
 // a multiply-add of blue-green byte pairs, plus red. (S + 3) / 7 is the high
-// half of (S + 3) * 9363 for every S + 3 up to 1788 (9363 is 65536 / 7 rounded
-// up, and its excess of 5 / 458752 per unit stays below 1 / 7 there).
+// half of (S + 3) * 9363: x * 9363 / 65536 exceeds x / 7 by 5x / 458752, which
+// stays below 1 / 7 for every x = S + 3 up to 1788.
 template <int kRegA, int kFirstPixel>
 VELMORA_TARGET_SSSE3 inline __m128i BrightenEight(__m128i a, __m128i b, __m128i offset) {
   static constexpr std::array<int8_t, 16> blueGreenA = PairControl(kRegA, kFirstPixel, 0, 1),
@@ -118,7 +118,7 @@ VELMORA_TARGET_SSSE3 uint32_t BrightenRowSsse3(const uint8_t* in, uint8_t* out, 
 // while x <= width - 16. The stretch stays a table lookup: it is a
 // double-precision product that no narrower vector arithmetic reproduces for
 // every setting.
-VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int width, const uint8_t* final,
+VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int width, const uint8_t* finalGray,
                                         const uint8_t* stretched) {
   const uint8_t* kept = out + 2 * size_t(width);
   __m128i table[16];
@@ -138,7 +138,7 @@ VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int wid
     }
     StoreSixteenGray(out + 3 * x, value);
   }
-  WriteRowPlain(in + 3 * x, out + 3 * x, width - x, final);
+  WriteRowPlain(in + 3 * x, out + 3 * x, width - x, finalGray);
 }
 #endif
 
@@ -153,9 +153,9 @@ void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int co
     return;  // no pixels, no mean
   }
 
-  // Any offset beyond +-256 clamps every value the same way; bounding it keeps
-  // the sums inside int for any argument.
-  const int offset = std::clamp(brightness - 250, -256, 256);
+  // Any offset beyond +-256 clamps every value the same way; bounding the
+  // settings first keeps the arithmetic defined for any argument.
+  const int offset = std::clamp(brightness, -6, 506) - 250;
   uint8_t brightened[kMaxWeighted + 1];
   for (int s = 0; s <= kMaxWeighted; ++s) {
     brightened[s] = ClampByte((s + 3) / 7 + offset);
@@ -176,7 +176,7 @@ void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int co
   }
   const int mean = int(sum / (uint64_t(width) * uint64_t(height)));
 
-  const double factor = std::exp(double(contrast - 250) * (1.0 / 75));
+  const double factor = std::exp((double(contrast) - 250) * (1.0 / 75));
   uint8_t stretched[256];
   for (int g = 0; g < 256; ++g) {
     const int d = g - mean;
@@ -195,18 +195,18 @@ void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int co
     }
     stretched[g] = ClampByte(v);
   }
-  uint8_t final[kMaxWeighted + 1];
+  uint8_t finalGray[kMaxWeighted + 1];
   for (int s = 0; s <= kMaxWeighted; ++s) {
-    final[s] = stretched[brightened[s]];
+    finalGray[s] = stretched[brightened[s]];
   }
 
   for (int y = 0; y < height; ++y) {
 #ifdef VELMORA_SSSE3
     if (vector) {
-      WriteRowSsse3(source.ScanLine(y), gray.ScanLine(y), width, final, stretched);
+      WriteRowSsse3(source.ScanLine(y), gray.ScanLine(y), width, finalGray, stretched);
       continue;
     }
 #endif
-    WriteRowPlain(source.ScanLine(y), gray.ScanLine(y), width, final);
+    WriteRowPlain(source.ScanLine(y), gray.ScanLine(y), width, finalGray);
   }
 }

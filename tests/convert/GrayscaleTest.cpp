@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -79,6 +80,16 @@ TEST(Grayscale, TheMeanIsTakenAfterTheBrightnessClamp) {
   for (int contrast : {0, 100, 400, 500}) {
     EXPECT_EQ(Gray(source, 500, contrast), (std::vector<int>{255, 255, 255})) << "C " << contrast;
   }
+}
+
+TEST(Grayscale, SettingsBeyondTheSlidersStayDefined) {
+  // Not reachable from the sliders (0..500), but the kernel takes any int:
+  // far settings saturate instead of overflowing.
+  const TBitmap source = ColourRow({kBlack, kRed, kGray128, kWhite});
+  EXPECT_EQ(Gray(source, INT_MAX, 250), (std::vector<int>{255, 255, 255, 255}));
+  EXPECT_EQ(Gray(source, INT_MIN, 250), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(Gray(source, 250, INT_MAX), (std::vector<int>{0, 0, 255, 255}));  // mean 104
+  EXPECT_EQ(Gray(source, 250, INT_MIN), (std::vector<int>{104, 104, 104, 104}));
 }
 
 TEST(Grayscale, EveryPixelIsWrittenAtEveryWidth) {
