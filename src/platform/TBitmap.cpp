@@ -4,7 +4,31 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+}
+
+TBitmap::TPixels TBitmap::AllocatePixels(size_t bytes) {
+  const size_t alignment = bytes >= 4 * kHugePage ? kHugePage : 64;
+  auto* pixels = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(alignment)));
+#ifdef __linux__
+  if (alignment == kHugePage) {
+    (void)::madvise(pixels, bytes, MADV_HUGEPAGE);  // a hint; without it, small pages
+  }
+#endif
+  return TPixels(pixels, TPixelDeleter{alignment});
+}
+
+void TPixelDeleter::operator()(uint8_t* pixels) const {
+  ::operator delete(pixels, std::align_val_t(alignment));
+}
 
 void TBitmap::CheckSize(int width, int height) {
   if (width < 0 || height < 0) {
@@ -25,7 +49,7 @@ TBitmap TBitmap::ForOverwrite(int width, int height) {
   bitmap.format_ = TPixelFormat::pf24bit;
   const size_t bytes = bitmap.stride_ * size_t(height);
   if (bytes > 0) {
-    bitmap.pixels_ = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    bitmap.pixels_ = AllocatePixels(bytes);
     // Row padding is never a pixel, but keep it defined so whole rows compare.
     if (bitmap.stride_ != size_t(width) * 3) {
       for (int y = 0; y < height; ++y) {
@@ -47,7 +71,7 @@ TBitmap::TBitmap(const TBitmap& other)
     : width_(other.width_), height_(other.height_), stride_(other.stride_), format_(other.format_) {
   const size_t bytes = stride_ * size_t(height_);
   if (bytes > 0) {
-    pixels_ = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    pixels_ = AllocatePixels(bytes);
     std::memcpy(pixels_.get(), other.pixels_.get(), bytes);
   }
 }

@@ -17,6 +17,11 @@
 
 enum class TPixelFormat { pfDevice, pf24bit };
 
+struct TPixelDeleter {
+  size_t alignment = 64;
+  void operator()(uint8_t* pixels) const;
+};
+
 class TBitmap {
 public:
   // Pictures beyond this many pixels are refused with an Exception: four
@@ -39,6 +44,12 @@ public:
   // Throws the size-limit Exception for a size that ForOverwrite would refuse,
   // so a reader can refuse a picture before it reads any more of the file.
   static void CheckSize(int width, int height);
+
+  // Pixel storage: large pictures get memory aligned to huge pages (and, on
+  // Linux, the hint to use them), which makes a fresh photo-sized buffer far
+  // cheaper to fill than millions of small page faults.
+  using TPixels = std::unique_ptr<uint8_t[], TPixelDeleter>;
+  static TPixels AllocatePixels(size_t bytes);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -72,5 +83,5 @@ private:
   int height_ = 0;
   size_t stride_ = 0;
   TPixelFormat format_ = TPixelFormat::pfDevice;
-  std::unique_ptr<uint8_t[]> pixels_;
+  TPixels pixels_;
 };
