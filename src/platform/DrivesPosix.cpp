@@ -65,21 +65,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string RealPath(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string result = resolved;
-  std::free(resolved);
-  return result;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The mount table writes space, tab, newline and backslash as \040, \011,
 // \012, \134.
 std::string DecodeOctal(const std::string& text) {
@@ -98,29 +83,23 @@ std::string DecodeOctal(const std::string& text) {
   return out;
 }
 
-// udev writes unsafe bytes of a label as \xHH.
-std::string DecodeHex(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-      const int high = HexValue(text[i + 2]), low = HexValue(text[i + 3]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(char(high * 16 + low));
-        i += 3;
-        continue;
-      }
+// /dev/sr0, /dev/scd0, /dev/cdrom.
+bool IsOpticalDevice(const std::string& device) {
+  if (device == "/dev/cdrom") return true;
+  for (const std::string prefix : {"/dev/sr", "/dev/scd"}) {
+    if (StartsWith(device, prefix) && device.size() > prefix.size() &&
+        device.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+      return true;
     }
-    out.push_back(text[i]);
   }
-  return out;
+  return false;
 }
 
 TDriveKind KindOf(const TMountEntry& mount, bool removable) {
   if (IsNetworkType(mount.type) || IsNetworkDevice(mount.device)) return TDriveKind::Network;
   if (mount.type == "tmpfs" || mount.type == "ramfs") return TDriveKind::Ram;
-  const std::string device = BaseName(mount.device);
-  if (mount.type == "iso9660" || mount.type == "udf" || mount.type == "cd9660" || StartsWith(device, "sr") ||
-      StartsWith(device, "scd")) {
+  if (mount.type == "iso9660" || mount.type == "udf" || mount.type == "cd9660" ||
+      IsOpticalDevice(mount.device)) {
     return TDriveKind::CdRom;
   }
   if (removable || IsUnder(mount.mountPoint, "/media") || IsUnder(mount.mountPoint, "/run/media") ||
@@ -142,6 +121,38 @@ bool IsDrive(const TMountEntry& mount) {
 }
 
 #ifndef __APPLE__
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// udev writes unsafe bytes of a label as \xHH.
+std::string DecodeHex(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      const int high = HexValue(text[i + 2]), low = HexValue(text[i + 3]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(char(high * 16 + low));
+        i += 3;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -165,8 +176,10 @@ std::map<std::string, std::string> LabelsByDevice() {
 bool MarkedRemovable(const std::string& device) {
 #ifdef __linux__
   // A partition's flag is its disk's: /sys/class/block/sdb1 lives in .../sdb/.
-  const std::string name = BaseName(RealPath(device));
-  if (!StartsWith(RealPath(device), "/dev/") || name.empty()) return false;
+  if (device.empty() || device[0] != '/') return false;  // "tmpfs", "server:/export"
+  const std::string resolved = RealPath(device);
+  const std::string name = BaseName(resolved);
+  if (!StartsWith(resolved, "/dev/") || name.empty()) return false;
   const std::string node = RealPath("/sys/class/block/" + name);
   struct stat st {};
   const bool partition = ::stat((node + "/partition").c_str(), &st) == 0;
@@ -243,6 +256,7 @@ std::vector<TDrive> ListDrives() {
   mounts = ParseMountTable(ReadWhole("/proc/self/mounts"));
   const std::map<std::string, std::string> labels = LabelsByDevice();
   const auto labelOf = [&labels](const std::string& device) {
+    if (device.empty() || device[0] != '/') return std::string();
     const auto found = labels.find(RealPath(device));
     return found != labels.end() ? found->second : std::string();
   };

@@ -8,14 +8,8 @@
 
 #include <windows.h>
 
-#include <winnetwk.h>
-
 #include <cstddef>
 #include <cstring>
-
-#ifdef _MSC_VER
-#pragma comment(lib, "mpr.lib")  // WNetGetConnectionA
-#endif
 
 namespace {
 std::string VolumeLabel(const std::string& root) {
@@ -28,10 +22,19 @@ std::string VolumeLabel(const std::string& root) {
   return known ? std::string(label) : std::string();
 }
 
+// WNetGetConnectionA lives in mpr.dll; loaded when first needed, so the
+// library links nothing beyond the system's kernel.
 std::string NetworkName(const std::string& name) {
+  using TGetConnection = DWORD(WINAPI*)(LPCSTR, LPSTR, LPDWORD);
+  static const TGetConnection getConnection = [] {
+    const HMODULE mpr = LoadLibraryA("mpr.dll");
+    const FARPROC found = mpr != nullptr ? GetProcAddress(mpr, "WNetGetConnectionA") : nullptr;
+    return reinterpret_cast<TGetConnection>(reinterpret_cast<void*>(found));
+  }();
+  if (getConnection == nullptr) return "";
   char remote[1024] = {};
   DWORD size = sizeof remote;
-  return WNetGetConnectionA(name.c_str(), remote, &size) == NO_ERROR ? std::string(remote) : std::string();
+  return getConnection(name.c_str(), remote, &size) == NO_ERROR ? std::string(remote) : std::string();
 }
 }  // namespace
 

@@ -61,7 +61,8 @@ TEST(MountTable, DrivesAreTheRealFileSystemsRootFirstWithKindAndLabel) {
       "/dev/sdb1 /media/stick vfat rw 0 0\n"
       "/dev/sdd1 /mnt/x ext4 rw 0 0\n"
       "/dev/sde1 /mnt/x xfs rw 0 0\n"  // mounted over: the last one is seen
-      "systemd-1 /mnt/auto autofs rw 0 0\n");
+      "systemd-1 /mnt/auto autofs rw 0 0\n"
+      "/dev/mapper/vg-srv /srv ext4 rw 0 0\n");
   const auto labelOf = [](const std::string& device) {
     return device == "/dev/sda1" ? std::string("SYSTEM") : device == "/dev/sdb1" ? std::string("STICK") : "";
   };
@@ -75,6 +76,7 @@ TEST(MountTable, DrivesAreTheRealFileSystemsRootFirstWithKindAndLabel) {
       {"/mnt/win", "/mnt/win", "//winbox/share", TDriveKind::Network},
       {"/mnt/x", "/mnt/x", "sde1", TDriveKind::Fixed},
       {"/run/media/ann/CAMERA", "/run/media/ann/CAMERA", "", TDriveKind::Removable},
+      {"/srv", "/srv", "vg-srv", TDriveKind::Fixed},
       {"/tmp", "/tmp", "tmpfs", TDriveKind::Ram},
   };
   EXPECT_EQ(DrivesOfMounts(mounts, labelOf, removable), expected);
