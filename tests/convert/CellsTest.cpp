@@ -47,19 +47,19 @@ const std::vector<TCellCase> kDominantCells = {
     {{77, 77, 77, 77, 77, 77, 77, 77}, {79, 79, 79, 79, 79, 79, 79, 79}},
 };
 
-TEST(MeanSplit, WorkedCells) {
+KERNEL_TEST(MeanSplit, WorkedCells) {
   for (const TCellCase& c : kMeanSplitCells) {
     EXPECT_EQ(ConvertCell(ApplyMeanSplit, c.grays), c.expected) << ::testing::PrintToString(c.grays);
   }
 }
 
-TEST(Dominant, WorkedCells) {
+KERNEL_TEST(Dominant, WorkedCells) {
   for (const TCellCase& c : kDominantCells) {
     EXPECT_EQ(ConvertCell(ApplyDominant, c.grays), c.expected) << ::testing::PrintToString(c.grays);
   }
 }
 
-TEST(Cells, OnlyTheFirstByteOfAGrayPixelIsRead) {
+KERNEL_TEST(Cells, OnlyTheFirstByteOfAGrayPixelIsRead) {
   // Green and red bytes opposite to blue: a kernel reading them would differ.
   for (TKernel kernel : {ApplyMeanSplit, ApplyDominant}) {
     const TCellCase& c = kernel == ApplyMeanSplit ? kMeanSplitCells[0] : kDominantCells[0];
@@ -75,7 +75,7 @@ TEST(Cells, OnlyTheFirstByteOfAGrayPixelIsRead) {
 
 // Rows of whole worked cells followed by r extra columns; the preview starts
 // as a marker that is not a level value, which the extra columns must keep.
-TEST(Cells, WholeCellsAreConvertedAndTheRightHandColumnsKept) {
+KERNEL_TEST(Cells, WholeCellsAreConvertedAndTheRightHandColumnsKept) {
   constexpr int kMarker = 0x5A;
   for (TKernel kernel : {ApplyMeanSplit, ApplyDominant}) {
     const std::vector<TCellCase>& cells = kernel == ApplyMeanSplit ? kMeanSplitCells : kDominantCells;
@@ -104,7 +104,7 @@ TEST(Cells, WholeCellsAreConvertedAndTheRightHandColumnsKept) {
   }
 }
 
-TEST(Cells, AnEmptyPictureDoesNothing) {
+KERNEL_TEST(Cells, AnEmptyPictureDoesNothing) {
   for (TKernel kernel : {ApplyMeanSplit, ApplyDominant}) {
     for (auto [w, h] : {std::pair{0, 0}, std::pair{0, 4}, std::pair{16, 0}}) {
       // ForOverwrite: the white-filling constructor trips over a width of 0.

@@ -17,7 +17,7 @@ std::vector<int> Gray(const TBitmap& source, int brightness, int contrast) {
   return GrayRowOf(gray);
 }
 
-TEST(Grayscale, SinglePixelsGiveTheWeightedGrayAtNeutralSettings) {
+KERNEL_TEST(Grayscale, SinglePixelsGiveTheWeightedGrayAtNeutralSettings) {
   struct Case {
     TColour colour;
     int expected;
@@ -29,7 +29,7 @@ TEST(Grayscale, SinglePixelsGiveTheWeightedGrayAtNeutralSettings) {
   }
 }
 
-TEST(Grayscale, StretchesAroundTheMeanOfThePicture) {
+KERNEL_TEST(Grayscale, StretchesAroundTheMeanOfThePicture) {
   // The mean of the pass-1 values is noted beside each picture.
   struct Case {
     std::vector<TColour> picture;
@@ -47,7 +47,7 @@ TEST(Grayscale, StretchesAroundTheMeanOfThePicture) {
   }
 }
 
-TEST(Grayscale, AnEvenPictureIsNeverStretched) {
+KERNEL_TEST(Grayscale, AnEvenPictureIsNeverStretched) {
   const TBitmap source = Filled(2, 2, 100);
   for (int contrast : {0, 249, 251, 500}) {
     TBitmap gray(2, 2);
@@ -56,7 +56,7 @@ TEST(Grayscale, AnEvenPictureIsNeverStretched) {
   }
 }
 
-TEST(Grayscale, BrightnessExtremesClampEveryBaseGray) {
+KERNEL_TEST(Grayscale, BrightnessExtremesClampEveryBaseGray) {
   // Pixel g is (g, g, g), whose base gray is g.
   std::vector<TColour> ramp;
   for (int g = 0; g < 256; ++g) {
@@ -73,7 +73,7 @@ TEST(Grayscale, BrightnessExtremesClampEveryBaseGray) {
   EXPECT_EQ(brightest[0], 250);
 }
 
-TEST(Grayscale, TheMeanIsTakenAfterTheBrightnessClamp) {
+KERNEL_TEST(Grayscale, TheMeanIsTakenAfterTheBrightnessClamp) {
   // At B = 500 every pixel is 255 after pass 1; a mean taken before the clamp
   // would pull the picture away from white.
   const TBitmap source = ColourRow({kGray128, kGreen, kWhite});
@@ -82,7 +82,7 @@ TEST(Grayscale, TheMeanIsTakenAfterTheBrightnessClamp) {
   }
 }
 
-TEST(Grayscale, SettingsBeyondTheSlidersStayDefined) {
+KERNEL_TEST(Grayscale, SettingsBeyondTheSlidersStayDefined) {
   // Not reachable from the sliders (0..500), but the kernel takes any int:
   // far settings saturate instead of overflowing.
   const TBitmap source = ColourRow({kBlack, kRed, kGray128, kWhite});
@@ -92,7 +92,7 @@ TEST(Grayscale, SettingsBeyondTheSlidersStayDefined) {
   EXPECT_EQ(Gray(source, 250, INT_MIN), (std::vector<int>{104, 104, 104, 104}));
 }
 
-TEST(Grayscale, EveryPixelIsWrittenAtEveryWidth) {
+KERNEL_TEST(Grayscale, EveryPixelIsWrittenAtEveryWidth) {
   // Widths around the eight-pixel blocks of the kernel, against a marker.
   for (int width = 1; width <= 19; ++width) {
     std::vector<TColour> pixels;
@@ -108,7 +108,7 @@ TEST(Grayscale, EveryPixelIsWrittenAtEveryWidth) {
   }
 }
 
-TEST(Grayscale, AnEmptyPictureReadsAndWritesNothing) {
+KERNEL_TEST(Grayscale, AnEmptyPictureReadsAndWritesNothing) {
   for (auto [w, h] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
     // ForOverwrite: the white-filling constructor trips over a width of 0.
     const TBitmap source = TBitmap::ForOverwrite(w, h);

@@ -8,6 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+// The plain build of the kernels (convert_kernels_plain) runs the same tests
+// under names of its own, so that each CTest entry names one program.
+#ifdef VELMORA_PLAIN_KERNELS
+#define KERNEL_TEST(suite, name) TEST(Plain##suite, name)
+#else
+#define KERNEL_TEST(suite, name) TEST(suite, name)
+#endif
+
 struct TColour {
   uint8_t blue, green, red;
 };

@@ -98,7 +98,7 @@ void ExpectCellsAsReference(const TBitmap& gray, TEngine& engine) {
   ASSERT_EQ(actual, expected) << "dominant, " << gray.Width() << " x " << gray.Height();
 }
 
-TEST(KernelsProperty, GrayscaleMatchesThePlainVersionOverTheSettingGrid) {
+KERNEL_TEST(KernelsProperty, GrayscaleMatchesThePlainVersionOverTheSettingGrid) {
   TEngine engine(20261221);
   for (int width : kWidths) {
     for (bool banded : {false, true}) {
@@ -114,7 +114,7 @@ TEST(KernelsProperty, GrayscaleMatchesThePlainVersionOverTheSettingGrid) {
   }
 }
 
-TEST(KernelsProperty, GrayscaleMatchesThePlainVersionAtEveryContrastAndBrightness) {
+KERNEL_TEST(KernelsProperty, GrayscaleMatchesThePlainVersionAtEveryContrastAndBrightness) {
   TEngine engine(7);
   const TBitmap source = RandomColours(13, 3, engine);
   const TBitmap banded = BandedColours(13, 3, engine);
@@ -126,7 +126,7 @@ TEST(KernelsProperty, GrayscaleMatchesThePlainVersionAtEveryContrastAndBrightnes
   }
 }
 
-TEST(KernelsProperty, GrayscaleMatchesThePlainVersionForEveryWeightedSum) {
+KERNEL_TEST(KernelsProperty, GrayscaleMatchesThePlainVersionForEveryWeightedSum) {
   // Pixel s has the weighted sum 2 * blue + 4 * green + red = s, for every s
   // from 0 to 1785.
   TBitmap source = TBitmap::ForOverwrite(47, 38);
@@ -147,7 +147,7 @@ TEST(KernelsProperty, GrayscaleMatchesThePlainVersionForEveryWeightedSum) {
   }
 }
 
-TEST(KernelsProperty, CellKernelsMatchThePlainVersions) {
+KERNEL_TEST(KernelsProperty, CellKernelsMatchThePlainVersions) {
   TEngine engine(42);
   for (int round = 0; round < 40; ++round) {
     for (int width : kWidths) {
@@ -163,7 +163,7 @@ TEST(KernelsProperty, CellKernelsMatchThePlainVersions) {
   }
 }
 
-TEST(KernelsProperty, ASettingMovedBackGivesTheEarlierImages) {
+KERNEL_TEST(KernelsProperty, ASettingMovedBackGivesTheEarlierImages) {
   TEngine engine(3);
   const TBitmap source = RandomColours(45, 6, engine);
   TBitmap gray(45, 6), zx(45, 6), zx2(45, 6);
