@@ -304,3 +304,26 @@ TEST_F(TChooserTest, DriveBoxMovesTheListAndEachDriveKeepsItsDirectory) {
   EXPECT_EQ(ListedFiles(), std::vector<std::string>{"p.bmp"});
   EXPECT_EQ(WorkingDirectory(), home);
 }
+
+TEST_F(TChooserTest, StartDirectoryThatCannotBeReadAtTheFirstOpeningStillShowsTheWayDown) {
+  MakeDirectory("sub");
+  Start();
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0000), 0);
+  {
+    TAsOrdinaryUser user;  // root would read it anyway
+    Choose([&] {
+      EXPECT_EQ(errors.Texts(), std::vector<std::string>{"File access denied."});
+      EXPECT_EQ(Entries(), DirectoryLevels(home));  // no sub-directories, but the way up
+      EXPECT_EQ(Form2->DirectoryListBox1->ItemIndex(), Form2->DirectoryListBox1->Count() - 1);
+      ClickCancel();
+    });
+  }
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  Choose([&] {
+    DoubleClick(
+        Form2->DirectoryListBox1->Items(Form2->DirectoryListBox1->Count() - 1).name);  // read it again
+    EXPECT_EQ(Entries(), ReadDirectoryItems(home));
+    ClickCancel();
+  });
+  EXPECT_EQ(errors.Texts().size(), 1u);
+}
