@@ -10,15 +10,19 @@
 //    mqueue, hugetlbfs, pstore, autofs, binfmt_misc, efivarfs, fusectl,
 //    rpc_pipefs, nsfs, selinuxfs, overlay and squashfs outside the root, and
 //    the desktop's fuse helpers gvfsd-fuse, portal, lxcfs);
-//  - not mounted in the system's own trees /proc, /sys, /dev and /run
-//    (whatever the type: /dev/shm, /run/user/1000, /run/lock), except
-//    /run/media, where desktops mount removable media;
+//  - not mounted in the system's own trees /proc, /sys, /dev, /run and
+//    /var/run (whatever the type: /dev/shm, /run/user/1000, /run/lock),
+//    except /run/media, where desktops mount removable media;
+//  - on macOS, not marked MNT_DONTBROWSE (the system volumes Finder hides);
 //  - a mount point mounted over several times is one drive, the last mount
 //    (the one visible there).
 // The others follow the root sorted by mount point (bytes). Kinds: network by
 // type (nfs, cifs, smb3, sshfs, ...), RAM for tmpfs and ramfs, CD-ROM for
 // iso9660 and udf or an sr device, removable when the system marks the disk
 // removable or the mount point is under /media or /run/media, else fixed.
+// Labels: the volume label from /dev/disk/by-label (no device is opened);
+// else a network drive's network name ("nas:/export"), another drive's device
+// name ("vda", "tmpfs"); a removable drive has only its volume label.
 #pragma once
 
 #include <functional>
