@@ -271,7 +271,11 @@ TEST_F(TChooserTest, DriveBoxMovesTheListAndEachDriveKeepsItsDirectory) {
   const std::vector<TDrive> drives{{"/", "/", "", TDriveKind::Fixed},
                                    {home + "/card", home + "/card", "CARD", TDriveKind::Removable},
                                    {home + "/gone", home + "/gone", "nas:/gone", TDriveKind::Network}};
-  Form2->DriveComboBox1->DriveSource = [&] { return drives; };
+  int asked = 0;
+  Form2->DriveComboBox1->DriveSource = [&] {
+    ++asked;
+    return drives;
+  };
   Choose([&] {
     QComboBox* box = DriveView();
     ASSERT_EQ(box->count(), 3);
@@ -303,6 +307,15 @@ TEST_F(TChooserTest, DriveBoxMovesTheListAndEachDriveKeepsItsDirectory) {
   EXPECT_EQ(CurrentDir, home + "/card/dcim");
   EXPECT_EQ(ListedFiles(), std::vector<std::string>{"p.bmp"});
   EXPECT_EQ(WorkingDirectory(), home);
+
+  // The drives are listed once: the next opening shows the same list, and the
+  // drive chosen last although its change failed.
+  Choose([&] {
+    EXPECT_EQ(DriveView()->count(), 3);
+    EXPECT_EQ(Form2->DriveComboBox1->ItemIndex(), 2);
+    ClickCancel();
+  });
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(TChooserTest, StartDirectoryThatCannotBeReadAtTheFirstOpeningStillShowsTheWayDown) {
