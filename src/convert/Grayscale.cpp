@@ -120,20 +120,37 @@ VELMORA_TARGET_SSSE3 uint32_t BrightenRowSsse3(const uint8_t* in, uint8_t* out, 
 // every setting.
 VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int width, const uint8_t* finalGray,
                                         const uint8_t* stretched) {
-  const uint8_t* kept = out + 2 * size_t(width);
+  // 256-entry lookup as shuffles of 16-entry slices: for the slice t, v - 16t
+  // is 0..15 inside it, and outside it the saturating add sets the top bit,
+  // which makes the shuffle give 0. Slices of zeros at the bottom need no
+  // shuffle, and slices of 255 at the top one comparison (strong contrast
+  // clamps much of the range).
+  int firstSlice = 0;
+  int topSlice = 16;
+  const auto all = [stretched](int t, uint8_t v) {
+    return std::all_of(stretched + 16 * t, stretched + 16 * t + 16, [v](uint8_t e) { return e == v; });
+  };
+  while (firstSlice < 16 && all(firstSlice, 0)) {
+    ++firstSlice;
+  }
+  while (topSlice > firstSlice && all(topSlice - 1, 255)) {
+    --topSlice;
+  }
   __m128i table[16];
-  for (int t = 0; t < 16; ++t) {
+  for (int t = firstSlice; t < topSlice; ++t) {
     table[t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stretched + 16 * t));
   }
+  const __m128i topStart = _mm_set1_epi8(char(16 * (topSlice & 15)));
+  const bool clampsTop = topSlice < 16;
+  const uint8_t* kept = out + 2 * size_t(width);
   int x = 0;
   for (; x <= width - 16; x += 16) {
-    // 256-entry lookup as 16 shuffles of 16 entries: for the slice t, v - 16t
-    // is 0..15 inside it, and outside it the saturating add sets the top bit,
-    // which makes the shuffle give 0.
-    __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
-    __m128i value = _mm_setzero_si128();
-    for (const __m128i& slice : table) {
-      value = _mm_or_si128(value, _mm_shuffle_epi8(slice, _mm_adds_epu8(index, _mm_set1_epi8(0x70))));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
+    // From 16 * topSlice on, 255: all ones where max(v, 16 * topSlice) is v.
+    __m128i value = clampsTop ? _mm_cmpeq_epi8(_mm_max_epu8(v, topStart), v) : _mm_setzero_si128();
+    __m128i index = _mm_sub_epi8(v, _mm_set1_epi8(char(16 * firstSlice)));
+    for (int t = firstSlice; t < topSlice; ++t) {
+      value = _mm_or_si128(value, _mm_shuffle_epi8(table[t], _mm_adds_epu8(index, _mm_set1_epi8(0x70))));
       index = _mm_sub_epi8(index, _mm_set1_epi8(16));
     }
     StoreSixteenGray(out + 3 * x, value);

@@ -84,12 +84,27 @@ KERNEL_TEST(Grayscale, TheMeanIsTakenAfterTheBrightnessClamp) {
 
 KERNEL_TEST(Grayscale, SettingsBeyondTheSlidersStayDefined) {
   // Not reachable from the sliders (0..500), but the kernel takes any int:
-  // far settings saturate instead of overflowing.
-  const TBitmap source = ColourRow({kBlack, kRed, kGray128, kWhite});
-  EXPECT_EQ(Gray(source, INT_MAX, 250), (std::vector<int>{255, 255, 255, 255}));
-  EXPECT_EQ(Gray(source, INT_MIN, 250), (std::vector<int>{0, 0, 0, 0}));
-  EXPECT_EQ(Gray(source, 250, INT_MAX), (std::vector<int>{0, 0, 255, 255}));  // mean 104
-  EXPECT_EQ(Gray(source, 250, INT_MIN), (std::vector<int>{104, 104, 104, 104}));
+  // far settings saturate instead of overflowing. 20 pixels: wide enough for
+  // the vector path.
+  std::vector<TColour> pixels;
+  for (int i = 0; i < 5; ++i) {
+    pixels.insert(pixels.end(), {kBlack, kRed, kGray128, kWhite});  // mean 104
+  }
+  const TBitmap source = ColourRow(pixels);
+  const auto repeat = [](std::vector<int> four) {
+    std::vector<int> row;
+    for (int i = 0; i < 5; ++i) {
+      row.insert(row.end(), four.begin(), four.end());
+    }
+    return row;
+  };
+  EXPECT_EQ(Gray(source, INT_MAX, 250), repeat({255, 255, 255, 255}));
+  EXPECT_EQ(Gray(source, INT_MIN, 250), repeat({0, 0, 0, 0}));
+  EXPECT_EQ(Gray(source, 250, INT_MAX), repeat({0, 0, 255, 255}));
+  EXPECT_EQ(Gray(source, 250, INT_MIN), repeat({104, 104, 104, 104}));
+  // Every value of the stretch the same: 255, and 0.
+  EXPECT_EQ(Gray(source, INT_MAX, INT_MIN), repeat({255, 255, 255, 255}));
+  EXPECT_EQ(Gray(source, INT_MIN, INT_MIN), repeat({0, 0, 0, 0}));
 }
 
 KERNEL_TEST(Grayscale, EveryPixelIsWrittenAtEveryWidth) {
