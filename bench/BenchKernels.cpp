@@ -45,12 +45,15 @@ struct TImages {
 constexpr int kBrightness = 270;
 constexpr int kContrast = 320;
 
+// Arguments: width, height, brightness, contrast.
 void BM_Pipeline(benchmark::State& state) {
   TImages images(state);
+  const int brightness = int(state.range(2));
+  const int contrast = int(state.range(3));
   RunAgainstBaseline(
       state,
       [&] {
-        ApplyGrayscale(images.source, images.gray, kBrightness, kContrast);
+        ApplyGrayscale(images.source, images.gray, brightness, contrast);
         ApplyMeanSplit(images.gray, images.zx);
         ApplyDominant(images.gray, images.zx2);
         benchmark::ClobberMemory();
@@ -111,7 +114,13 @@ void BM_Dominant(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Pipeline)->Args({4096, 4096})->Args({256, 192})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pipeline)
+    ->Args({4096, 4096, kBrightness, kContrast})
+    ->Args({256, 192, kBrightness, kContrast})
+    ->Args({4096, 4096, 250, 250})  // the settings after start-up and reset
+    ->Args({4096, 4096, 250, 100})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grayscale)->Args({4096, 4096})->Args({256, 192})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeanSplit)->Args({4096, 4096})->Args({256, 192})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dominant)->Args({4096, 4096})->Args({256, 192})->UseManualTime()->Unit(benchmark::kMillisecond);

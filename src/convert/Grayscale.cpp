@@ -136,6 +136,14 @@ VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int wid
   while (topSlice > firstSlice && all(topSlice - 1, 255)) {
     --topSlice;
   }
+  // At C = 250 the stretch is the identity (the factor is exactly 1).
+  bool identity = true;
+  for (int g = 0; g < 256; ++g) {
+    identity = identity && stretched[g] == g;
+  }
+  if (identity) {
+    firstSlice = topSlice = 16;
+  }
   __m128i table[16];
   for (int t = firstSlice; t < topSlice; ++t) {
     table[t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stretched + 16 * t));
@@ -147,7 +155,9 @@ VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int wid
   for (; x <= width - 16; x += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
     // From 16 * topSlice on, 255: all ones where max(v, 16 * topSlice) is v.
-    __m128i value = clampsTop ? _mm_cmpeq_epi8(_mm_max_epu8(v, topStart), v) : _mm_setzero_si128();
+    __m128i value = identity    ? v
+                    : clampsTop ? _mm_cmpeq_epi8(_mm_max_epu8(v, topStart), v)
+                                : _mm_setzero_si128();
     __m128i index = _mm_sub_epi8(v, _mm_set1_epi8(char(16 * firstSlice)));
     for (int t = firstSlice; t < topSlice; ++t) {
       value = _mm_or_si128(value, _mm_shuffle_epi8(table[t], _mm_adds_epu8(index, _mm_set1_epi8(0x70))));
