@@ -15,11 +15,22 @@ struct TCellCase {
   std::vector<int> expected;  // the level values written
 };
 
+// The cell converted alone, and as both cells of a two-cell row (the kernels
+// take two cells per step where they can), which must agree.
 std::vector<int> ConvertCell(TKernel kernel, const std::vector<int>& grays) {
   const TBitmap gray = GrayPicture(grays);
   TBitmap preview = Filled(8, 1, 0x5A);
   kernel(gray, preview);
-  return GrayRowOf(preview);
+  const std::vector<int> alone = GrayRowOf(preview);
+
+  std::vector<int> twice = grays;
+  twice.insert(twice.end(), grays.begin(), grays.end());
+  TBitmap pair = Filled(16, 1, 0x5A);
+  kernel(GrayPicture(twice), pair);
+  std::vector<int> expected = alone;
+  expected.insert(expected.end(), alone.begin(), alone.end());
+  EXPECT_EQ(GrayRowOf(pair), expected);
+  return alone;
 }
 
 const std::vector<TCellCase> kMeanSplitCells = {
@@ -63,13 +74,17 @@ KERNEL_TEST(Cells, OnlyTheFirstByteOfAGrayPixelIsRead) {
   // Green and red bytes opposite to blue: a kernel reading them would differ.
   for (TKernel kernel : {ApplyMeanSplit, ApplyDominant}) {
     const TCellCase& c = kernel == ApplyMeanSplit ? kMeanSplitCells[0] : kDominantCells[0];
-    TBitmap gray = GrayPicture(c.grays);
-    for (int x = 0; x < 8; ++x) {
-      gray.ScanLine(0)[3 * x + 1] = gray.ScanLine(0)[3 * x + 2] = uint8_t(255 - c.grays[size_t(x)]);
+    // Two copies of the cell, for the two-cell step.
+    std::vector<int> grays = c.grays, expected = c.expected;
+    grays.insert(grays.end(), c.grays.begin(), c.grays.end());
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    TBitmap gray = GrayPicture(grays);
+    for (int x = 0; x < 16; ++x) {
+      gray.ScanLine(0)[3 * x + 1] = gray.ScanLine(0)[3 * x + 2] = uint8_t(255 - grays[size_t(x)]);
     }
-    TBitmap preview(8, 1);
+    TBitmap preview(16, 1);
     kernel(gray, preview);
-    EXPECT_EQ(GrayRowOf(preview), c.expected);
+    EXPECT_EQ(GrayRowOf(preview), expected);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -11,10 +12,27 @@ namespace {
 constexpr TColour kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{0, 0, 255}, kBlue{255, 0, 0},
     kGreen{0, 255, 0}, kYellow{0, 255, 255}, kGray128{128, 128, 128};
 
+// The gray row of a one-row source. The source is also run tiled 16 times
+// side by side (same mean), wide enough for the kernel's 16-pixel steps, and
+// every copy must agree.
 std::vector<int> Gray(const TBitmap& source, int brightness, int contrast) {
-  TBitmap gray(source.Width(), source.Height());
+  TBitmap gray(source.Width(), 1);
   ApplyGrayscale(source, gray, brightness, contrast);
-  return GrayRowOf(gray);
+  const std::vector<int> row = GrayRowOf(gray);
+
+  const size_t rowBytes = size_t(source.Width()) * 3;
+  TBitmap tiled = TBitmap::ForOverwrite(source.Width() * 16, 1);
+  for (size_t copy = 0; copy < 16; ++copy) {
+    std::copy_n(source.ScanLine(0), rowBytes, tiled.ScanLine(0) + copy * rowBytes);
+  }
+  TBitmap tiledGray(tiled.Width(), 1);
+  ApplyGrayscale(tiled, tiledGray, brightness, contrast);
+  const std::vector<int> tiledRow = GrayRowOf(tiledGray);
+  for (size_t copy = 0; copy < 16; ++copy) {
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), tiledRow.begin() + ptrdiff_t(copy * row.size())))
+        << "copy " << copy;
+  }
+  return row;
 }
 
 KERNEL_TEST(Grayscale, SinglePixelsGiveTheWeightedGrayAtNeutralSettings) {

@@ -116,8 +116,8 @@ KERNEL_TEST(KernelsProperty, GrayscaleMatchesThePlainVersionOverTheSettingGrid) 
 
 KERNEL_TEST(KernelsProperty, GrayscaleMatchesThePlainVersionAtEveryContrastAndBrightness) {
   TEngine engine(7);
-  const TBitmap source = RandomColours(13, 3, engine);
-  const TBitmap banded = BandedColours(13, 3, engine);
+  const TBitmap source = RandomColours(21, 3, engine);  // one 16-pixel step and a tail
+  const TBitmap banded = BandedColours(21, 3, engine);
   for (int setting = 0; setting <= 500; ++setting) {
     for (int other : {0, 250, 500}) {
       ExpectGrayscaleAsReference(source, other, setting);
