@@ -4,7 +4,7 @@
 #pragma once
 
 #include "widgets/FileCtrl.h"
-#include "widgets/Vcl.h"
+#include "widgets/Widgets.h"
 
 class TForm2 : public TForm {
  public:

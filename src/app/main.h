@@ -2,7 +2,7 @@
 // value labels, the reset button, the six save buttons and the bright-bit box.
 #pragma once
 
-#include "widgets/Vcl.h"
+#include "widgets/Widgets.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
-#include "widgets/Vcl.h"
+#include "widgets/Widgets.h"
 
 #include <QApplication>
 #include <QListView>
