@@ -283,7 +283,9 @@ int TListBoxStrings::Add(const std::string& text) {
 void TListBoxStrings::AddStrings(const std::vector<std::string>& texts) {
   auto& entries = owner_.model_->entries;
   owner_.model_->Reset([&] {
-    const auto middle = entries.insert(entries.end(), texts.begin(), texts.end()) - entries.begin();
+    // The old size, not an iterator: the insert may move every entry.
+    const auto middle = std::ptrdiff_t(entries.size());
+    entries.insert(entries.end(), texts.begin(), texts.end());
     if (owner_.sorted_) {
       const auto less = [](const std::string& a, const std::string& b) { return NameLess(a, b); };
       std::stable_sort(entries.begin() + middle, entries.end(), less);
