@@ -59,10 +59,14 @@ TEST(NameOrder, IsAStrictTotalOrder) {
   for (const auto& a : names) {
     EXPECT_FALSE(NameLess(a, a)) << a;
     for (const auto& b : names) {
-      if (a != b) EXPECT_NE(NameLess(a, b), NameLess(b, a)) << a << " vs " << b;
+      if (a != b) {
+        EXPECT_NE(NameLess(a, b), NameLess(b, a)) << a << " vs " << b;
+      }
       if (!NameLess(a, b)) continue;
       for (const auto& c : names) {
-        if (NameLess(b, c)) EXPECT_TRUE(NameLess(a, c)) << a << " < " << b << " < " << c;
+        if (NameLess(b, c)) {
+          EXPECT_TRUE(NameLess(a, c)) << a << " < " << b << " < " << c;
+        }
       }
     }
   }

@@ -247,9 +247,15 @@ TEST(BmpSuite, FollowsTheManifest) {
       ++good;
     }
     SCOPED_TRACE(file + " (" + verdict + ")");
-    if (!outcome.error.empty()) EXPECT_TRUE(IsReaderError(outcome.error)) << outcome.error;
-    if (verdict == "accept") EXPECT_EQ(outcome.error, "");
-    if (verdict == "refuse") EXPECT_NE(outcome.error, "");
+    if (!outcome.error.empty()) {
+      EXPECT_TRUE(IsReaderError(outcome.error)) << outcome.error;
+    }
+    if (verdict == "accept") {
+      EXPECT_EQ(outcome.error, "");
+    }
+    if (verdict == "refuse") {
+      EXPECT_NE(outcome.error, "");
+    }
     if (outcome.error.empty() && expected && !expected->String("sha256").empty()) {
       // The manifest's hashes follow round(v * 255 / max), as the reader widens,
       // so even the files with a tolerance of 1 against their reference match exactly.
