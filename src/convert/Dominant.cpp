@@ -10,6 +10,7 @@
 // levels present and the dominant levels as bit sets, which select the pair
 // from a table. The output of a pixel depends only on its level index and the
 // pair, so a table gives, per pair, the eight outputs in one word.
+#include "convert/CellRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
 #include "convert/Simd.h"
@@ -159,22 +160,9 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
 }  // namespace
 
 void ApplyDominant(const TBitmap& gray, TBitmap& preview) {
-  assert(preview.Width() == gray.Width() && preview.Height() == gray.Height());
-  const int width = gray.Width();
-  const int height = gray.Height();
-  // Signed, as in mean-split: narrower than 8 means no cell; the width % 8
-  // columns on the right are neither read nor written.
-  const int cells = width >= 8 ? width / 8 : 0;
-  if (cells == 0) {
-    return;
-  }
-  auto convertRow = ConvertRowPlain;
 #ifdef VELMORA_SSSE3
-  if (HasSsse3()) {
-    convertRow = ConvertRowSsse3;
-  }
+  ConvertCellRows(gray, preview, ConvertRowPlain, ConvertRowSsse3);
+#else
+  ConvertCellRows(gray, preview, ConvertRowPlain, nullptr);
 #endif
-  for (int y = 0; y < height; ++y) {
-    convertRow(gray.ScanLine(y), preview.ScanLine(y), cells);
-  }
 }

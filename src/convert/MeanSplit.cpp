@@ -5,6 +5,7 @@
 // The vector path does two cells per step: their 16 gray values in one
 // register, sums by SAD, minimum and maximum by three shift-and-compare rounds
 // inside each 64-bit half, and the comparison against the mean for all 16.
+#include "convert/CellRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
 #include "convert/Simd.h"
@@ -71,22 +72,9 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
 }  // namespace
 
 void ApplyMeanSplit(const TBitmap& gray, TBitmap& preview) {
-  assert(preview.Width() == gray.Width() && preview.Height() == gray.Height());
-  const int width = gray.Width();
-  const int height = gray.Height();
-  // Signed: narrower than 8 means no cell; the width % 8 columns on the right
-  // are neither read nor written.
-  const int cells = width >= 8 ? width / 8 : 0;
-  if (cells == 0) {
-    return;
-  }
-  auto convertRow = ConvertRowPlain;
 #ifdef VELMORA_SSSE3
-  if (HasSsse3()) {
-    convertRow = ConvertRowSsse3;
-  }
+  ConvertCellRows(gray, preview, ConvertRowPlain, ConvertRowSsse3);
+#else
+  ConvertCellRows(gray, preview, ConvertRowPlain, nullptr);
 #endif
-  for (int y = 0; y < height; ++y) {
-    convertRow(gray.ScanLine(y), preview.ScanLine(y), cells);
-  }
 }

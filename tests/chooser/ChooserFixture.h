@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Chandir.h"
+#include "app/MainWindowFixture.h"
 #include "app/main.h"
 #include "platform/DirectorySearch.h"
 #include "platform/TBitmap.h"
@@ -25,36 +26,17 @@
 #include <string>
 #include <vector>
 
-class TChooserTest : public ::testing::Test {
+class TChooserTest : public TMainWindowTest {
  protected:
   void SetUp() override {
-    startDirectory_ = WorkingDirectory();
-    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    TMainWindowTest::SetUp();
     home = WorkingDirectory();
-    CurrentFile.clear();
-    CurrentDir.clear();
-  }
-
-  void TearDown() override {
-    app.reset();
-    Form1 = nullptr;
-    Form2 = nullptr;
-    CurrentFile.clear();
-    CurrentDir.clear();
-    ASSERT_EQ(::chdir(startDirectory_.c_str()), 0);
   }
 
   // Start-up up to the event loop, and the main window shown.
   void Start() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<TApplication>(argc, argv);
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
-    Form1->Show();
-    QApplication::processEvents();
+    TMainWindowTest::Start();
+    Show();
   }
 
   // Clicks "Select directory" and runs steps inside the open dialog. Returns
@@ -122,11 +104,5 @@ class TChooserTest : public ::testing::Test {
   void WritePicture(const std::string& path, int seed) { Picture(seed).SaveToFile(dir / path); }
   void MakeDirectory(const std::string& path) { ASSERT_EQ(::mkdir((dir / path).c_str(), 0755), 0); }
 
-  TTempDirectory dir;
   std::string home;  // dir, as the system reports it as the working directory
-  TErrorBoxCapture errors;
-  std::unique_ptr<TApplication> app;
-
- private:
-  std::string startDirectory_;
 };
