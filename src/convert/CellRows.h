@@ -3,7 +3,7 @@
 // width % 8 columns on the right are neither read nor written.
 #pragma once
 
-#include "convert/Simd.h"
+#include "platform/Simd.h"
 #include "platform/TBitmap.h"
 
 #include <cassert>

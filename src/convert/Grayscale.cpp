@@ -14,7 +14,7 @@
 // where it writes (the row's 3 * width bytes end after them).
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
-#include "convert/Simd.h"
+#include "platform/Simd.h"
 
 #include <algorithm>
 #include <cassert>

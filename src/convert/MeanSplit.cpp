@@ -8,7 +8,7 @@
 #include "convert/CellRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
-#include "convert/Simd.h"
+#include "platform/Simd.h"
 
 #include <algorithm>
 #include <cassert>

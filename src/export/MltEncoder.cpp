@@ -13,6 +13,7 @@
 //
 // Rows go to the sink one at a time, in plain top-to-bottom order.
 #include "export/Encoders.h"
+#include "export/GrayValues.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,12 +24,6 @@
 #endif
 
 namespace {
-
-// The first byte of every pixel of a row, packed: a cell is then 8 adjacent
-// bytes, and two cells fill one 16-byte vector.
-void FirstBytes(const uint8_t* pixels, size_t count, uint8_t* out) {
-  for (size_t x = 0; x < count; ++x) out[x] = pixels[3 * x];
-}
 
 // Bit-reversed bytes: SSE2's movemask puts the leftmost pixel in bit 0, the
 // file wants it in bit 7.
@@ -113,16 +108,17 @@ void EncodeMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
   const int height = preview.Height();
   const size_t cells = width >= 8 ? size_t(width / 8) : 0;
   if (cells == 0 || height <= 0) return;
+  // Gray values packed: a cell is 8 adjacent bytes, two cells one vector.
   std::vector<uint8_t> values(8 * cells);
   std::vector<uint8_t> row(cells);
   for (int y = 0; y < height; ++y) {
-    FirstBytes(preview.ScanLine(y), values.size(), values.data());
+    CopyGrayValues(preview.ScanLine(y), values.size(), values.data());
     BitmapBytes(values.data(), cells, row.data());
     sink.Write(row.data(), row.size());
   }
   const uint8_t bright = brightBit ? 0x40 : 0x00;
   for (int y = 0; y < height; ++y) {
-    FirstBytes(preview.ScanLine(y), values.size(), values.data());
+    CopyGrayValues(preview.ScanLine(y), values.size(), values.data());
     AttributeBytes(values.data(), cells, bright, row.data());
     sink.Write(row.data(), row.size());
   }

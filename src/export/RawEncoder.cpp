@@ -7,6 +7,7 @@
 // Pixel (x, y) is at offset y * W + x; every column is written, also the
 // W mod 8 right of the last whole cell. Rows go to the sink one at a time.
 #include "export/Encoders.h"
+#include "export/GrayValues.h"
 
 #include <vector>
 
@@ -16,8 +17,7 @@ void EncodeRaw(const TBitmap& preview, TByteSink& sink) {
   if (width <= 0 || height <= 0) return;
   std::vector<uint8_t> row(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
-    const uint8_t* p = preview.ScanLine(y);
-    for (size_t x = 0; x < row.size(); ++x) row[x] = p[3 * x];
+    CopyGrayValues(preview.ScanLine(y), row.size(), row.data());
     sink.Write(row.data(), row.size());
   }
 }

@@ -1,4 +1,4 @@
-// Optional x86 vector paths of the kernels. They are compiled for SSSE3 with a
+// Optional x86 vector paths of the kernels and encoders. They are compiled for SSSE3 with a
 // function attribute and chosen at run time, so the build needs no target flags
 // and a processor without SSSE3 (or another compiler or architecture) takes the
 // plain code, which gives the same bytes. VELMORA_PLAIN_KERNELS forces the plain
