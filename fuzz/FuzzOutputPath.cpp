@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string lower = extension;
   for (char& c : lower) c = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-  if (out.size() < lower.size() || out.compare(out.size() - lower.size(), lower.size(), lower) != 0) std::abort();
+  if (out.size() < lower.size() || out.compare(out.size() - lower.size(), lower.size(), lower) != 0)
+    std::abort();
   return 0;
 }

@@ -7,13 +7,13 @@
 #include <vector>
 
 class TByteSink {
-public:
+ public:
   virtual ~TByteSink() = default;
   virtual void Write(const uint8_t* data, size_t size) = 0;
 };
 
 class TVectorSink : public TByteSink {
-public:
+ public:
   void Write(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
   std::vector<uint8_t> bytes;
 };

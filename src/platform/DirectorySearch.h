@@ -7,9 +7,9 @@
 #include <string>
 
 struct TDirectoryEntry {
-  std::string name;       // the entry's name as bytes, no directory
-  bool isDirectory;       // after following a symbolic link
-  uint64_t size;          // bytes; 0 for directories
+  std::string name;  // the entry's name as bytes, no directory
+  bool isDirectory;  // after following a symbolic link
+  uint64_t size;     // bytes; 0 for directories
 };
 
 // Calls visit for every entry of directory except "." and "..". Returns false

@@ -15,7 +15,7 @@
 #include <string>
 
 class TOutputFile : public TByteSink {
-public:
+ public:
   explicit TOutputFile(const std::string& path);
   ~TOutputFile() override;
   TOutputFile(const TOutputFile&) = delete;
@@ -26,7 +26,7 @@ public:
 
   const std::string& Path() const { return path_; }
 
-private:
+ private:
   struct State;
   std::string path_;
   std::unique_ptr<State> state_;

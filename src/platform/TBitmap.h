@@ -23,7 +23,7 @@ struct TPixelDeleter {
 };
 
 class TBitmap {
-public:
+ public:
   // Pictures beyond this many pixels are refused with an Exception: four
   // working images of this size take about 1.5 GiB.
   static constexpr int64_t kMaxPixels = int64_t(1) << 27;  // 134,217,728 (e.g. 16384 x 8192)
@@ -76,7 +76,7 @@ public:
 
   friend bool operator==(const TBitmap& a, const TBitmap& b);
 
-private:
+ private:
   void Resize(int width, int height);
 
   int width_ = 0;
