@@ -26,11 +26,10 @@ std::string ApplicationTitleFor(const std::string& executablePath) {
   if (dot != std::string::npos) {
     name.erase(dot);
   }
-  for (size_t i = 0; i < name.size(); ++i) {
+  // The first letter stays as it is; only the later ones are lowered.
+  for (size_t i = 1; i < name.size(); ++i) {
     const char c = name[i];
-    if (i == 0 && c >= 'a' && c <= 'z') {
-      name[i] = char(c - 'a' + 'A');
-    } else if (i > 0 && c >= 'A' && c <= 'Z') {
+    if (c >= 'A' && c <= 'Z') {
       name[i] = char(c - 'A' + 'a');
     }
   }

@@ -12,8 +12,9 @@
 std::string ErrorBoxText(const std::string& message);
 
 // The application title for an executable path: the file name without its
-// directory, cut at its first '.', the first letter upper case and every
-// later letter lower case ("/usr/bin/dapplework" gives "Dapplework").
+// directory, cut at its first '.', the first letter as it is and every later
+// letter lower case ("/usr/bin/dapplework" gives "dapplework",
+// "C:\Tools\DAPPLEWORK.EXE" gives "Dapplework").
 std::string ApplicationTitleFor(const std::string& executablePath);
 
 // Shows message in the error box, titled with the application's title.
