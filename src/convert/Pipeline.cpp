@@ -4,13 +4,13 @@
 #include "convert/Kernels.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 TBitmap& Image(TImage* image) { return *image->Picture->Bitmap; }
 
-// The stages may only run over four 24-bit images of one size; after a failed
-// resize of a huge picture they may not be, and then nothing is converted.
+// The stages may only run over four 24-bit images of one size. LoadSource
+// replaces all four together, so this holds; should it not, nothing is
+// converted rather than reading past a smaller image.
 bool ImagesAgree() {
   const TBitmap& original = Image(Form1->Original);
   for (TImage* image : {Form1->Original, Form1->Gray, Form1->ZX, Form1->ZX2}) {
@@ -23,19 +23,6 @@ bool ImagesAgree() {
   return true;
 }
 
-// The W mod 8 columns right of the last whole cell are never converted; white
-// there keeps every preview free of an earlier picture's pixels.
-void WhitenPartialCell(TBitmap& preview) {
-  const int first = preview.Width() - preview.Width() % 8;
-  const size_t bytes = size_t(preview.Width() - first) * 3;
-  if (bytes == 0) {
-    return;
-  }
-  for (int y = 0; y < preview.Height(); ++y) {
-    std::memset(preview.ScanLine(y) + size_t(first) * 3, 255, bytes);
-  }
-}
-
 std::string OffsetText(const TTrackBar* slider) {
   char text[16];
   std::snprintf(text, sizeof text, "%i", slider->Position() - slider->Max() / 2);
@@ -44,20 +31,26 @@ std::string OffsetText(const TTrackBar* slider) {
 }  // namespace
 
 void LoadSource(const std::string& path) {
-  TBitmap& original = Image(Form1->Original);
-  original.LoadFromFile(path);  // unchanged when this throws
-  // Set only now: a failed load leaves CurrentFile naming the picture still
-  // shown, so a later save never writes one picture's data under another's name.
-  CurrentFile = path;
+  TBitmap original;
+  original.LoadFromFile(path);
   original.SetPixelFormat(TPixelFormat::pf24bit);
-  for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
-    TBitmap& bitmap = Image(image);
-    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    bitmap.SetHeight(original.Height());
-    bitmap.SetWidth(original.Width());
-  }
-  WhitenPartialCell(Image(Form1->ZX));
-  WhitenPartialCell(Image(Form1->ZX2));
+  // The derived images are made in full before anything is replaced, so a
+  // failure (a picture too large to hold four times) leaves every image and
+  // CurrentFile as they were. Gray is rewritten whole and the conversions
+  // rewrite every whole cell, so fresh white images give what resizing the
+  // old ones would, except that the W mod 8 columns right of the last cell
+  // are white after every load instead of keeping an earlier picture's pixels.
+  TBitmap gray(original.Width(), original.Height());
+  TBitmap zx(original.Width(), original.Height());
+  TBitmap zx2(original.Width(), original.Height());
+  Image(Form1->Original) = std::move(original);
+  Image(Form1->Gray) = std::move(gray);
+  Image(Form1->ZX) = std::move(zx);
+  Image(Form1->ZX2) = std::move(zx2);
+  // Set only with the pictures: a failed load leaves CurrentFile naming the
+  // picture still shown, so a later save never writes one picture's data
+  // under another's name.
+  CurrentFile = path;
   Recompute();
 }
 

@@ -4,9 +4,10 @@
 
 #include <string>
 
-// Loads the BMP file at path into Original, sizes Gray, ZX and ZX2 to it and
-// recomputes. A failed load changes nothing (the error goes to the caller);
-// CurrentFile names the file whose picture is shown.
+// Loads the BMP file at path into Original, gives Gray, ZX and ZX2 its size
+// and recomputes. A failed load (reading, or making room for the four images)
+// changes nothing, and the error goes to the caller; CurrentFile always names
+// the file whose picture is shown.
 void LoadSource(const std::string& path);
 
 // Gray, ZX and ZX2 from Original and the slider positions; the value labels;
