@@ -50,7 +50,10 @@ void TLabel::Changed() {
 void TLabel::AdjustSize() {
   const QFontMetrics metrics(ToQFont(font_));
   adjusting_ = true;
-  SetBounds(Left(), Top(), metrics.horizontalAdvance(QString::fromStdString(caption_)), metrics.height());
+  // The height is a text line of the designed face, whose cell is 13 / 11 of
+  // its character height (13 px at 11 px); a stand-in face may be tighter.
+  const int lineHeight = std::max(metrics.height(), (font_.Height * 13 + 10) / 11);
+  SetBounds(Left(), Top(), metrics.horizontalAdvance(QString::fromStdString(caption_)), lineHeight);
   adjusting_ = false;
 }
 
@@ -158,32 +161,52 @@ class TItemDelegate : public QStyledItemDelegate {
 };
 }  // namespace
 
-// Reports the user's changes of the current entry or of the highlight: each
-// mouse or key action is compared before and after Qt handles it.
+// Reports the user's selection actions, as a list box with extended selection
+// does: every press of the mouse button on an entry and every arrow or paging
+// key, also when they leave the selection as it was (so clicking the entry
+// already shown reads it again); other mouse and key actions when they change
+// the current entry or the highlight.
 class TListBoxWidget : public QListView {
  public:
   explicit TListBoxWidget(TListBox& owner) : owner_(owner) {}
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
-    Watch([&] { QListView::mousePressEvent(event); });
+    const bool onEntry = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+    Watch([&] { QListView::mousePressEvent(event); }, onEntry);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
-    Watch([&] { QListView::mouseMoveEvent(event); });
+    Watch([&] { QListView::mouseMoveEvent(event); }, false);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    Watch([&] { QListView::mouseReleaseEvent(event); });
+    Watch([&] { QListView::mouseReleaseEvent(event); }, false);
   }
   void keyPressEvent(QKeyEvent* event) override {
-    Watch([&] { QListView::keyPressEvent(event); });
+    Watch([&] { QListView::keyPressEvent(event); }, IsSelectionKey(event->key()));
   }
 
  private:
-  void Watch(const std::function<void()>& handle) {
+  static bool IsSelectionKey(int key) {
+    switch (key) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void Watch(const std::function<void()>& handle, bool always) {
     const QModelIndex current = currentIndex();
     const QItemSelection selection = selectionModel()->selection();
     handle();
-    if (currentIndex() != current || selectionModel()->selection() != selection) {
+    if (always || currentIndex() != current || selectionModel()->selection() != selection) {
       owner_.UserChanged();
     }
   }

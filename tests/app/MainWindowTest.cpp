@@ -87,7 +87,7 @@ TEST_F(TMainWindowTest, InvalidFirstPictureShowsTheErrorBeforeTheWindowAndKeepsD
   Write("b.bmp", Pattern(16, 4));
   Start();
   ASSERT_EQ(errors.Boxes().size(), 1u);
-  EXPECT_EQ(errors.Boxes()[0].title, "Gui_main_window");
+  EXPECT_EQ(errors.Boxes()[0].title, "gui_main_window");
   EXPECT_EQ(errors.Boxes()[0].text, "Bitmap image is not valid.");
   EXPECT_FALSE(Form1->Visible());
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
@@ -304,6 +304,12 @@ TEST_F(TMainWindowTest, ArrowKeysAndClicksInTheListLoadTheirEntry) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
   EXPECT_EQ(Bitmap(Form1->Original).Width(), 8);
+  // Clicking the entry shown reads its file again: a picture edited meanwhile
+  // shows as it is now.
+  Write("a.bmp", Pattern(40, 3, 4));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+  EXPECT_EQ(Bitmap(Form1->Original).Width(), 40);
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(40, 3, 4));
   EXPECT_TRUE(errors.Boxes().empty());
 }
 
@@ -365,6 +371,7 @@ TEST_F(TMainWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
                              {Form1->Label7, 112, 8}}) {
     EXPECT_EQ(label->BoundsRect().topLeft(), QPoint(x, y));
     EXPECT_GT(label->Width(), 0);
+    EXPECT_EQ(label->Height(), 13);
   }
   EXPECT_EQ(Form1->Label4->Caption(), "Original");
   EXPECT_EQ(Form1->Label5->Caption(), "Grayscale");

@@ -98,10 +98,11 @@ TEST(ErrorBoxTest, TextGetsAFullStopAfterCharactersSortingAfterTheDot) {
 }
 
 TEST(ErrorBoxTest, TitleIsTheExecutableNameCutAtItsFirstDot) {
-  EXPECT_EQ(ApplicationTitleFor("/usr/bin/dapplework"), "Dapplework");
+  EXPECT_EQ(ApplicationTitleFor("/usr/bin/dapplework"), "dapplework");
   EXPECT_EQ(ApplicationTitleFor("C:\\Tools\\DAPPLEWORK.EXE"), "Dapplework");
-  EXPECT_EQ(ApplicationTitleFor("./my.tool.v2"), "My");
-  EXPECT_EQ(ApplicationTitleFor("gui_App2"), "Gui_app2");
+  EXPECT_EQ(ApplicationTitleFor("./my.tool.v2"), "my");
+  EXPECT_EQ(ApplicationTitleFor("gui_App2"), "gui_app2");
+  EXPECT_EQ(ApplicationTitleFor("/opt/Velmora/Dapple.Work"), "Dapple");
 }
 
 TEST_F(TWidgetsTest, DispatchShowsEveryErrorAndLetsNothingOut) {
@@ -111,7 +112,7 @@ TEST_F(TWidgetsTest, DispatchShowsEveryErrorAndLetsNothingOut) {
   Dispatch([] {});
   EXPECT_EQ(errors.Texts(),
             (std::vector<std::string>{"Cannot open file a.bmp.", "Out of memory.", "Stream read error."}));
-  EXPECT_EQ(errors.Boxes()[0].title, "Gui_widgets");
+  EXPECT_EQ(errors.Boxes()[0].title, "gui_widgets");
 }
 
 TEST_F(TWidgetsTest, CreateFormSetsTheReferenceBeforeConstructionAndShowsCreationErrors) {
@@ -275,7 +276,7 @@ TEST_F(TWidgetsTest, TrackBarErrorsOfSetPositionReachItsCaller) {
   EXPECT_EQ(errors.Texts(), std::vector<std::string>{"from the handler."});
 }
 
-TEST_F(TWidgetsTest, ListBoxSortsByNameOrderAndReportsOnlyTheUsersChanges) {
+TEST_F(TWidgetsTest, ListBoxSortsByNameOrderAndReportsTheUsersSelectionActions) {
   TDialog* form = nullptr;
   app->CreateForm(form);
   form->Show();
@@ -310,13 +311,20 @@ TEST_F(TWidgetsTest, ListBoxSortsByNameOrderAndReportsOnlyTheUsersChanges) {
                     view->visualRect(view->model()->index(4, 0)).center());
   EXPECT_EQ(list->ItemIndex(), 4);
   EXPECT_EQ(clicks, 3);
-  QTest::keyClick(view, Qt::Key_Down);  // already at the end: nothing changes
-  EXPECT_EQ(clicks, 3);
+  // A selection action counts even when it leaves the selection as it was.
+  QTest::keyClick(view, Qt::Key_Down);  // already at the end
+  EXPECT_EQ(list->ItemIndex(), 4);
+  EXPECT_EQ(clicks, 4);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    view->visualRect(view->model()->index(4, 0)).center());
+  EXPECT_EQ(clicks, 5);
+  QTest::keyClick(view, Qt::Key_F7);  // not a selection key, and nothing changes
+  EXPECT_EQ(clicks, 5);
 
   list->Items->Clear();
   EXPECT_EQ(list->Items->Count(), 0);
   EXPECT_EQ(list->ItemIndex(), -1);
-  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(clicks, 5);
 }
 
 TEST_F(TWidgetsTest, ListBoxBulkAddMergesWithEntriesAlreadyListed) {
