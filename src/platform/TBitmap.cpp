@@ -36,7 +36,7 @@ void TBitmap::CheckSize(int width, int height) {
   }
   if (width > kMaxDimension || height > kMaxDimension || int64_t(width) * height > kMaxPixels) {
     throw Exception("Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels (the limit is " + std::to_string(kMaxPixels) + " pixels)");
+                    " pixels, more than the limit of " + std::to_string(kMaxPixels) + " pixels");
   }
 }
 
