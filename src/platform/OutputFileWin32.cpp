@@ -3,8 +3,10 @@
 // The temporary is "<target's directory>\.velmora-<random>.tmp", created with
 // CREATE_NEW (a name that exists is never reused); Commit() moves it over the
 // target with MoveFileExA(MOVEFILE_REPLACE_EXISTING). A target that is a
-// directory or has the read-only attribute is refused before anything is
-// created.
+// directory, has the read-only attribute or is held open by another program
+// without sharing is refused ("Cannot create file") before anything is
+// created, and so is a target that becomes locked before the move. A replaced
+// file's hidden and system attributes carry over to the new one.
 #include "platform/OutputFile.h"
 
 #include "platform/Exception.h"
@@ -53,6 +55,7 @@ bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
 
 struct TOutputFile::State {
   std::string tempPath;
+  DWORD keptAttributes = 0;  // of the file being replaced
   HANDLE file = INVALID_HANDLE_VALUE;
   bool committed = false;
   bool failed = false;  // a write failed: bytes are missing, so never commit
@@ -85,9 +88,15 @@ TOutputFile::TOutputFile(const std::string& path) : path_(path), state_(std::mak
   if (directory.size() == path.size()) ThrowCannotCreate(path);  // no file name at all
 
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    ThrowCannotCreate(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) ThrowCannotCreate(path);
+    // Another program's lock shows now, when nothing has been written yet.
+    const HANDLE existing =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) ThrowCannotCreate(path);
+    CloseHandle(existing);
+    state_->keptAttributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   }
 
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -130,6 +139,13 @@ void TOutputFile::Commit() {
   const HANDLE file = s.file;
   s.file = INVALID_HANDLE_VALUE;
   if (!CloseHandle(file)) ThrowWriteError();
-  if (!MoveFileExA(s.tempPath.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) ThrowWriteError();
+  if (s.keptAttributes != 0) (void)SetFileAttributesA(s.tempPath.c_str(), s.keptAttributes);
+  if (!MoveFileExA(s.tempPath.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION) {
+      ThrowCannotCreate(path_);  // the target was locked or made read-only meanwhile
+    }
+    ThrowWriteError();
+  }
   s.committed = true;
 }
