@@ -1,6 +1,7 @@
 // FindBmpFiles on a directory of 10,000 BMP files, beside a plain
 // opendir/readdir of the same directory.
 #include "Baseline.h"
+#include "ManyBmpFiles.h"
 #include "browse/BmpSearch.h"
 
 #include <dirent.h>
@@ -13,26 +14,8 @@
 
 namespace {
 
-struct TFixture {
-  TFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory = pattern;
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string path = directory + "/picture" + std::to_string(i) + ".bmp";
-      FILE* file = std::fopen(path.c_str(), "wb");
-      if (file == nullptr) std::abort();
-      std::fputs("BM", file);
-      std::fclose(file);
-    }
-  }
-  ~TFixture() { std::filesystem::remove_all(directory); }
-  static constexpr int kFiles = 10000;
-  std::string directory;
-};
-
 void BM_FindBmpFiles10000(benchmark::State& state) {
-  static TFixture fixture;
+  static TManyBmpFiles fixture;
   size_t found = 0;
   size_t read = 0;
   RunAgainstBaseline(
@@ -43,8 +26,8 @@ void BM_FindBmpFiles10000(benchmark::State& state) {
         while (const dirent* entry = ::readdir(dir)) read += entry->d_name[0] != '.';
         ::closedir(dir);
       },
-      TFixture::kFiles);
-  if (found != size_t(TFixture::kFiles) || read != size_t(TFixture::kFiles))
+      TManyBmpFiles::kFiles);
+  if (found != size_t(TManyBmpFiles::kFiles) || read != size_t(TManyBmpFiles::kFiles))
     state.SkipWithError("wrong count");
 }
 

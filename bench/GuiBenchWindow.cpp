@@ -6,6 +6,7 @@
 //   window, on 256 x 192 and on a 24-megapixel picture, beside a memcpy of the
 //   picture's bytes.
 #include "Baseline.h"
+#include "ManyBmpFiles.h"
 #include "app/Chandir.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
@@ -31,23 +32,8 @@ std::string MakeDirectory() {
   return pattern;
 }
 
-struct TListingFixture {
-  TListingFixture() : directory(MakeDirectory()) {
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string path = directory + "/picture" + std::to_string(i) + ".bmp";
-      FILE* file = std::fopen(path.c_str(), "wb");
-      if (file == nullptr) std::abort();
-      std::fputs("BM", file);
-      std::fclose(file);
-    }
-  }
-  ~TListingFixture() { std::filesystem::remove_all(directory); }
-  static constexpr int kFiles = 10000;
-  std::string directory;
-};
-
 void BM_ListBmpFiles10000(benchmark::State& state) {
-  static TListingFixture fixture;
+  static TManyBmpFiles fixture;
   size_t read = 0;
   RunAgainstBaseline(
       state,
@@ -62,8 +48,8 @@ void BM_ListBmpFiles10000(benchmark::State& state) {
           read += entry.path().filename().string()[0] != '.';
         }
       },
-      TListingFixture::kFiles);
-  if (Form1->Files->Items->Count() != TListingFixture::kFiles || read != size_t(TListingFixture::kFiles)) {
+      TManyBmpFiles::kFiles);
+  if (Form1->Files->Items->Count() != TManyBmpFiles::kFiles || read != size_t(TManyBmpFiles::kFiles)) {
     state.SkipWithError("wrong count");
   }
 }
@@ -71,7 +57,7 @@ BENCHMARK(BM_ListBmpFiles10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The list's part alone: the bulk add of the 10,000 names already found.
 void BM_FilesBulkAdd10000(benchmark::State& state) {
-  static TListingFixture fixture;
+  static TManyBmpFiles fixture;
   const std::vector<std::string> names = FindBmpFiles(fixture.directory);
   size_t read = 0;
   RunAgainstBaseline(
@@ -87,7 +73,7 @@ void BM_FilesBulkAdd10000(benchmark::State& state) {
           read += entry.path().filename().string()[0] != '.';
         }
       },
-      TListingFixture::kFiles);
+      TManyBmpFiles::kFiles);
 }
 BENCHMARK(BM_FilesBulkAdd10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
