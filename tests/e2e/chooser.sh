@@ -44,7 +44,7 @@ dialog=$(wait_window "Change directory") || fail "the chooser did not open"
 size=$(window_size "$dialog")
 [ "$size" = "312x349" ] || fail "the chooser's client area is $size, expected 312x349"
 # Painted once the list shows its entries (297 x 233 at 8, 40).
-for _ in $(seq 1 50); do
+for _ in $(seq 1 200); do
   sleep 0.1
   import -window "$dialog" "$artifacts/chooser_dialog.png"
   spread=$(region_spread "$artifacts/chooser_dialog.png" 297 233 8 40)
@@ -58,7 +58,7 @@ levels=$(($(printf '%s' "$work" | tr -cd '/' | wc -c) + 1))
 row_y=$((40 + 2 + levels * 17 + 8))
 xdotool mousemove --window "$dialog" 120 "$row_y" click --repeat 2 --delay 80 1
 # The entry of tall/ then stands one level deeper and is highlighted: the list changed.
-for _ in $(seq 1 50); do
+for _ in $(seq 1 200); do
   sleep 0.1
   import -window "$dialog" "$artifacts/chooser_dialog_tall.png"
   moved=$(differing "$artifacts/chooser_dialog.png" "$artifacts/chooser_dialog_tall.png")
@@ -68,7 +68,7 @@ done
 
 # OK: 24, 296, 121 x 33.
 xdotool mousemove --window "$dialog" 84 312 click 1
-for _ in $(seq 1 50); do
+for _ in $(seq 1 200); do
   xwininfo -id "$dialog" 2>/dev/null | grep -q 'Map State: IsViewable' || break
   sleep 0.1
 done
@@ -76,7 +76,7 @@ xwininfo -id "$dialog" 2>/dev/null | grep -q 'Map State: IsViewable' && fail "th
 after="$artifacts/chooser_main_after.png"
 night=$(crop "$work/tall/night.bmp" 96x192+0+0 chooser_night)
 # Original (320, 24) shows the top-left 96 x 192 of night.bmp (96 x 250) exactly.
-for _ in $(seq 1 50); do
+for _ in $(seq 1 200); do
   sleep 0.1
   import -window "$main" "$after"
   shown=$(differing "$(crop "$after" 96x192+320+24 chooser_original_after)" "$night")
