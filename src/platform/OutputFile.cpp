@@ -1,0 +1,66 @@
+// TOutputFile: buffering and the order of the steps; the system calls are in
+// TemporaryFilePosix.cpp / TemporaryFileWin32.cpp.
+#include "platform/OutputFile.h"
+
+#include "platform/TemporaryFile.h"
+
+#include <cstring>
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}
+
+struct TOutputFile::State {
+  TTemporaryFile file;
+  bool committed = false;
+  bool failed = false;  // a write failed: bytes are missing, so never commit
+  size_t used = 0;
+  std::unique_ptr<uint8_t[]> buffer{new uint8_t[kBufferSize]};
+
+  void Put(const uint8_t* data, size_t size) {
+    if (!WriteTemporary(file, data, size)) {
+      failed = true;
+      ThrowWriteError();
+    }
+  }
+  void Flush() {
+    if (used == 0) return;
+    const size_t n = used;
+    used = 0;
+    Put(buffer.get(), n);
+  }
+};
+
+TOutputFile::TOutputFile(const std::string& path) : path_(path), state_(std::make_unique<State>()) {
+  state_->file = CreateTemporaryFor(path);
+}
+
+TOutputFile::~TOutputFile() {
+  if (!state_->committed) RemoveTemporary(state_->file);
+}
+
+void TOutputFile::Write(const uint8_t* data, size_t size) {
+  State& s = *state_;
+  if (s.file.handle == -1 || s.failed) ThrowWriteError();  // committed, or bytes already lost
+  if (size >= kBufferSize) {
+    s.Flush();
+    s.Put(data, size);
+    return;
+  }
+  if (s.used + size > kBufferSize) s.Flush();
+  std::memcpy(s.buffer.get() + s.used, data, size);
+  s.used += size;
+}
+
+void TOutputFile::Commit() {
+  State& s = *state_;
+  if (s.committed) return;
+  if (s.file.handle == -1 || s.failed) ThrowWriteError();
+  s.Flush();
+  if (!CloseTemporary(s.file)) {
+    s.failed = true;
+    ThrowWriteError();
+  }
+  ReplaceWithTemporary(s.file, path_);
+  s.committed = true;
+}

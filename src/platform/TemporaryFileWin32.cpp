@@ -1,0 +1,106 @@
+// The temporary beside the target, on Windows (ANSI paths, as every path of
+// the program is bytes).
+//
+// The temporary is "<target's directory>\.velmora-<random>.tmp", created with
+// CREATE_NEW (a name that exists is never reused); the move is
+// MoveFileExA(MOVEFILE_REPLACE_EXISTING). A target that is a directory, has
+// the read-only attribute or is held open by another program without sharing
+// is refused ("Cannot create file") before anything is created, and so is a
+// target that becomes locked before the move. A replaced file's hidden and
+// system attributes carry over to the new one.
+#include "platform/TemporaryFile.h"
+
+#include <windows.h>
+
+namespace {
+
+std::string RandomName() {
+  static unsigned long long counter = 0;
+  unsigned long long x = GetTickCount64() ^ ((unsigned long long)GetCurrentProcessId() << 32) ^ ++counter;
+  x += 0x9E3779B97F4A7C15ull;  // splitmix64
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name = ".velmora-";
+  for (int i = 0; i < 12; ++i) {
+    name += digits[x % 36];
+    x /= 36;
+  }
+  return name + ".tmp";
+}
+
+HANDLE Handle(const TTemporaryFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
+
+}  // namespace
+
+TTemporaryFile CreateTemporaryFor(const std::string& target) {
+  // The directory part ends with the last separator, or is the drive of "C:name".
+  const size_t separator = target.find_last_of("\\/");
+  std::string directory;
+  if (separator != std::string::npos) {
+    directory = target.substr(0, separator + 1);
+  } else if (target.size() >= 2 && target[1] == ':') {
+    directory = target.substr(0, 2);
+  }
+  if (directory.size() == target.size()) ThrowCannotCreate(target);  // no file name at all
+
+  TTemporaryFile file;
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) ThrowCannotCreate(target);
+    // Another program's lock shows now, when nothing has been written yet.
+    const HANDLE existing =
+        CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) ThrowCannotCreate(target);
+    CloseHandle(existing);
+    file.kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  }
+
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = directory + RandomName();
+    const HANDLE handle =
+        CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      file.handle = reinterpret_cast<intptr_t>(handle);
+      file.path = std::move(temp);
+      return file;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  ThrowCannotCreate(target);
+}
+
+bool WriteTemporary(TTemporaryFile& file, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : DWORD(size);
+    DWORD written = 0;
+    if (!WriteFile(Handle(file), data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool CloseTemporary(TTemporaryFile& file) {
+  const HANDLE handle = Handle(file);
+  file.handle = -1;
+  return CloseHandle(handle) != 0;
+}
+
+void ReplaceWithTemporary(TTemporaryFile& file, const std::string& target) {
+  if (file.kept != 0) (void)SetFileAttributesA(file.path.c_str(), file.kept);
+  if (!MoveFileExA(file.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION) {
+      ThrowCannotCreate(target);  // the target was locked or made read-only meanwhile
+    }
+    ThrowWriteError();
+  }
+}
+
+void RemoveTemporary(TTemporaryFile& file) noexcept {
+  if (file.handle != -1) (void)CloseTemporary(file);
+  if (!file.path.empty()) DeleteFileA(file.path.c_str());
+}
