@@ -121,8 +121,10 @@ class TMemoryInput : public TBmpInput {
 class TFileInput : public TBmpInput {
  public:
   explicit TFileInput(const std::string& path) {
+    // Only a regular file (links followed) is opened: a directory, a FIFO or a
+    // device put in a listed file's place would fail or block forever.
     std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
       throw Exception("Cannot open file " + path);
     }
     file_.open(path, std::ios::binary);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -517,7 +519,10 @@ TEST(BmpRead, RefusesBadFilesAndKeepsTheBitmap) {
 TEST(BmpRead, NamesAFileThatCannotBeOpened) {
   TTempDirectory dir;
   const TBitmap earlier = Earlier();
-  for (const std::string& path : {dir / "missing.bmp", dir.Path(), dir / "no/such/dir.bmp"}) {
+  // A FIFO in a picture's place must not block the program: nobody writes it.
+  ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0644), 0);
+  for (const std::string& path :
+       {dir / "missing.bmp", dir.Path(), dir / "no/such/dir.bmp", dir / "fifo.bmp"}) {
     TBitmap bitmap = earlier;
     try {
       bitmap.LoadFromFile(path);
