@@ -8,10 +8,13 @@
 //   name       the last component up to its last dot
 //   extension  the last component from its last dot on (dropped by the merge)
 //
-// "." and ".." are directories: as a whole last component, and as what is left
-// of one in front of its extension ("..\..bmp" has the directory "..\." and the
-// name ""). Paths are used whole, however long: nothing is cut at a fixed
-// number of bytes, so a long path never turns into the name of another file.
+// "." and ".." are directories as a whole last component; "." is one also as
+// what is left of a component in front of its extension ("..\..bmp" has the
+// directory "..\." and the name ""). A ".." left there stays the name: the
+// picture "...bmp" saves as ".._mlt.bmp" beside itself, never into the parent
+// directory over the outputs of another picture. Paths are used whole, however
+// long: nothing is cut at a fixed number of bytes, so a long path never turns
+// into the name of another file.
 #include "export/OutputPath.h"
 
 #include "platform/DirectorySearch.h"
@@ -38,7 +41,7 @@ std::string OutputPath(const std::string& source, const std::string& suffix, con
   } else {
     const size_t dot = last.rfind('.');
     name = dot == std::string_view::npos ? last : last.substr(0, dot);
-    if (IsDotName(name)) {
+    if (name == ".") {
       nameStart += name.size();
       name = {};
     }

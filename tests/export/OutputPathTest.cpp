@@ -56,13 +56,16 @@ TEST(OutputPath, DotsSeparatorsAndDrives) {
       {"a.b.c.bmp", "a.b.c_mlt.bmp", "a.b.c.raw", "a.b.c.mlt"},
       {"my.pics/castle", "my.pics/castle_mlt.bmp", "my.pics/castle.raw", "my.pics/castle.mlt"},
       {"C:\\P\\.bmp", "C:\\P\\_mlt.bmp", "C:\\P\\.raw", "C:\\P\\.mlt"},  // the name is empty
-      // "." and ".." are directories, also in front of an extension; the
-      // merge then adds the native separator after them.
+      // "." and ".." are directories, and "." also in front of an extension;
+      // the merge then adds the native separator after them.
       {".", "." + S + "_mlt.bmp", "." + S + ".raw", "." + S + ".mlt"},
       {"..", ".." + S + "_mlt.bmp", ".." + S + ".raw", ".." + S + ".mlt"},
       {"C:\\P\\.", "C:\\P\\." + S + "_mlt.bmp", "C:\\P\\." + S + ".raw", "C:\\P\\." + S + ".mlt"},
       {"..\\..bmp", "..\\." + S + "_mlt.bmp", "..\\." + S + ".raw", "..\\." + S + ".mlt"},
-      {"pics/...", "pics/.." + S + "_mlt.bmp", "pics/.." + S + ".raw", "pics/.." + S + ".mlt"},
+      // A ".." in front of an extension stays the name, so the outputs of the
+      // picture "...bmp" stay beside it instead of going to the parent.
+      {"pics/...", "pics/.._mlt.bmp", "pics/...raw", "pics/...mlt"},
+      {"par/q/...bmp", "par/q/.._mlt.bmp", "par/q/...raw", "par/q/...mlt"},
       // A colon counts only as the second byte.
       {"C:", "C:_mlt.bmp", "C:.raw", "C:.mlt"},
       {"ab:c.bmp", "ab:c_mlt.bmp", "ab:c.raw", "ab:c.mlt"},
