@@ -1,6 +1,7 @@
 #include "platform/TBitmap.h"
 
 #include "platform/Exception.h"
+#include "platform/Memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,8 +41,23 @@ void TBitmap::CheckSize(int width, int height) {
   }
 }
 
+namespace {
+// Below this a bitmap is allocated without asking; above it, only when the
+// system can still give it and keep this much to spare.
+constexpr size_t kAskAbove = size_t(1) << 20;
+constexpr uint64_t kMemoryToSpare = uint64_t(64) << 20;
+
+void CheckMemory(int width, int height, size_t bytes) {
+  if (bytes >= kAskAbove && uint64_t(bytes) + kMemoryToSpare > AvailableMemory()) {
+    throw Exception("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                    std::to_string(height) + " pixels");
+  }
+}
+}  // namespace
+
 TBitmap TBitmap::ForOverwrite(int width, int height) {
   CheckSize(width, height);
+  CheckMemory(width, height, StrideFor(width) * size_t(height));
   TBitmap bitmap;
   bitmap.width_ = width;
   bitmap.height_ = height;
@@ -71,6 +87,7 @@ TBitmap::TBitmap(const TBitmap& other)
     : width_(other.width_), height_(other.height_), stride_(other.stride_), format_(other.format_) {
   const size_t bytes = stride_ * size_t(height_);
   if (bytes > 0) {
+    CheckMemory(width_, height_, bytes);
     pixels_ = AllocatePixels(bytes);
     std::memcpy(pixels_.get(), other.pixels_.get(), bytes);
   }

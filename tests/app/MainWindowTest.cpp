@@ -4,6 +4,7 @@
 
 #include "convert/Kernels.h"
 #include "platform/DirectorySearch.h"
+#include "platform/Memory.h"
 
 #include <QListView>
 #include <QPixmap>
@@ -282,6 +283,21 @@ TEST_F(TMainWindowTest, FailedLoadKeepsPicturesLabelsAndCurrentFile) {
   const TWindowState before = State();
   QTest::keyClick(Form1->Files->Handle(), Qt::Key_Down);
   EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Bitmap image is not valid."});
+  EXPECT_TRUE(State() == before);
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
+}
+
+TEST_F(TMainWindowTest, PictureTooLargeForTheFreeMemoryIsRefusedAndChangesNothing) {
+  Write("a.bmp", Pattern(16, 8));
+  Write("b.bmp", Pattern(1024, 512));  // 1.5 MiB an image
+  Start();
+  Show();
+  const TWindowState before = State();
+  SetAvailableMemoryForTesting((uint64_t(64) << 20) + (uint64_t(1) << 20));
+  QTest::keyClick(Form1->Files->Handle(), Qt::Key_Down);
+  SetAvailableMemoryForTesting(0);
+  EXPECT_EQ(errors.Texts(),
+            std::vector<std::string>{"Not enough memory for a picture of 1024 x 512 pixels."});
   EXPECT_TRUE(State() == before);
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
 }

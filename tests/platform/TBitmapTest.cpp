@@ -1,6 +1,7 @@
 // The resize rule: the overlap anchored at the top-left keeps its pixels, every
 // added pixel is white, and a dimension that does not change leaves the content.
 #include "platform/Exception.h"
+#include "platform/Memory.h"
 #include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>
@@ -84,5 +85,30 @@ TEST(TBitmap, RefusesSizesBeyondTheLimitAndKeepsItsContent) {
   EXPECT_THROW(bitmap.SetHeight(-1), Exception);
   EXPECT_TRUE(bitmap == before);
   EXPECT_NO_THROW(TBitmap::CheckSize(8192, 8192));  // 64 megapixels must be possible
+}
+
+// The system's figure for free memory, replaced while alive.
+class TAvailableMemory {
+ public:
+  explicit TAvailableMemory(uint64_t bytes) { SetAvailableMemoryForTesting(bytes); }
+  ~TAvailableMemory() { SetAvailableMemoryForTesting(0); }
+};
+
+TEST(TBitmap, RefusesAPictureTheSystemCannotHoldAndKeepsItsContent) {
+  TBitmap bitmap = Patterned(5, 5);
+  const TBitmap before = bitmap;
+  {
+    const TAvailableMemory scarce((uint64_t(64) << 20) + (uint64_t(1) << 20));  // 1 MiB beyond the spare
+    try {
+      bitmap.SetSize(1024, 512);  // 1.5 MiB
+      ADD_FAILURE() << "allocated";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Not enough memory for a picture of 1024 x 512 pixels");
+    }
+    EXPECT_TRUE(bitmap == before);
+    EXPECT_THROW(TBitmap(1024, 512), Exception);
+    EXPECT_NO_THROW(bitmap.SetSize(512, 512));  // 768 KiB: small pictures never ask
+  }
+  EXPECT_NO_THROW(bitmap.SetSize(1024, 512));  // the system's figure again
 }
 }  // namespace

@@ -1,0 +1,14 @@
+// How much memory the system can still give. Large pictures are refused before
+// they are allocated when it cannot hold them, instead of the system killing
+// the program once their pages are touched (Linux overcommits).
+#pragma once
+
+#include <cstdint>
+
+// Bytes the system can give this process without swapping (Linux:
+// MemAvailable; Windows: available physical memory); no limit where the
+// system does not say.
+uint64_t AvailableMemory();
+
+// Tests set the figure AvailableMemory reports; 0 gives back the system's.
+void SetAvailableMemoryForTesting(uint64_t bytes);
