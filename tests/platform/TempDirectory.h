@@ -88,6 +88,10 @@ class TAsOrdinaryUser {
     if (::geteuid() == 0) {
       changed_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
       EXPECT_TRUE(changed_) << "cannot become an ordinary user";
+      // Refusals seen by a user who cannot even reach the test's files would
+      // pass for the wrong reason.
+      const std::string temp = std::filesystem::temp_directory_path().string();
+      EXPECT_EQ(::access(temp.c_str(), X_OK), 0) << temp << " is not reachable for an ordinary user";
     }
   }
   ~TAsOrdinaryUser() {
