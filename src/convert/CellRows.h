@@ -11,6 +11,14 @@
 
 using TCellRow = void (*)(const uint8_t* gray, uint8_t* preview, int cells);
 
+// A row of cells, one at a time: cells of 8 pixels, 24 bytes each.
+template <void (*ConvertCell)(const uint8_t* gray, uint8_t* preview)>
+void EachCell(const uint8_t* gray, uint8_t* preview, int cells) {
+  for (int c = 0; c < cells; ++c) {
+    ConvertCell(gray + 24 * c, preview + 24 * c);
+  }
+}
+
 // vectorRow (may be null) is taken when the processor has SSSE3.
 inline void ConvertCellRows(const TBitmap& gray, TBitmap& preview, TCellRow plainRow, TCellRow vectorRow) {
   assert(preview.Width() == gray.Width() && preview.Height() == gray.Height());

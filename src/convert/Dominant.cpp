@@ -121,11 +121,7 @@ void ConvertCell(const uint8_t* in, uint8_t* out) {
   StoreEightGray(out, value);
 }
 
-void ConvertRowPlain(const uint8_t* in, uint8_t* out, int cells) {
-  for (int c = 0; c < cells; ++c) {
-    ConvertCell(in + 24 * c, out + 24 * c);
-  }
-}
+constexpr TCellRow ConvertRowPlain = EachCell<ConvertCell>;
 
 #ifdef VELMORA_SSSE3
 // Two cells per step: per-level counts in the bytes of each 64-bit half, the
