@@ -36,11 +36,12 @@ void LoadSource(const std::string& path) {
   original.SetPixelFormat(TPixelFormat::pf24bit);
   // The derived images are made in full before anything is replaced, so a
   // failure (a picture too large to hold four times) leaves every image and
-  // CurrentFile as they were. Gray is rewritten whole and the conversions
-  // rewrite every whole cell, so fresh white images give what resizing the
-  // old ones would, except that the W mod 8 columns right of the last cell
-  // are white after every load instead of keeping an earlier picture's pixels.
-  TBitmap gray(original.Width(), original.Height());
+  // CurrentFile as they were. Gray is rewritten whole by the Recompute below,
+  // so it needs no filling; the conversions rewrite every whole cell, so fresh
+  // white previews give what resizing the old ones would, except that the
+  // W mod 8 columns right of the last cell are white after every load instead
+  // of keeping an earlier picture's pixels.
+  TBitmap gray = TBitmap::ForOverwrite(original.Width(), original.Height());
   TBitmap zx(original.Width(), original.Height());
   TBitmap zx2(original.Width(), original.Height());
   Image(Form1->Original) = std::move(original);
