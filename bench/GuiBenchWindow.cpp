@@ -10,7 +10,7 @@
 #include "app/Chandir.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
-#include "browse/FileList.h"
+#include "app/FileList.h"
 
 #include <QApplication>
 

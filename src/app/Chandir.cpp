@@ -1,7 +1,7 @@
 #include "app/Chandir.h"
 
 #include "app/main.h"
-#include "browse/FileList.h"
+#include "app/FileList.h"
 
 TForm2* Form2 = nullptr;
 

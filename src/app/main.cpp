@@ -1,8 +1,8 @@
 #include "app/main.h"
 
-#include "browse/FileList.h"
-#include "convert/Pipeline.h"
-#include "export/Save.h"
+#include "app/FileList.h"
+#include "app/Pipeline.h"
+#include "app/Save.h"
 
 #include <QIcon>
 #include <QPixmap>

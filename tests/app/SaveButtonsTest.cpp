@@ -3,7 +3,7 @@
 // the files on disk are compared with the encoders' bytes for the preview the
 // window shows.
 #include "app/main.h"
-#include "browse/FileList.h"
+#include "app/FileList.h"
 #include "export/Encoders.h"
 #include "platform/BmpWrite.h"
 #include "platform/DirectorySearch.h"

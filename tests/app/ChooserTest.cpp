@@ -1,7 +1,7 @@
 // The directory chooser, opened through the real "Select directory" button and
 // driven with the mouse and the keyboard on its real controls, on Qt's
 // offscreen platform.
-#include "chooser/ChooserFixture.h"
+#include "app/ChooserFixture.h"
 
 #include <QScreen>
 

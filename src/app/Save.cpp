@@ -2,7 +2,7 @@
 // encoders and the safe output file. A failure (the file cannot be created, a
 // write fails) leaves the earlier file as it was and reaches the error box as
 // an Exception; nothing the program shows or holds changes by a save.
-#include "export/Save.h"
+#include "app/Save.h"
 
 #include "app/main.h"
 #include "export/Encoders.h"

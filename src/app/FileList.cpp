@@ -1,8 +1,8 @@
-#include "browse/FileList.h"
+#include "app/FileList.h"
 
 #include "app/main.h"
 #include "browse/BmpSearch.h"
-#include "convert/Pipeline.h"
+#include "app/Pipeline.h"
 #include "platform/DirectorySearch.h"
 
 void ListBmpFiles(const std::string& directory) {

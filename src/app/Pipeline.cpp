@@ -1,4 +1,4 @@
-#include "convert/Pipeline.h"
+#include "app/Pipeline.h"
 
 #include "app/main.h"
 #include "convert/Kernels.h"
