@@ -8,9 +8,9 @@
 #include "Baseline.h"
 #include "ManyBmpFiles.h"
 #include "app/Chandir.h"
+#include "app/FileList.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
-#include "app/FileList.h"
 
 #include <QApplication>
 

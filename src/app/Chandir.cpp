@@ -1,7 +1,7 @@
 #include "app/Chandir.h"
 
-#include "app/main.h"
 #include "app/FileList.h"
+#include "app/main.h"
 
 TForm2* Form2 = nullptr;
 

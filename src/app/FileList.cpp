@@ -1,8 +1,8 @@
 #include "app/FileList.h"
 
+#include "app/Pipeline.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
-#include "app/Pipeline.h"
 #include "platform/DirectorySearch.h"
 
 void ListBmpFiles(const std::string& directory) {

@@ -2,8 +2,8 @@
 // directory of pictures, the buttons are clicked as a user clicks them, and
 // the files on disk are compared with the encoders' bytes for the preview the
 // window shows.
-#include "app/main.h"
 #include "app/FileList.h"
+#include "app/main.h"
 #include "export/Encoders.h"
 #include "platform/BmpWrite.h"
 #include "platform/DirectorySearch.h"
