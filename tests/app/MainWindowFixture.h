@@ -11,11 +11,13 @@
 #include "app/main.h"
 #include "platform/TBitmap.h"
 #include "platform/TempDirectory.h"
+#include "widgets/qt/QtNative.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QWidget>
 
 #include <unistd.h>
 

@@ -372,7 +372,7 @@ TEST_F(TMainWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
       {Form1->GroupBox1, 320, 240, 553, 9},
   };
   for (const auto& row : table) {
-    EXPECT_EQ(row.control->BoundsRect(), QRect(row.x, row.y, row.w, row.h)) << row.control->Name;
+    EXPECT_EQ(row.control->BoundsRect(), Bounds(row.x, row.y, row.w, row.h)) << row.control->Name;
     if (auto* windowed = dynamic_cast<TWinControl*>(row.control)) {
       EXPECT_EQ(windowed->Handle()->geometry(), QRect(row.x, row.y, row.w, row.h));
     }
@@ -385,7 +385,7 @@ TEST_F(TMainWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
                              {Form1->Label5, 720, 8},
                              {Form1->Label6, 104, 588},
                              {Form1->Label7, 112, 8}}) {
-    EXPECT_EQ(label->BoundsRect().topLeft(), QPoint(x, y));
+    EXPECT_EQ(label->BoundsRect().TopLeft(), (TPoint{x, y}));
     EXPECT_GT(label->Width(), 0);
     EXPECT_EQ(label->Height(), 13);
   }

@@ -5,6 +5,7 @@
 
 #include "platform/Exception.h"
 #include "widgets/Widgets.h"
+#include "widgets/qt/QtNative.h"
 
 #include <QApplication>
 #include <QListView>
