@@ -42,6 +42,12 @@ class TNativeApplication {
 };
 
 namespace {
+RECT ClientRectOf(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return client;
+}
+
 ATOM FormClass() {
   static const ATOM atom = [] {
     InitializeWindowing();
@@ -83,6 +89,13 @@ LRESULT TFormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint fills the whole area itself
+    case WM_PRINTCLIENT: {
+      // The client area into the given context (what a screenshot of the
+      // window asks for).
+      TCanvas canvas(reinterpret_cast<HDC>(wParam));
+      form_.PaintClient(canvas, ToTRect(ClientRectOf(window)));
+      return 0;
+    }
     case WM_CLOSE:
       if (form_.CloseRequested()) ShowWindow(window, SW_HIDE);
       return 0;
