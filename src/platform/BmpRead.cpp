@@ -507,8 +507,9 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
       const int toY = y + stream[p + 1];
       p += 2;
       if (toY > height) NotValid();
-      skipTo(std::min(toX, width), toY);  // past the row end: the rest of that row is dropped
-    } else {                              // absolute run
+      // Past the row end: the rest of that row is dropped.
+      skipTo(std::min(toX, width), toY);
+    } else {  // absolute run
       const int run = value;
       const size_t bytes = rle4 ? size_t(run + 1) / 2 : size_t(run);
       if (size - p < bytes) ReadError();
