@@ -64,6 +64,7 @@ endfunction()
 function(velmora_add_bench name source lib)
   add_executable(${name} EXCLUDE_FROM_ALL ${source})
   target_link_libraries(${name} PRIVATE ${lib} velmora_warnings benchmark::benchmark)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench
+                             ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(bench ${name})
 endfunction()

@@ -1,5 +1,5 @@
-// Test helpers for code that touches files: a fresh directory that is removed
-// afterwards, whole-file reads and writes, a directory's names, and a way to act
+// Test helpers for code that touches files: a fresh directory (support/), whole-file
+// reads and writes, a directory's names, and a way to act
 // as an ordinary user when the tests run as root (root may write anywhere, so
 // an unwritable directory would not be unwritable to it).
 #pragma once
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
+#include "support/TempDirectory.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -25,31 +26,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-class TTempDirectory {
- public:
-  TTempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-    ::chmod(path_.c_str(), 0755);  // reachable by the ordinary user of TAsOrdinaryUser
-  }
-  ~TTempDirectory() {
-    std::error_code ignored;
-    ::chmod(path_.c_str(), 0755);
-    // Undo any chmod a test left so that everything can be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
