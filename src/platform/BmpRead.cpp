@@ -35,10 +35,11 @@
 //   picture) are palette index 0, as other readers give and the references show.
 // - An RLE run or absolute run that passes its row end keeps the pixels inside the row
 //   and drops the rest: a widely used image tool pads every row's stream that way when
-//   the width is not a multiple of 4, and common readers accept it. Still refused: a
-//   run or end of line after the last row, a delta that leaves the picture (past the
-//   row end or below the last row: it names a place that is not in the picture), and
-//   RLE with rows top-down; the format allows none of them.
+//   the width is not a multiple of 4, and common readers accept it. A delta that passes
+//   the row end is cut there the same way: what follows on that row is dropped, never
+//   wrapped into the next. Still refused: a run or end of line after the last row, a
+//   delta below the last row (it leaves the picture), and RLE with rows top-down; the
+//   format allows none of them.
 // - An RLE stream that ends before every row has ended is a file that ends early.
 // - Memory: an uncompressed picture must have all its rows in the file before its
 //   pixels are allocated. An RLE stream of n bytes is accepted for at most
@@ -505,8 +506,9 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
       const int toX = x + stream[p];
       const int toY = y + stream[p + 1];
       p += 2;
-      if (toX > width || toY > height) NotValid();
-      skipTo(toX, toY);
+      if (toY > height) NotValid();
+      // Past the row end: the rest of that row is dropped.
+      skipTo(std::min(toX, width), toY);
     } else {  // absolute run
       const int run = value;
       const size_t bytes = rle4 ? size_t(run + 1) / 2 : size_t(run);
