@@ -554,7 +554,7 @@ TEST(BmpRead, OpensNamesAsTheirBytes) {
   // passed to the system unchanged.
   TTempDirectory dir;
   const TBmpFixture fixture = MakeBmp(V("", 40, 24));
-  for (const std::string name : {"caf\xE9.bmp", "\xFF\xFE.bmp", "two words.BMP"}) {
+  for (const std::string name : {"caf\xE9.bmp", "\xFF\xFE.bmp", "\x80\x9F.bmp", "two words.BMP"}) {
     WriteBytes(dir / name, std::string(fixture.bytes.begin(), fixture.bytes.end()));
     TBitmap bitmap;
     EXPECT_NO_THROW(bitmap.LoadFromFile(dir / name)) << name;
