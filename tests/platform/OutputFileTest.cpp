@@ -134,10 +134,12 @@ TEST(OutputFile, RefusesReadOnlyLockedAndDirectoryTargets) {
   ASSERT_TRUE(SetAttributes(readOnly, FILE_ATTRIBUTE_READONLY));
   const std::string held = dir / "held.mlt";
   WriteBytes(held, "in use");
-  {
-    // Refused before anything is written, not when the temporary is moved.
-    TLockedFile lock(held);
-    EXPECT_EQ(CreateError(held), "Cannot create file " + held);
+  // Refused before anything is written, not when the temporary is moved: a
+  // program may share the file for reading and writing, but the move needs
+  // it shared for deletion too.
+  for (const DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE)}) {
+    TLockedFile lock(held, share);
+    EXPECT_EQ(CreateError(held), "Cannot create file " + held) << "shared " << share;
   }
   EXPECT_EQ(ReadBytes(held), "in use");
 #else

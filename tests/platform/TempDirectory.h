@@ -75,12 +75,12 @@ inline bool SetAttributes(const std::string& path, DWORD attributes) {
 
 inline DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
-// While alive, path is open with no sharing at all, as another program that
-// holds a file locks it.
+// While alive, path is open as another program that holds a file has it:
+// by default sharing nothing, which locks it.
 class TLockedFile {
  public:
-  explicit TLockedFile(const std::string& path)
-      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  explicit TLockedFile(const std::string& path, DWORD share = 0)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr)) {
     EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "cannot lock " << path;
   }
