@@ -211,8 +211,8 @@ TEST(OutputFile, RefusesMissingOrUnwritableDirectory) {
 #endif
 }
 
-#ifndef _WIN32
-TEST(OutputFile, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
+// A full disk, as the writer sees it: files may not grow past 4096 bytes.
+TEST(OutputFileOnAFullDisk, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
   TTempDirectory dir;
   const std::string target = dir / "out.raw";
   WriteBytes(target, "earlier");
@@ -230,7 +230,7 @@ TEST(OutputFile, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
   }
 }
 
-TEST(OutputFile, NoWriteOrCommitAfterAFailedWrite) {
+TEST(OutputFileOnAFullDisk, NoWriteOrCommitAfterAFailedWrite) {
   TTempDirectory dir;
   const std::string target = dir / "out.raw";
   const std::string message = RunWithFileSizeLimit(4096, [&] {
@@ -244,6 +244,4 @@ TEST(OutputFile, NoWriteOrCommitAfterAFailedWrite) {
   EXPECT_EQ(message, "Stream write error");
   EXPECT_TRUE(DirectoryNames(dir.Path()).empty());
 }
-#endif
-
 }  // namespace

@@ -94,6 +94,23 @@ class TLockedFile {
   HANDLE handle_;
 };
 
+// Windows has no way to limit one process's file sizes, so the tests that need
+// a full disk run alone, in a process that Wine starts under such a limit
+// (ctest sets it up and says so in VELMORA_FILE_SIZE_LIMIT). Runs work and
+// returns what it reported: the text of the Exception it threw or "no error".
+inline std::string RunWithFileSizeLimit(uint64_t limit, const std::function<void()>& work) {
+  const char* inPlace = std::getenv("VELMORA_FILE_SIZE_LIMIT");
+  if (inPlace == nullptr || std::to_string(limit) != inPlace) {
+    return "this process has no file size limit of " + std::to_string(limit);
+  }
+  try {
+    work();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
 // A drive letter no drive uses ("" when all 26 are taken).
 inline std::string UnusedDrive() {
   const DWORD used = GetLogicalDrives();
