@@ -12,25 +12,26 @@
 # Usage: windows.sh LINUX_PROGRAM WINDOWS_EXE EXAMPLES ARTIFACTS WINE_DIR
 # (WINE_DIR: where the private Wine prefix lives, see scripts/wine-env).
 set -euo pipefail
-linux=$1 exe=$2 examples=$3 artifacts=$4 wine_dir=$5
+linux=$1 exe=$(realpath "$2") wine_dir=$5
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-source "$here/xsession.sh"
+source "$here/xsession.sh" "$linux" "$3" "$4"
 source "$root/scripts/wine-env"
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-work=$(cd "$work" && pwd -P)
-mkdir "$work/linux" "$work/windows"
-cp -r "$examples"/. "$work/linux"/
-cp -r "$examples"/. "$work/windows"/
+sides=$(mktemp -d)
+sides=$(cd "$sides" && pwd -P)  # as the programs will see it
+mkdir "$sides/linux" "$sides/windows"
+cp -r "$examples"/. "$sides/linux"/
+cp -r "$examples"/. "$sides/windows"/
 cleanup() {
   stop_all
   velmora_wine_stop
-  rm -rf "$work"
+  rm -rf "$sides"
 }
 
-caption="BMP > Velmora Dapplework Converter v1.00"
 velmora_wine_start "$wine_dir"
+# This prefix shows real windows on the X server (a prefix for the GUI tests
+# may be set to draw nowhere).
+wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
 start_x
 trap cleanup EXIT
 
@@ -58,7 +59,8 @@ wait_files() {
 convert_and_save() {
   local name=$1 dir=$2
   shift 2
-  (cd "$dir" && exec "$@") >"$artifacts/windows_$name.log" 2>&1 &
+  log="$artifacts/windows_$name.log"
+  (cd "$dir" && exec "$@") >"$log" 2>&1 &
   APP_PID=$!
   window=$(wait_window "$caption") || { cat "$artifacts/windows_$name.log"; fail "$name: no window titled \"$caption\""; }
   local size
@@ -79,17 +81,16 @@ convert_and_save() {
   import -window "$window" "$artifacts/windows_$name.png"
 }
 
-convert_and_save linux "$work/linux" "$linux"
-kill "$APP_PID" 2>/dev/null || true
-wait "$APP_PID" 2>/dev/null || true
+convert_and_save linux "$sides/linux" "$program"
+close_program "$window"
 
-convert_and_save windows "$work/windows" wine "$exe"
+convert_and_save windows "$sides/windows" wine "$exe"
 for file in portrait.mlt portrait.raw portrait_mlt.bmp; do
-  cmp "$work/linux/$file" "$work/windows/$file" || fail "$file differs between the Linux and the Windows program"
+  cmp "$sides/linux/$file" "$sides/windows/$file" || fail "$file differs between the Linux and the Windows program"
 done
 # The bright bit and the contrast change made it into the files: not the
 # start-up picture saved as it was.
-mlt_size=$(stat -c %s "$work/windows/portrait.mlt")
+mlt_size=$(stat -c %s "$sides/windows/portrait.mlt")
 echo "saved alike: portrait.mlt ($mlt_size bytes), portrait.raw, portrait_mlt.bmp"
 
 # The chooser. "Select directory": 16, 475, 273 x 30.
@@ -102,7 +103,7 @@ size=$(window_size "$dialog")
 sleep 1
 import -window "$dialog" "$artifacts/windows_chooser.png"
 # Rows of 17 from 40 + 2: the levels Z:\ down to the working directory, then tall\.
-levels=$(($(printf '%s' "$work/windows" | tr -cd '/' | wc -c) + 1))
+levels=$(($(printf '%s' "$sides/windows" | tr -cd '/' | wc -c) + 1))
 row_y=$((40 + 2 + levels * 17 + 8))
 xdotool mousemove --window "$dialog" 120 "$row_y" click --repeat 2 --delay 80 1
 sleep 1
@@ -115,7 +116,7 @@ for _ in $(seq 1 100); do
 done
 xwininfo -id "$dialog" 2>/dev/null | grep -q 'Map State: IsViewable' && fail "the chooser stayed open after OK"
 # Original (320, 24) shows the top-left 96 x 192 of tall/night.bmp exactly.
-convert "$work/windows/tall/night.bmp" -crop 96x192+0+0 +repage "$artifacts/windows_night.png"
+convert "$sides/windows/tall/night.bmp" -crop 96x192+0+0 +repage "$artifacts/windows_night.png"
 shown=""
 for _ in $(seq 1 100); do
   sleep 0.2
@@ -126,4 +127,5 @@ for _ in $(seq 1 100); do
 done
 [ "$shown" = "0" ] || fail "the Original box does not show tall\\night.bmp ($shown pixels differ)"
 kill -0 "$APP_PID" 2>/dev/null || fail "the Windows program exited"
+close_program "$main"
 echo "e2e windows: passed ($artifacts/windows_windows.png)"
