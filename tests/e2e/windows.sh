@@ -28,11 +28,8 @@ cleanup() {
   rm -rf "$sides"
 }
 
-velmora_wine_start "$wine_dir"
-# This prefix shows real windows on the X server (a prefix for the GUI tests
-# may be set to draw nowhere).
-wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
 start_x
+velmora_wine_start "$wine_dir" x11
 trap cleanup EXIT
 
 # click WINDOW X Y: a click at X, Y of the window's client area.
