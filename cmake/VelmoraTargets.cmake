@@ -21,7 +21,7 @@ function(velmora_add_test)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VELMORA_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    VELMORA_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # One variable only: a list here would be split on its way through
   # gtest_discover_tests. scripts/test sets LSAN_OPTIONS for every test.
   set(env "")
