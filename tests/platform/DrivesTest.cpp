@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -48,10 +49,15 @@ TEST(Drives, ThisMachineListsItsDriveLettersSystemDriveFirst) {
     EXPECT_EQ(drive.name, std::string(1, char(letter | 0x20)) + ":");
     EXPECT_TRUE(letters & (DWORD(1) << (letter - 'A'))) << drive.root << " is not in use";
     EXPECT_TRUE(roots.insert(drive.root).second) << drive.root << " twice";
-    const UINT type = GetDriveTypeA(drive.root.c_str());
-    if (type == DRIVE_REMOTE) EXPECT_EQ(drive.kind, TDriveKind::Network) << drive.root;
-    if (type == DRIVE_CDROM) EXPECT_EQ(drive.kind, TDriveKind::CdRom) << drive.root;
-    if (type == DRIVE_FIXED) EXPECT_EQ(drive.kind, TDriveKind::Fixed) << drive.root;
+    const std::map<UINT, TDriveKind> kinds{{DRIVE_REMOTE, TDriveKind::Network},
+                                           {DRIVE_CDROM, TDriveKind::CdRom},
+                                           {DRIVE_FIXED, TDriveKind::Fixed},
+                                           {DRIVE_REMOVABLE, TDriveKind::Removable},
+                                           {DRIVE_RAMDISK, TDriveKind::Ram}};
+    const auto kind = kinds.find(GetDriveTypeA(drive.root.c_str()));
+    if (kind != kinds.end()) {
+      EXPECT_EQ(drive.kind, kind->second) << drive.root;
+    }
   }
   EXPECT_EQ(roots.size(), size_t(std::popcount(letters)));
 }
