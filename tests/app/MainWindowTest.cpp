@@ -183,7 +183,8 @@ TEST_F(TMainWindowTest, EverySliderReportRecomputesAtOnce) {
   KeyRelease(contrast, TKey::Left);
   EXPECT_EQ(paints.Count(), 2);
   // A click in the track far right of the thumb: 10 toward it, then the release.
-  MouseClick(contrast, {contrast->Width() - 5, ThumbRect(contrast).CenterPoint().Y});
+  const TRect thumb = ThumbRect(contrast);
+  MouseClick(contrast, {thumb.Right + 200, thumb.CenterPoint().Y});
   EXPECT_EQ(paints.Count(), 4);
   EXPECT_EQ(Form1->ContrastValue->Caption(), "9");
   ExpectPipelineOutput();

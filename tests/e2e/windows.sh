@@ -10,7 +10,8 @@
 # picture. Screenshots of both windows land in the artifacts.
 #
 # Usage: windows.sh LINUX_PROGRAM WINDOWS_EXE EXAMPLES ARTIFACTS WINE_DIR
-# (WINE_DIR: where the private Wine prefix lives, see scripts/wine-env).
+# (WINE_DIR: where its private Wine prefix lives, see scripts/wine-env);
+# scripts/test runs it after the Windows build.
 set -euo pipefail
 linux=$1 exe=$(realpath "$2") wine_dir=$5
 here=$(cd "$(dirname "$0")" && pwd)
