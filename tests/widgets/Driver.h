@@ -108,3 +108,5 @@ class TPaintCounter {
 // One application object of the back end for the whole test program, made
 // before the first test (Qt needs it before any widget).
 void StartBackEnd(int& argc, char** argv);
+// Ends it again, after the last test (Qt's before the program's statics go).
+void StopBackEnd();

@@ -63,6 +63,8 @@ void StartBackEnd(int& argc, char** argv) {
   if (QCoreApplication::instance() == nullptr) application = std::make_unique<QApplication>(argc, argv);
 }
 
+void StopBackEnd() { application.reset(); }
+
 void ProcessEvents() { QApplication::processEvents(); }
 
 void Later(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }

@@ -106,6 +106,8 @@ TPoint Middle(HWND window) {
 
 void StartBackEnd(int&, char**) { InitializeWindowing(); }
 
+void StopBackEnd() {}
+
 void ProcessEvents() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
