@@ -9,10 +9,13 @@
 #pragma once
 
 #include "platform/TBitmap.h"
+#include "widgets/FileCtrl.h"
 #include "widgets/Widgets.h"
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 enum class TKey { Left, Right, Up, Down, PageUp, PageDown, Home, End, Return, Escape, Tab, F7 };
 
@@ -74,9 +77,16 @@ TRect ThumbRect(TTrackBar* trackBar);
 TRect WindowBounds(TWinControl* control);
 // A list box entry's text as the screen shows it (decoded, on Qt).
 std::string ShownText(TListBox* list, int index);
+// The drive box's entries as it shows them, and whether entry index is drawn
+// with a picture before its text.
+std::vector<std::string> ShownDrives(TDriveComboBox* box);
+bool DrivePictureShown(TDriveComboBox* box, int index);
+// The font the control's window draws with: face, pixel height, bold.
+TFont ShownFont(TWinControl* control);
 
 // What the frame of a form offers.
 struct TFrame {
+  bool caption = false;
   bool fixedSize = false;
   bool closeBox = false;
   bool minimizeBox = false;
@@ -84,8 +94,10 @@ struct TFrame {
   bool icon = false;
 };
 TFrame FrameOf(TForm* form);
-// The form's client area on the screen, and the screen's work area.
+// The form's client area on the screen, its whole window with the frame, and
+// the screen's work area.
 TRect ScreenBounds(TForm* form);
+TRect FrameBounds(TForm* form);
 TRect WorkArea();
 // Moves the form by dx, dy on the screen, as a drag of its caption does.
 void MoveForm(TForm* form, int dx, int dy);

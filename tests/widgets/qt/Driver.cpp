@@ -3,6 +3,7 @@
 #include "widgets/qt/QtNative.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -156,12 +157,31 @@ std::string ShownText(TListBox* list, int index) {
 TFrame FrameOf(TForm* form) {
   QWidget* window = form->Handle();
   const Qt::WindowFlags flags = window->windowFlags();
-  return {window->minimumSize() == window->maximumSize(), bool(flags & Qt::WindowCloseButtonHint),
+  return {bool(flags & Qt::WindowTitleHint), window->minimumSize() == window->maximumSize(),
+          bool(flags & Qt::WindowCloseButtonHint),
           bool(flags & Qt::WindowMinimizeButtonHint), bool(flags & Qt::WindowMaximizeButtonHint),
           !window->windowIcon().isNull()};
 }
 
 TRect ScreenBounds(TForm* form) { return ToTRect(form->Handle()->geometry()); }
+
+TRect FrameBounds(TForm* form) { return ToTRect(form->Handle()->frameGeometry()); }
+
+std::vector<std::string> ShownDrives(TDriveComboBox* box) {
+  auto* combo = qobject_cast<QComboBox*>(box->Handle());
+  std::vector<std::string> texts;
+  for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i).toStdString());
+  return texts;
+}
+
+bool DrivePictureShown(TDriveComboBox* box, int index) {
+  return !qobject_cast<QComboBox*>(box->Handle())->itemIcon(index).isNull();
+}
+
+TFont ShownFont(TWinControl* control) {
+  const QFont font = control->Handle()->font();
+  return {font.families().value(0).toStdString(), font.pixelSize(), font.bold(), clWindowText};
+}
 
 TRect WorkArea() { return ToTRect(QGuiApplication::primaryScreen()->availableGeometry()); }
 

@@ -272,7 +272,7 @@ TFrame FrameOf(TForm* form) {
   const LONG_PTR style = GetWindowLongPtrA(form->Handle(), GWL_STYLE);
   const bool icon = SendMessageA(form->Handle(), WM_GETICON, ICON_BIG, 0) != 0 ||
                     GetClassLongPtrA(form->Handle(), GCLP_HICON) != 0;
-  return {!(style & WS_THICKFRAME), (style & WS_SYSMENU) != 0, (style & WS_MINIMIZEBOX) != 0,
+  return {(style & WS_CAPTION) == WS_CAPTION, !(style & WS_THICKFRAME), (style & WS_SYSMENU) != 0, (style & WS_MINIMIZEBOX) != 0,
           (style & WS_MAXIMIZEBOX) != 0, icon};
 }
 
@@ -281,6 +281,60 @@ TRect ScreenBounds(TForm* form) {
   GetClientRect(form->Handle(), &client);
   MapWindowPoints(form->Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
   return ToTRect(client);
+}
+
+TRect FrameBounds(TForm* form) {
+  RECT outer;
+  GetWindowRect(form->Handle(), &outer);
+  return ToTRect(outer);
+}
+
+std::vector<std::string> ShownDrives(TDriveComboBox* box) {
+  std::vector<std::string> texts;
+  const int count = int(SendMessageA(box->Handle(), CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    std::string text(size_t(SendMessageA(box->Handle(), CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1, '\0');
+    text.resize(size_t(SendMessageA(box->Handle(), CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()))));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+bool DrivePictureShown(TDriveComboBox* box, int index) {
+  // The entry drawn into a white bitmap, as the box draws it in its list: the
+  // picture's columns must not be all of one colour.
+  constexpr int width = 60, height = 18;
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  DRAWITEMSTRUCT item = {};
+  item.CtlType = ODT_COMBOBOX;
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = box->Handle();
+  item.hDC = memory;
+  item.rcItem = {0, 0, width, height};
+  SendMessageA(GetParent(box->Handle()), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+  SelectObject(memory, old);
+  const TBitmap drawn = Read(memory, bitmap, width, height);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 2; x < 18; ++x) {
+      if (PixelOf(drawn, x, y) != PixelOf(drawn, 0, 0)) return true;
+    }
+  }
+  return false;
+}
+
+TFont ShownFont(TWinControl* control) {
+  LOGFONTA font = {};
+  const auto handle = reinterpret_cast<HFONT>(SendMessageA(control->Handle(), WM_GETFONT, 0, 0));
+  if (handle == nullptr || GetObjectA(handle, sizeof font, &font) == 0) return {"", 0, false, clWindowText};
+  return {font.lfFaceName, int(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight), font.lfWeight >= FW_BOLD,
+          clWindowText};
 }
 
 TRect WorkArea() {
