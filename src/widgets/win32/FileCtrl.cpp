@@ -161,7 +161,8 @@ class TDirectoryListWidget {
     int widest = 0;
     for (int i = 0; i < owner_.Count(); ++i) {
       const TDirectoryItem& entry = owner_.Items(i);
-      widest = std::max(widest, 2 + entry.level * kIndent + kPicture + kGap + TextWidth(dc, entry.name) + 4 + kGap);
+      widest = std::max(widest,
+                        2 + entry.level * kIndent + kPicture + kGap + TextWidth(dc, entry.name) + 4 + kGap);
     }
     SelectObject(dc, old);
     ReleaseDC(owner_.Handle(), dc);
@@ -178,8 +179,8 @@ TDirectoryListBox::TDirectoryListBox(TComponent* owner)
       model_(std::make_unique<TDirectoryListModel>()),
       view_(new TDirectoryListWidget(*this)) {
   const HWND list = CreateControl("LISTBOX",
-                                  LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
-                                      WS_HSCROLL | WS_BORDER | WS_TABSTOP,
+                                  LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT |
+                                      WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP,
                                   form_ != nullptr ? form_->Handle() : nullptr);
   TWindowHooks* hooks = HooksOf(list);
   hooks->own = [this, list](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -235,9 +236,9 @@ class TDriveComboWidget {
 };
 
 TDriveComboBox::TDriveComboBox(TComponent* owner) : TWinControl(owner), combo_(new TDriveComboWidget) {
-  const HWND box = CreateControl("COMBOBOX",
-                                 CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP,
-                                 form_ != nullptr ? form_->Handle() : nullptr);
+  const HWND box = CreateControl(
+      "COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP,
+      form_ != nullptr ? form_->Handle() : nullptr);
   TWindowHooks* hooks = HooksOf(box);
   hooks->dropHeight = 200;
   hooks->notify = [this, box](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -271,7 +272,6 @@ TDriveComboBox::TDriveComboBox(TComponent* owner) : TWinControl(owner), combo_(n
     if (!listed_) Dispatch([this] { FirstShown(); });
   };
   SetHandle(box);
-  SendMessageA(box, CB_SETITEMHEIGHT, WPARAM(-1), 18);
   SendMessageA(box, CB_SETITEMHEIGHT, 0, 18);
 }
 

@@ -47,8 +47,8 @@ void Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   m.wParam = wParam;
   m.lParam = lParam;
   m.time = GetTickCount();
+  // What is posted meanwhile waits for the next loop, as after a real input.
   ProcessMessage(m);
-  ProcessEvents();
 }
 
 LPARAM PointParam(TPoint p) { return MAKELPARAM(p.X, p.Y); }
@@ -158,9 +158,7 @@ void MouseDoubleClick(TWinControl* control, TPoint at) {
   MouseRelease(control, at);
 }
 
-void KeyPress(TWinControl* control, TKey key) {
-  Deliver(control->Handle(), WM_KEYDOWN, VirtualKey(key), 1);
-}
+void KeyPress(TWinControl* control, TKey key) { Deliver(control->Handle(), WM_KEYDOWN, VirtualKey(key), 1); }
 void KeyRelease(TWinControl* control, TKey key) {
   Deliver(control->Handle(), WM_KEYUP, VirtualKey(key), LPARAM(0xC0000001));
 }
@@ -173,7 +171,8 @@ void KeyClick(TWinControl* control, TKey key, bool shift) {
 
 void KeyClickFocused(TForm* form, TKey key) {
   HWND focus = GetFocus();
-  if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus))) focus = form->Handle();
+  if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus)))
+    focus = form->Handle();
   Deliver(focus, WM_KEYDOWN, VirtualKey(key), 1);
   Deliver(GetFocus() != nullptr ? GetFocus() : focus, WM_KEYUP, VirtualKey(key), LPARAM(0xC0000001));
 }
@@ -272,8 +271,8 @@ TFrame FrameOf(TForm* form) {
   const LONG_PTR style = GetWindowLongPtrA(form->Handle(), GWL_STYLE);
   const bool icon = SendMessageA(form->Handle(), WM_GETICON, ICON_BIG, 0) != 0 ||
                     GetClassLongPtrA(form->Handle(), GCLP_HICON) != 0;
-  return {(style & WS_CAPTION) == WS_CAPTION, !(style & WS_THICKFRAME), (style & WS_SYSMENU) != 0, (style & WS_MINIMIZEBOX) != 0,
-          (style & WS_MAXIMIZEBOX) != 0, icon};
+  return {(style & WS_CAPTION) == WS_CAPTION, !(style & WS_THICKFRAME),      (style & WS_SYSMENU) != 0,
+          (style & WS_MINIMIZEBOX) != 0,      (style & WS_MAXIMIZEBOX) != 0, icon};
 }
 
 TRect ScreenBounds(TForm* form) {
@@ -294,7 +293,8 @@ std::vector<std::string> ShownDrives(TDriveComboBox* box) {
   const int count = int(SendMessageA(box->Handle(), CB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
     std::string text(size_t(SendMessageA(box->Handle(), CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1, '\0');
-    text.resize(size_t(SendMessageA(box->Handle(), CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()))));
+    text.resize(
+        size_t(SendMessageA(box->Handle(), CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()))));
     texts.push_back(text);
   }
   return texts;
