@@ -10,8 +10,8 @@
 #include "app/MainWindowFixture.h"
 #include "app/main.h"
 #include "platform/DirectorySearch.h"
-#include "platform/TBitmap.h"
 #include "platform/DirectoryTree.h"
+#include "platform/TBitmap.h"
 #include "platform/TempDirectory.h"
 #include "widgets/Driver.h"
 
@@ -51,7 +51,6 @@ class TChooserTest : public TMainWindowTest {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(Form2->Visible());
   }
-
 
   // The row of the directory list's entry called name; -1 when there is none.
   static int Row(const std::string& name) {

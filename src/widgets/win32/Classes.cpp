@@ -46,9 +46,9 @@ HFONT FontHandle(const TFont& font) {
   const auto found = fonts.find(key);
   if (found != fonts.end()) return found->second;
   // A negative height asks for the character height, as the form gives it.
-  const HFONT handle = CreateFontA(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_SWISS, font.Name.c_str());
+  const HFONT handle = CreateFontA(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, font.Name.c_str());
   fonts.emplace(key, handle);
   return handle;
 }
@@ -168,10 +168,10 @@ HWND ParkingWindow() {
 HWND CreateControl(const char* className, DWORD style, HWND parent) {
   InitializeWindowing();
   static int nextId = 1000;  // above IDOK and IDCANCEL, which the system sends of its own
-  const HWND window =
-      CreateWindowExA(0, className, "", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
-                      parent != nullptr ? parent : ParkingWindow(),
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), GetModuleHandleA(nullptr), nullptr);
+  const HWND window = CreateWindowExA(0, className, "", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
+                                      parent != nullptr ? parent : ParkingWindow(),
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                                      GetModuleHandleA(nullptr), nullptr);
   if (window != nullptr) AllHooks()[window] = std::make_unique<TWindowHooks>();
   return window;
 }
@@ -184,8 +184,8 @@ TWindowHooks* HooksOf(HWND window) {
 void Subclass(HWND window) {
   TWindowHooks* hooks = HooksOf(window);
   if (hooks == nullptr || hooks->original != nullptr) return;
-  hooks->original =
-      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+  hooks->original = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
 }
 
 void DestroyControl(HWND window) {

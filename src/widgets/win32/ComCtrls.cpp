@@ -95,7 +95,8 @@ TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner), slider_(new TTrack
     return true;
   };
   hooks->notify = [this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-    if ((message == WM_HSCROLL || message == WM_VSCROLL) && LOWORD(wParam) != TB_ENDTRACK) slider_->Scrolled();
+    if ((message == WM_HSCROLL || message == WM_VSCROLL) && LOWORD(wParam) != TB_ENDTRACK)
+      slider_->Scrolled();
     return 0;
   };
   Subclass(bar);
@@ -165,8 +166,8 @@ void TTrackBar::SetTickStyle(TTickStyle style) {
 }
 
 void TTrackBar::ApplyTicks() {
-  LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(TBS_NOTICKS | TBS_BOTH | TBS_TOP |
-                                                                       TBS_AUTOTICKS);
+  LONG_PTR style =
+      GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(TBS_NOTICKS | TBS_BOTH | TBS_TOP | TBS_AUTOTICKS);
   if (tickStyle_ == tsNone) {
     style |= TBS_NOTICKS;
   } else {

@@ -390,7 +390,8 @@ void TForm::PaintClient(TCanvas& canvas, const TRect& area) {
 
 // --- TApplication
 
-TApplication::TApplication(int&, char**) : TComponent(nullptr), native_(std::make_unique<TNativeApplication>()) {
+TApplication::TApplication(int&, char**)
+    : TComponent(nullptr), native_(std::make_unique<TNativeApplication>()) {
   SetApplicationTitle(ApplicationTitleFor(ExecutablePath()));
   Application = this;
 }

@@ -140,8 +140,8 @@ class TListBoxWidget {
 };
 
 namespace {
-constexpr DWORD kListStyle = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
-                             WS_BORDER | WS_TABSTOP;
+constexpr DWORD kListStyle =
+    LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 
 void DrawEntry(const DRAWITEMSTRUCT& item, const std::string& text, HFONT font) {
   const HDC dc = item.hDC;
@@ -153,7 +153,8 @@ void DrawEntry(const DRAWITEMSTRUCT& item, const std::string& text, HFONT font) 
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   RECT text_area = area;
   text_area.left += 2;
-  DrawTextA(dc, text.data(), int(text.size()), &text_area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+  DrawTextA(dc, text.data(), int(text.size()), &text_area,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
   SelectObject(dc, old);
   if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &area);
 }

@@ -3,8 +3,8 @@
 #include "widgets/qt/QtNative.h"
 
 #include <QAbstractScrollArea>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -82,12 +82,16 @@ TWatchdog::TWatchdog(int milliseconds, std::function<void()> action) : state_(st
 
 TWatchdog::~TWatchdog() = default;
 
-void MouseClick(TWinControl* control, TPoint at) { QTest::mouseClick(Target(control), Qt::LeftButton, {}, At(at)); }
+void MouseClick(TWinControl* control, TPoint at) {
+  QTest::mouseClick(Target(control), Qt::LeftButton, {}, At(at));
+}
 void MouseClick(TWinControl* control) { QTest::mouseClick(Target(control), Qt::LeftButton); }
 void MouseDoubleClick(TWinControl* control, TPoint at) {
   QTest::mouseDClick(Target(control), Qt::LeftButton, {}, At(at));
 }
-void MousePress(TWinControl* control, TPoint at) { QTest::mousePress(Target(control), Qt::LeftButton, {}, At(at)); }
+void MousePress(TWinControl* control, TPoint at) {
+  QTest::mousePress(Target(control), Qt::LeftButton, {}, At(at));
+}
 void MouseMove(TWinControl* control, TPoint at) { QTest::mouseMove(Target(control), At(at)); }
 void MouseRelease(TWinControl* control, TPoint at) {
   QTest::mouseRelease(Target(control), Qt::LeftButton, {}, At(at));
@@ -144,7 +148,8 @@ TRect ThumbRect(TTrackBar* trackBar) {
   option.pageStep = slider->pageStep();
   option.singleStep = slider->singleStep();
   option.subControls = QStyle::SC_All;
-  return ToTRect(slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider));
+  return ToTRect(
+      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider));
 }
 
 TRect WindowBounds(TWinControl* control) { return ToTRect(control->Handle()->geometry()); }
@@ -157,10 +162,9 @@ std::string ShownText(TListBox* list, int index) {
 TFrame FrameOf(TForm* form) {
   QWidget* window = form->Handle();
   const Qt::WindowFlags flags = window->windowFlags();
-  return {bool(flags & Qt::WindowTitleHint), window->minimumSize() == window->maximumSize(),
-          bool(flags & Qt::WindowCloseButtonHint),
-          bool(flags & Qt::WindowMinimizeButtonHint), bool(flags & Qt::WindowMaximizeButtonHint),
-          !window->windowIcon().isNull()};
+  return {bool(flags & Qt::WindowTitleHint),          window->minimumSize() == window->maximumSize(),
+          bool(flags & Qt::WindowCloseButtonHint),    bool(flags & Qt::WindowMinimizeButtonHint),
+          bool(flags & Qt::WindowMaximizeButtonHint), !window->windowIcon().isNull()};
 }
 
 TRect ScreenBounds(TForm* form) { return ToTRect(form->Handle()->geometry()); }
