@@ -296,6 +296,9 @@ void TForm::Show() {
   }
   ShowWindow(window, SW_SHOW);
   SetForegroundWindow(window);
+  // Active for this thread at once, whatever the system does with the
+  // foreground meanwhile: the focus below needs it.
+  SetActiveWindow(window);
   // The first control in keyboard order takes the focus, as it does when
   // the window is activated.
   if (first) {
