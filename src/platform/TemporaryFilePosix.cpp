@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,7 @@ uint64_t Mix(uint64_t x) {  // splitmix64
 }
 
 std::string RandomName() {
-  static uint64_t counter = 0;
+  static std::atomic<uint64_t> counter{0};  // files are saved from several threads at once
   const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                         (uint64_t(getpid()) << 32) ^ ++counter;
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";

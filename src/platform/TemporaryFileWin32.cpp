@@ -12,10 +12,12 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace {
 
 std::string RandomName() {
-  static unsigned long long counter = 0;
+  static std::atomic<unsigned long long> counter{0};  // files are saved from several threads at once
   unsigned long long x = GetTickCount64() ^ ((unsigned long long)GetCurrentProcessId() << 32) ^ ++counter;
   x += 0x9E3779B97F4A7C15ull;  // splitmix64
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
