@@ -7,16 +7,21 @@
 #include "convert/Convert.h"
 #include "export/Encoders.h"
 #include "platform/BmpWrite.h"
+#include "platform/DirectorySearch.h"
 #include "platform/PictureRead.h"
 #include "platform/TempDirectory.h"
-#include "support/PngWrite.h"
 #include "support/RunProgram.h"
+#if VELMORA_PNG
+#include "support/PngWrite.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -48,9 +53,27 @@ TBitmap Picture(int width, int height, unsigned seed) {
   return picture;
 }
 
+#if VELMORA_PNG
+constexpr bool kPng = true;
+#else
+// A build without libspng (the Windows one) knows a PNG file by its signature
+// and refuses it with a reason; what follows the signature is never read.
+constexpr bool kPng = false;
+std::vector<uint8_t> PngOf(const TBitmap&) {
+  return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+}
+#endif
+
 void WritePng(const std::string& path, const TBitmap& picture) {
   const std::vector<uint8_t> png = PngOf(picture);
   WriteBytes(path, std::string(png.begin(), png.end()));
+}
+
+// path with "/" written as the system's separator, as the program joins the
+// names it finds in a directory and those of its outputs.
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
 }
 
 template <class Encode>
@@ -101,9 +124,10 @@ TEST_F(CliRun, WritesTheEncodersBytesBesideEachPictureWithTheWindowsNames) {
   EXPECT_EQ(DirectoryNames(dir / "out/x"), std::vector<std::string>{"castle.raw"});
 }
 
+#if VELMORA_PNG
 TEST_F(CliRun, SamePictureAsBmpAndAsPngGivesTheSameFiles) {
-  ASSERT_EQ(::mkdir((dir / "bmp").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir((dir / "png").c_str(), 0755), 0);
+  ASSERT_TRUE(MakeDirectory(dir / "bmp"));
+  ASSERT_TRUE(MakeDirectory(dir / "png"));
   for (const std::string name : {"landscape", "portrait", "testcard", "tiny"}) {
     const std::string sample = std::string(VELMORA_SOURCE_DIR) + "/examples/" + name + ".bmp";
     WriteBytes(dir / ("bmp/" + name + ".bmp"), ReadBytes(sample));
@@ -121,6 +145,18 @@ TEST_F(CliRun, SamePictureAsBmpAndAsPngGivesTheSameFiles) {
     EXPECT_TRUE(fromBmp == Files(dir / ("from-png-" + method))) << method;
   }
 }
+#else
+TEST_F(CliRun, PngPicturesAreRefusedWithTheReasonAndWriteNothing) {
+  ASSERT_TRUE(MakeDirectory(dir / "png"));
+  WritePng(dir / "png/tiny.PNG", Picture(8, 2, 1));
+  Picture(16, 2, 1).SaveToFile(dir / "png/a.bmp");
+  const TRunResult run = Cli({"-j", "1", "png"}, dir.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, Native("png/tiny.PNG") + ": PNG pictures are not supported by this build\n");
+  EXPECT_EQ(DirectoryNames(dir / "png"),
+            (std::vector<std::string>{"a.bmp", "a.mlt", "a.raw", "a_mlt.bmp", "tiny.PNG"}));
+}
+#endif
 
 // A folder of pictures of several sizes and both formats, with the outputs of
 // an earlier run among them (converted too, as the window lists them): every
@@ -133,7 +169,7 @@ TEST_F(CliRun, OneJobAndEightJobsWriteTheSameFiles) {
     const std::string name = "pic" + std::to_string(i);
     for (const char* run : {"one", "eight"}) {
       std::filesystem::create_directories(dir / run);
-      if (i % 3 == 0) {
+      if (kPng && i % 3 == 0) {
         WritePng(dir / (std::string(run) + "/" + name + ".png"), picture);
       } else {
         picture.SaveToFile(dir / (std::string(run) + "/" + name + ".bmp"));
@@ -172,16 +208,47 @@ TEST_F(CliRun, ABadFileAmongGoodOnesFailsAloneWithItsMessage) {
   WriteBytes(dir / "e.png", std::string(png.begin(), png.begin() + long(png.size()) / 2));
   const TRunResult run = Cli({"-j", "1", ".", "missing.bmp"}, dir.Path());  // one job: messages in order
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "./b.bmp: Bitmap image is not valid\n"
-            "./d.bmp: Stream read error\n"
-            "./e.png: Stream read error\n"
-            "missing.bmp: Cannot open file missing.bmp\n");
+  EXPECT_EQ(run.err, Native("./b.bmp: Bitmap image is not valid\n"
+                            "./d.bmp: Stream read error\n"
+                            "./e.png: ") +
+                         (kPng ? "Stream read error" : "PNG pictures are not supported by this build") +
+                         "\nmissing.bmp: Cannot open file missing.bmp\n");
   EXPECT_EQ(DirectoryNames(dir.Path()),
             (std::vector<std::string>{"a.bmp", "a.mlt", "a.raw", "a_mlt.bmp", "b.bmp", "c.bmp", "c.mlt",
                                       "c.raw", "c_mlt.bmp", "d.bmp", "e.png"}));
 }
 
+#ifdef _WIN32
+TEST_F(CliRun, OutputsThatCannotBeWrittenFailAndKeepTheEarlierFile) {
+  Picture(16, 2, 1).SaveToFile(dir / "a.bmp");
+  Picture(16, 2, 2).SaveToFile(dir / "b.bmp");
+  Picture(16, 2, 3).SaveToFile(dir / "c.bmp");
+  WriteBytes(dir / "a.raw", "earlier raw");
+  ASSERT_TRUE(SetAttributes(dir / "a.raw", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(MakeDirectory(dir / "b_mlt.bmp"));
+  WriteBytes(dir / "c.mlt", "earlier mlt");
+  TRunResult run;
+  {
+    TLockedFile lock(dir / "c.mlt");  // held by another program
+    run = Cli({"-j", "1", "a.bmp", "b.bmp", "c.bmp"}, dir.Path());
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "a.bmp: Cannot create file a.raw\nb.bmp: Cannot create file b_mlt.bmp\nc.bmp: Cannot create file "
+            "c.mlt\n");
+  EXPECT_EQ(ReadBytes(dir / "a.raw"), "earlier raw");
+  EXPECT_EQ(ReadBytes(dir / "c.mlt"), "earlier mlt");
+  EXPECT_TRUE(IsFile(dir / "a.mlt"));
+  EXPECT_TRUE(IsFile(dir / "b.raw"));
+  EXPECT_TRUE(IsFile(dir / "c.raw"));
+
+  // An output directory on a drive that is not there: every file says so.
+  const std::string drive = UnusedDrive();
+  run = Cli({"--format", "mlt", "-o", drive + "\\out", "a.bmp"}, dir.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "a.bmp: Cannot create file " + drive + "\\out\\a.mlt\n");
+}
+#else
 TEST_F(CliRun, OutputsThatCannotBeWrittenFailAndKeepTheEarlierFile) {
   Picture(16, 2, 1).SaveToFile(dir / "a.bmp");
   Picture(16, 2, 2).SaveToFile(dir / "b.bmp");
@@ -210,6 +277,7 @@ TEST_F(CliRun, OutputsThatCannotBeWrittenFailAndKeepTheEarlierFile) {
   EXPECT_EQ(run.err, "a.bmp: Cannot create file locked/a.mlt\n");
   EXPECT_TRUE(DirectoryNames(dir / "locked").empty());
 }
+#endif
 
 TEST_F(CliRun, CollisionsAreRefusedBeforeAnythingIsWritten) {
   for (const char* sub : {"p", "q"}) std::filesystem::create_directories(dir / sub);
@@ -223,17 +291,15 @@ TEST_F(CliRun, CollisionsAreRefusedBeforeAnythingIsWritten) {
 
   TRunResult run = Cli({"q", "p"}, dir.Path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "dapplework-cli: p/a.bmp and p/a.png would both write p/a.mlt\n"
-            "dapplework-cli: p/a.bmp and p/a.png would both write p/a.raw\n"
-            "dapplework-cli: p/a.bmp and p/a.png would both write p/a_mlt.bmp\n"
-            "dapplework-cli: nothing was written\n");
+  EXPECT_EQ(run.err, Native("dapplework-cli: p/a.bmp and p/a.png would both write p/a.mlt\n"
+                            "dapplework-cli: p/a.bmp and p/a.png would both write p/a.raw\n"
+                            "dapplework-cli: p/a.bmp and p/a.png would both write p/a_mlt.bmp\n"
+                            "dapplework-cli: nothing was written\n"));
 
   run = Cli({"--format", "raw", "-o", "out", "q", "r"}, dir.Path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "dapplework-cli: q/c.bmp and r/c.BMP would both write out/c.raw\n"
-            "dapplework-cli: nothing was written\n");
+  EXPECT_EQ(run.err, Native("dapplework-cli: q/c.bmp and r/c.BMP would both write out/c.raw\n"
+                            "dapplework-cli: nothing was written\n"));
   EXPECT_TRUE(Files(dir.Path()) == before);
 
   // The same picture named twice, by its folder and by itself, is no collision.
@@ -266,6 +332,9 @@ TEST_F(CliRun, UsageErrorsWriteNothingAndPrintTheUsage) {
   EXPECT_EQ(version.out, std::string("dapplework-cli ") + VELMORA_VERSION + "\n");
 }
 
+// The progress line needs a terminal; the tests start the program with its
+// output in files (on Windows there is no pseudo-terminal to give it).
+#ifndef _WIN32
 TEST_F(CliRun, ProgressOnATerminalUnlessQuiet) {
   for (int i = 0; i < 3; ++i)
     Picture(16, 2, unsigned(i)).SaveToFile(dir / ("p" + std::to_string(i) + ".bmp"));
@@ -281,6 +350,7 @@ TEST_F(CliRun, ProgressOnATerminalUnlessQuiet) {
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.err, "./bad.bmp: Bitmap image is not valid\r\n");
 }
+#endif
 
 // A run killed part-way: every file is either whole or as it was before.
 TEST_F(CliRun, AKilledRunLeavesEveryFileWholeOrAsItWas) {
@@ -292,6 +362,19 @@ TEST_F(CliRun, AKilledRunLeavesEveryFileWholeOrAsItWas) {
   }
   ASSERT_EQ(Cli({"-o", "expected", "pictures"}, dir.Path()).status, 0);
   const std::map<std::string, std::string> expected = Files(dir / "expected");
+#ifdef _WIN32
+  {
+    TStartedProgram program({kCli, "-j", "2", "pictures"}, dir.Path(), GetStdHandle(STD_OUTPUT_HANDLE),
+                            GetStdHandle(STD_ERROR_HANDLE));
+    // A program takes longer to start here: killed once its first output is
+    // there, so the kill falls among the saves.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!IsFile(dir / "pictures/p0.raw") && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    program.Kill();
+  }
+#else
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::chdir(dir.Path().c_str());
@@ -301,6 +384,7 @@ TEST_F(CliRun, AKilledRunLeavesEveryFileWholeOrAsItWas) {
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
+#endif
   int whole = 0;
   for (const auto& [name, bytes] : Files(dir / "pictures")) {
     if (name.ends_with(".tmp") || (name.ends_with(".bmp") && !name.ends_with("_mlt.bmp"))) continue;
