@@ -117,6 +117,17 @@ TEST(DirectoryTree, NormalForm) {
   for (const auto& c : cases) {
     EXPECT_EQ(NormalDirectory(c.path, c.working), c.expected) << c.path << " in " << c.working;
   }
+  // A path of a quarter megabyte, as the fuzzer gives, is resolved whole.
+  std::string path;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    path += "d" + std::to_string(i) + "//./x/../";
+    expected += "/d" + std::to_string(i);
+  }
+  EXPECT_EQ(NormalDirectory(path, "/"), expected);
+  std::string up;
+  for (int i = 0; i < 19999; ++i) up += "../";
+  EXPECT_EQ(NormalDirectory(path + up, "/"), "/d0");
 }
 
 TEST(DirectoryTree, LevelsFromTheRootThenSubdirectoriesInNameOrder) {
