@@ -220,11 +220,13 @@ TEST(OutputFile, RefusesANameTooLongForTheFileSystemAtOnce) {
     EXPECT_EQ(CreateError(target), "Cannot create file " + target) << length;
     EXPECT_TRUE(DirectoryNames(dir.Path()).empty()) << length;
   }
+#ifndef _WIN32  // there the whole path's limit of 260 comes first
   const std::string longest = dir / (std::string(251, 'p') + ".bmp");  // 255 bytes: allowed
   TOutputFile file(longest);
   WriteText(file, "fits");
   file.Commit();
   EXPECT_EQ(ReadBytes(longest), "fits");
+#endif
 }
 
 // A full disk, as the writer sees it: files may not grow past 4096 bytes.
