@@ -141,6 +141,12 @@ inline TRunResult RunProgram(const std::vector<std::string>& arguments, const st
   if (onTerminal && ::openpty(&terminal, &replica, nullptr, nullptr, nullptr) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // Started while the test acts as an ordinary user (TAsOrdinaryUser), the
+    // program is wholly that user's, as a user's own program is: with the
+    // real and effective ids apart, the system would start it as a setuid
+    // program, which LeakSanitizer cannot examine.
+    if (::getegid() != ::getgid() && ::setresgid(::getegid(), ::getegid(), ::getegid()) != 0) ::_exit(126);
+    if (::geteuid() != ::getuid() && ::setresuid(::geteuid(), ::geteuid(), ::geteuid()) != 0) ::_exit(126);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::dup2(outFd, 1);
     ::dup2(onTerminal ? replica : errFd, 2);
