@@ -298,7 +298,10 @@ TEST_F(CliRun, AKilledRunLeavesEveryFileWholeOrAsItWas) {
     ::execl(kCli.c_str(), kCli.c_str(), "-j", "2", "pictures", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  // Killed once the first files are there (or after 10 s, on a slow machine).
+  for (int i = 0; i < 1000 && !IsFile(dir / "pictures/p0.raw") && !IsFile(dir / "pictures/p1.raw"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   int whole = 0;
