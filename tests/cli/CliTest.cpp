@@ -9,7 +9,9 @@
 #include "platform/BmpWrite.h"
 #include "platform/PictureRead.h"
 #include "platform/TempDirectory.h"
+#if VELMORA_HAVE_PNG
 #include "support/PngWrite.h"
+#endif
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +50,15 @@ TBitmap Picture(int width, int height, unsigned seed) {
   return picture;
 }
 
+// A build without PNG support gets a BMP under the PNG's name: the loader goes
+// by the first bytes, so the runs below still have their pictures.
 void WritePng(const std::string& path, const TBitmap& picture) {
+#if VELMORA_HAVE_PNG
   const std::vector<uint8_t> png = PngOf(picture);
   WriteBytes(path, std::string(png.begin(), png.end()));
+#else
+  picture.SaveToFile(path);
+#endif
 }
 
 template <class Encode>
@@ -102,6 +110,13 @@ TEST_F(CliRun, WritesTheEncodersBytesBesideEachPictureWithTheWindowsNames) {
 }
 
 TEST_F(CliRun, SamePictureAsBmpAndAsPngGivesTheSameFiles) {
+#if !VELMORA_HAVE_PNG
+  WriteBytes(dir / "a.png", "\x89PNG\r\n\x1a\n and the rest of a PNG file");
+  const TRunResult refused = Cli({"a.png"}, dir.Path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "a.png: PNG pictures are not supported by this build\n");
+  GTEST_SKIP() << "built without PNG support";
+#endif
   ASSERT_EQ(::mkdir((dir / "bmp").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((dir / "png").c_str(), 0755), 0);
   for (const std::string name : {"landscape", "portrait", "testcard", "tiny"}) {
@@ -168,8 +183,9 @@ TEST_F(CliRun, ABadFileAmongGoodOnesFailsAloneWithItsMessage) {
   WriteBytes(dir / "b.bmp", "BM" + std::string(60, 'x'));
   const std::string full = ReadBytes(dir / "c.bmp");
   WriteBytes(dir / "d.bmp", full.substr(0, full.size() - 10));
-  const std::vector<uint8_t> png = PngOf(Picture(30, 20, 3));
-  WriteBytes(dir / "e.png", std::string(png.begin(), png.begin() + long(png.size()) / 2));
+  WritePng(dir / "e.png", Picture(30, 20, 3));
+  const std::string png = ReadBytes(dir / "e.png");
+  WriteBytes(dir / "e.png", png.substr(0, png.size() / 2));
   const TRunResult run = Cli({"-j", "1", ".", "missing.bmp"}, dir.Path());  // one job: messages in order
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
