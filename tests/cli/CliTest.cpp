@@ -32,9 +32,9 @@ namespace {
 
 const std::string kCli = VELMORA_CLI;
 
-TRunResult Cli(std::vector<std::string> arguments, const std::string& directory) {
+TRunResult Cli(std::vector<std::string> arguments, const std::string& directory, bool asOtherUser = false) {
   arguments.insert(arguments.begin(), kCli);
-  return RunProgram(arguments, directory);
+  return RunProgram(arguments, directory, false, asOtherUser);
 }
 
 // A colourful picture whose two conversions differ.
@@ -208,7 +208,7 @@ TEST_F(CliRun, OutputsThatCannotBeWrittenFailAndKeepTheEarlierFile) {
   TRunResult run;
   {
     TAsOrdinaryUser user;  // root could replace the read-only file
-    run = Cli({"-j", "1", "a.bmp", "b.bmp"}, dir.Path());
+    run = Cli({"-j", "1", "a.bmp", "b.bmp"}, dir.Path(), true);
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "a.bmp: Cannot create file a.raw\nb.bmp: Cannot create file b_mlt.bmp\n");
@@ -220,7 +220,7 @@ TEST_F(CliRun, OutputsThatCannotBeWrittenFailAndKeepTheEarlierFile) {
   ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
   {
     TAsOrdinaryUser user;
-    run = Cli({"--format", "mlt", "-o", "locked", "a.bmp"}, dir.Path());
+    run = Cli({"--format", "mlt", "-o", "locked", "a.bmp"}, dir.Path(), true);
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "a.bmp: Cannot create file locked/a.mlt\n");

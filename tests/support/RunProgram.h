@@ -27,8 +27,12 @@ inline std::string ReadWhole(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// asOtherUser: the caller has changed the effective user (TAsOrdinaryUser);
+// the program then runs wholly as that user, real ids too. With only the
+// effective ids changed it would start in the system's secure mode, where the
+// sanitizers ignore their options and their leak check cannot run.
 inline TRunResult RunProgram(const std::vector<std::string>& arguments, const std::string& directory = "",
-                             bool onTerminal = false) {
+                             bool onTerminal = false, bool asOtherUser = false) {
   char outName[] = "/tmp/velmora-run-out-XXXXXX";
   char errName[] = "/tmp/velmora-run-err-XXXXXX";
   const int outFd = ::mkstemp(outName);
@@ -39,6 +43,10 @@ inline TRunResult RunProgram(const std::vector<std::string>& arguments, const st
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+    if (asOtherUser &&
+        (::setregid(::getegid(), ::getegid()) != 0 || ::setreuid(::geteuid(), ::geteuid()) != 0)) {
+      ::_exit(125);
+    }
     ::dup2(outFd, 1);
     ::dup2(onTerminal ? replica : errFd, 2);
     std::vector<char*> argv;
