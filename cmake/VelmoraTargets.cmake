@@ -2,11 +2,13 @@
 
 include_guard(GLOBAL)
 
-# velmora_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [GUI])
+# velmora_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [GUI] [FILTER <expr>])
 # A GoogleTest program registered with CTest. GUI tests link velmora_gui, run on
 # Qt's offscreen platform and carry the label "gui" (ctest -L gui / -LE gui).
+# FILTER: only the tests that match this GoogleTest filter are registered (the
+# others are registered by the caller, in a setting of their own).
 function(velmora_add_test)
-  cmake_parse_arguments(ARG "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "NAME;FILTER" "SOURCES;LIBS" ${ARGN})
   set(target ${ARG_NAME})
   if(ARG_GUI)
     if(NOT VELMORA_GUI)
@@ -31,8 +33,13 @@ function(velmora_add_test)
   else()
     target_link_libraries(${target} PRIVATE velmora_core)
   endif()
+  set(filter)
+  if(ARG_FILTER)
+    set(filter TEST_FILTER "${ARG_FILTER}")
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
 endfunction()
 

@@ -55,6 +55,7 @@
 //   own message.
 // - Channels of n bits are widened to round(v * 255 / (2^n - 1)), so full scale is 255.
 // - The file size field and the image size field are ignored; the real file size counts.
+#include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 
@@ -62,7 +63,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -128,8 +128,9 @@ class TFileInput : public TBmpInput {
   explicit TFileInput(const std::string& path) {
     // Only a regular file (links followed) is opened: a directory, a FIFO or a
     // device put in a listed file's place would fail or block forever.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+    // The check goes through the system's own calls with the name's bytes (on
+    // Windows the ANSI ones), as the open below does.
+    if (!IsRegularFile(path)) {
       throw Exception("Cannot open file " + path);
     }
     file_.open(path, std::ios::binary);

@@ -52,6 +52,9 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
   // is never replaced, even by a user (root) whom the system would let write.
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
+  // A name longer than the file system allows could only fail at the rename,
+  // after every byte was written: refuse it now.
+  if (!exists && errno == ENAMETOOLONG) ThrowCannotCreate(target);
   if (exists && (S_ISDIR(existing.st_mode) || (existing.st_mode & 0222) == 0 ||
                  ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
     ThrowCannotCreate(target);
@@ -93,7 +96,10 @@ bool CloseTemporary(TTemporaryFile& file) {
 }
 
 void ReplaceWithTemporary(TTemporaryFile& file, const std::string& target) {
-  if (std::rename(file.path.c_str(), target.c_str()) != 0) ThrowWriteError();
+  if (std::rename(file.path.c_str(), target.c_str()) != 0) {
+    if (errno == ENAMETOOLONG) ThrowCannotCreate(target);
+    ThrowWriteError();
+  }
 }
 
 void RemoveTemporary(TTemporaryFile& file) noexcept {

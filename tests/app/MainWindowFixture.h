@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,9 +62,7 @@ class TPaintCounter : public QObject {
 class TMainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buffer[4096];
-    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
-    startDirectory_ = buffer;
+    startDirectory_ = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
     CurrentFile.clear();
     CurrentDir.clear();

@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,13 +71,13 @@ void WritePicture(const std::string& path, int width, int height, unsigned seed)
 class SaveButtons : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
+    startDir = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
   }
   void TearDown() override {
     app.reset();
     Form1 = nullptr;
-    EXPECT_EQ(::chdir(startDir), 0);
+    EXPECT_EQ(::chdir(startDir.c_str()), 0);
   }
   // Starts the program in the test's directory, as it starts in the working one.
   void Start() {
@@ -92,7 +93,7 @@ class SaveButtons : public ::testing::Test {
   }
 
   TTempDirectory dir;
-  char startDir[4096] = {};
+  std::string startDir;
   std::unique_ptr<TApplication> app;
   TErrorBoxCapture errors;
 };

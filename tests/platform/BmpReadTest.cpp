@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -562,10 +564,20 @@ TEST(BmpRead, RefusesBadFilesAndKeepsTheBitmap) {
 TEST(BmpRead, NamesAFileThatCannotBeOpened) {
   TTempDirectory dir;
   const TBitmap earlier = Earlier();
-  // A FIFO in a picture's place must not block the program: nobody writes it.
+  std::vector<std::string> paths{dir / "missing.bmp", dir.Path(), dir / "no/such/dir.bmp"};
+  // A pipe in a picture's place must not block the program: nobody writes it.
+#ifdef _WIN32
+  const std::string pipe = "\\\\.\\pipe\\velmora-" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const HANDLE server =
+      CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  paths.push_back(pipe);
+  paths.push_back(UnusedDrive() + "\\picture.bmp");
+#else
   ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0644), 0);
-  for (const std::string& path :
-       {dir / "missing.bmp", dir.Path(), dir / "no/such/dir.bmp", dir / "fifo.bmp"}) {
+  paths.push_back(dir / "fifo.bmp");
+#endif
+  for (const std::string& path : paths) {
     TBitmap bitmap = earlier;
     try {
       bitmap.LoadFromFile(path);
@@ -574,6 +586,22 @@ TEST(BmpRead, NamesAFileThatCannotBeOpened) {
       EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
     }
     EXPECT_TRUE(bitmap == earlier);
+  }
+#ifdef _WIN32
+  CloseHandle(server);
+#endif
+}
+
+TEST(BmpRead, OpensNamesAsTheirBytes) {
+  // Bytes that are no UTF-8 (on Windows, letters of the ANSI code page) are
+  // passed to the system unchanged.
+  TTempDirectory dir;
+  const TBmpFixture fixture = MakeBmp(V("", 40, 24));
+  for (const std::string name : {"caf\xE9.bmp", "\xFF\xFE.bmp", "\x80\x9F.bmp", "two words.BMP"}) {
+    WriteBytes(dir / name, std::string(fixture.bytes.begin(), fixture.bytes.end()));
+    TBitmap bitmap;
+    EXPECT_NO_THROW(bitmap.LoadFromFile(dir / name)) << name;
+    EXPECT_TRUE(bitmap == fixture.expected) << name;
   }
 }
 
