@@ -159,10 +159,16 @@ TEST(MemoryGate, WaitsForRunningJobsThenGoesOnInOrder) {
       order.push_back(name);
     });
   };
+  const auto waitUntilWaiting = [&](uint64_t count) {
+    for (int i = 0; i < 10000 && gate.Waiting() != count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(gate.Waiting(), count);
+  };
   std::thread large = reserve(200 * kMiB, 2);  // does not fit beside the first
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  waitUntilWaiting(1);
   std::thread small = reserve(2 * kMiB, 3);  // would fit, but asked after the large one
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  waitUntilWaiting(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time to go ahead, were it let
   {
     std::lock_guard lock(orderMutex);
     EXPECT_TRUE(order.empty()) << "a job went ahead of the memory it needs";
@@ -186,7 +192,8 @@ TEST(MemoryGate, AWaitingJobFailsWhenItDoesNotFitAloneEither) {
       error = e.Message();
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 10000 && gate.Waiting() != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   memory.free = 150 * kMiB;  // another program took memory meanwhile
   first = TMemoryGate::TReservation();
   waiting.join();
