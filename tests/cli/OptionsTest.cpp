@@ -105,7 +105,7 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
       {{"--jobs", "0", "a"}, "--jobs: '0' is not a whole number from 1 to 1024"},
       {{"-j", "x", "a"}, "-j: 'x' is not a whole number from 1 to 1024"},
       {{"--method", "floyd", "a"}, "--method: unknown method 'floyd' (known: mean-split, dominant)"},
-      {{"--format", "mlt,gif", "a"}, "--format: unknown format 'gif' (known: mlt, raw, bmp)"},
+      {{"--format", "mlt,gif", "a"}, "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap)"},
       {{"--format", "mlt,,raw", "a"}, "--format: an empty format name in 'mlt,,raw'"},
       {{"--format=", "a"}, "--format: an empty format name in ''"},
       {{"--bright=1", "a"}, "--bright takes no value"},
