@@ -109,6 +109,37 @@ TEST_F(CliRun, WritesTheEncodersBytesBesideEachPictureWithTheWindowsNames) {
   EXPECT_EQ(DirectoryNames(dir / "out/x"), std::vector<std::string>{"castle.raw"});
 }
 
+// The Spectrum-ready files: the encoders' bytes under their names, and the
+// tape's blocks named after the picture (its last path component, up to the
+// last dot).
+TEST_F(CliRun, WritesTheSpectrumFilesNamedAfterThePicture) {
+  const TBitmap castle = Picture(300, 200, 2);
+  castle.SaveToFile(dir / "castle.bmp");
+  ASSERT_EQ(::mkdir((dir / "pics").c_str(), 0755), 0);
+  const TBitmap small = Picture(100, 50, 3);
+  small.SaveToFile(dir / "pics/a.long.name.bmp");
+  const TRunResult run = Cli({"--format", "zx-mlt,timex-scr,tap", "--bright", "--method", "dominant",
+                              "castle.bmp", "pics/a.long.name.bmp"},
+                             dir.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(
+      DirectoryNames(dir.Path()),
+      (std::vector<std::string>{"castle.bmp", "castle.tap", "castle_timex.scr", "castle_zx.mlt", "pics"}));
+  TBitmap preview;
+  ConvertPicture(castle, preview, 250, 250, TConversion::Dominant);
+  EXPECT_EQ(ReadBytes(dir / "castle_zx.mlt"), Encoded([&](TByteSink& s) { EncodeZxMlt(preview, true, s); }));
+  EXPECT_EQ(ReadBytes(dir / "castle_timex.scr"),
+            Encoded([&](TByteSink& s) { EncodeTimexScr(preview, true, s); }));
+  EXPECT_EQ(ReadBytes(dir / "castle.tap"),
+            Encoded([&](TByteSink& s) { EncodeTap(preview, true, "castle", s); }));
+
+  ConvertPicture(small, preview, 250, 250, TConversion::Dominant);
+  const std::string tape = ReadBytes(dir / "pics/a.long.name.tap");
+  EXPECT_EQ(tape, Encoded([&](TByteSink& s) { EncodeTap(preview, true, "a.long.name", s); }));
+  EXPECT_EQ(tape.substr(4, 10), "a.long.nam");  // the first header's name field
+  EXPECT_EQ(ReadBytes(dir / "pics/a.long.name_zx.mlt").size(), 12288u);
+}
+
 TEST_F(CliRun, SamePictureAsBmpAndAsPngGivesTheSameFiles) {
 #if !VELMORA_HAVE_PNG
   WriteBytes(dir / "a.png", "\x89PNG\r\n\x1a\n and the rest of a PNG file");
