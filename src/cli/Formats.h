@@ -1,7 +1,8 @@
 // The files the command line can write for a picture: one row each, with the
 // name --format takes, the name the file gets beside its picture (the name,
 // then suffix, then extension, through OutputPath) and the encoder that gives
-// its bytes. The first three are the files of the window's save buttons.
+// its bytes. The first three are the files of the window's save buttons, the
+// others the Spectrum-ready screens and tape.
 #pragma once
 
 #include "platform/ByteSink.h"

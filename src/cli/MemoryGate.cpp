@@ -40,6 +40,11 @@ TMemoryGate::TReservation TMemoryGate::Reserve(uint64_t bytes, int width, int he
   return TReservation(this, bytes);
 }
 
+uint64_t TMemoryGate::Waiting() {
+  std::lock_guard lock(mutex_);
+  return nextTicket_ - serving_;
+}
+
 void TMemoryGate::Release(uint64_t bytes) {
   {
     std::lock_guard lock(mutex_);

@@ -33,6 +33,9 @@ class TMemoryGate {
   // of W x H pixels" when they cannot fit even alone.
   TReservation Reserve(uint64_t bytes, int width, int height);
 
+  // Jobs waiting in Reserve.
+  uint64_t Waiting();
+
   // Kept free beside every reservation, as the core keeps it beside a picture.
   static constexpr uint64_t kToSpare = uint64_t(64) << 20;
   // Smaller pictures are never held back, as the core never asks for them.

@@ -153,7 +153,7 @@ std::string HelpText() {
          "\n"
          "  --brightness N       brightness offset, -250 to 250 (default 0)\n"
          "  --contrast N         contrast offset, -250 to 250 (default 0)\n"
-         "  --bright             set the BRIGHT bit of the MLT attributes\n"
+         "  --bright             set the BRIGHT bit of every attribute byte\n"
          "  --method M           mean-split (default) or dominant\n"
          "  --format LIST        files to write, comma-separated (default mlt,raw,bmp;\n"
          "                       known: " +

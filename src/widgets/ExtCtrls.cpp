@@ -1,8 +1,5 @@
 #include "widgets/ExtCtrls.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 
 TPicture::TPicture() : TPicture(std::make_unique<TBitmap>()) {}
@@ -11,20 +8,19 @@ TPicture::TPicture(std::unique_ptr<TBitmap> bitmap) : Bitmap(bitmap.get()), owne
 
 TImage::TImage(TComponent* owner) : TGraphicControl(owner), Picture(new TPicture), picture_(Picture) {}
 
-void TImage::Paint(QPainter& painter) {
+void TImage::Paint(TCanvas& canvas) {
   const TBitmap& bitmap = *Picture->Bitmap;
   if (bitmap.Empty()) {
     return;
   }
-  // Only the part that fits is drawn: a QImage over the bitmap's own rows,
-  // cut to the control's size, so a huge picture costs no more than a small one.
+  // Only the part that fits is drawn, from the bitmap's own rows, so a huge
+  // picture costs no more than a small one.
   const int width = std::min(bitmap.Width(), Width());
   const int height = std::min(bitmap.Height(), Height());
   if (width <= 0 || height <= 0) {
     return;
   }
-  const QImage rows(bitmap.ScanLine(0), width, height, qsizetype(bitmap.Stride()), QImage::Format_BGR888);
-  painter.drawImage(QPoint(Left(), Top()), rows);
+  canvas.Draw(Left(), Top(), bitmap, width, height);
 }
 
 TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {}
@@ -39,21 +35,16 @@ void TBevel::SetStyle(TBevelStyle style) {
   Invalidate();
 }
 
-void TBevel::Paint(QPainter& painter) {
-  const QColor highlight = ToQColor(clBtnHighlight);
-  const QColor shadow = ToQColor(clBtnShadow);
-  const QColor topLeft = style_ == bsRaised ? highlight : shadow;
-  const QColor bottomRight = style_ == bsRaised ? shadow : highlight;
+void TBevel::Paint(TCanvas& canvas) {
+  const TColor topLeft = style_ == bsRaised ? clBtnHighlight : clBtnShadow;
+  const TColor bottomRight = style_ == bsRaised ? clBtnShadow : clBtnHighlight;
   const int x = Left(), y = Top(), w = Width(), h = Height();
   // Edges of the rectangle from (left, top) to (right, bottom), both inclusive.
-  const auto edges = [&](int left, int top, int right, int bottom, const QColor& first,
-                         const QColor& second) {
-    painter.setPen(first);
-    painter.drawLine(left, top, right, top);
-    painter.drawLine(left, top, left, bottom);
-    painter.setPen(second);
-    painter.drawLine(right, top, right, bottom);
-    painter.drawLine(left, bottom, right, bottom);
+  const auto edges = [&](int left, int top, int right, int bottom, TColor first, TColor second) {
+    canvas.Line(left, top, right, top, first);
+    canvas.Line(left, top, left, bottom, first);
+    canvas.Line(right, top, right, bottom, second);
+    canvas.Line(left, bottom, right, bottom, second);
   };
   switch (shape_) {
     case bsBox:
@@ -65,28 +56,20 @@ void TBevel::Paint(QPainter& painter) {
       edges(x, y, x + w - 2, y + h - 2, topLeft, topLeft);
       break;
     case bsTopLine:
-      painter.setPen(topLeft);
-      painter.drawLine(x, y, x + w - 1, y);
-      painter.setPen(bottomRight);
-      painter.drawLine(x, y + 1, x + w - 1, y + 1);
+      canvas.Line(x, y, x + w - 1, y, topLeft);
+      canvas.Line(x, y + 1, x + w - 1, y + 1, bottomRight);
       break;
     case bsBottomLine:
-      painter.setPen(topLeft);
-      painter.drawLine(x, y + h - 2, x + w - 1, y + h - 2);
-      painter.setPen(bottomRight);
-      painter.drawLine(x, y + h - 1, x + w - 1, y + h - 1);
+      canvas.Line(x, y + h - 2, x + w - 1, y + h - 2, topLeft);
+      canvas.Line(x, y + h - 1, x + w - 1, y + h - 1, bottomRight);
       break;
     case bsLeftLine:
-      painter.setPen(topLeft);
-      painter.drawLine(x, y, x, y + h - 1);
-      painter.setPen(bottomRight);
-      painter.drawLine(x + 1, y, x + 1, y + h - 1);
+      canvas.Line(x, y, x, y + h - 1, topLeft);
+      canvas.Line(x + 1, y, x + 1, y + h - 1, bottomRight);
       break;
     case bsRightLine:
-      painter.setPen(topLeft);
-      painter.drawLine(x + w - 2, y, x + w - 2, y + h - 1);
-      painter.setPen(bottomRight);
-      painter.drawLine(x + w - 1, y, x + w - 1, y + h - 1);
+      canvas.Line(x + w - 2, y, x + w - 2, y + h - 1, topLeft);
+      canvas.Line(x + w - 1, y, x + w - 1, y + h - 1, bottomRight);
       break;
   }
 }

@@ -30,7 +30,7 @@ class TImage : public TGraphicControl {
 
   TPicture* const Picture;
 
-  void Paint(QPainter& painter) override;
+  void Paint(TCanvas& canvas) override;
 
  private:
   std::unique_ptr<TPicture> picture_;
@@ -48,7 +48,7 @@ class TBevel : public TGraphicControl {
   TBevelStyle Style() const { return style_; }
   void SetStyle(TBevelStyle style);
 
-  void Paint(QPainter& painter) override;
+  void Paint(TCanvas& canvas) override;
 
  private:
   TBevelShape shape_ = bsBox;

@@ -11,13 +11,7 @@
 #include "app/main.h"
 #include "platform/TBitmap.h"
 #include "platform/TempDirectory.h"
-
-#include <QApplication>
-#include <QEvent>
-#include <QImage>
-#include <QObject>
-
-#include <unistd.h>
+#include "widgets/Driver.h"
 
 #include <filesystem>
 #include <functional>
@@ -46,24 +40,11 @@ inline TBitmap Pattern(int width, int height, int seed = 0) {
   });
 }
 
-// Counts the paints of a widget.
-class TPaintCounter : public QObject {
- public:
-  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
-
 class TMainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     startDirectory_ = std::filesystem::current_path().string();
-    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    std::filesystem::current_path(dir.Path());
     CurrentFile.clear();
     CurrentDir.clear();
   }
@@ -74,7 +55,7 @@ class TMainWindowTest : public ::testing::Test {
     Form2 = nullptr;
     CurrentFile.clear();
     CurrentDir.clear();
-    ASSERT_EQ(::chdir(startDirectory_.c_str()), 0);
+    std::filesystem::current_path(startDirectory_);
   }
 
   // Steps 2 to 4 of start-up; the window is not shown (Show() does step 5's showing).
@@ -90,7 +71,7 @@ class TMainWindowTest : public ::testing::Test {
 
   void Show() {
     Form1->Show();
-    QApplication::processEvents();
+    ProcessEvents();
   }
 
   void Write(const std::string& name, const TBitmap& picture) { picture.SaveToFile(dir / name); }

@@ -7,13 +7,13 @@
 #include "convert/Convert.h"
 #include "export/Encoders.h"
 #include "platform/BmpWrite.h"
-#include "platform/DirectorySearch.h"
 #include "platform/PictureRead.h"
 #include "platform/TempDirectory.h"
-#include "support/RunProgram.h"
-#if VELMORA_PNG
+#if VELMORA_HAVE_PNG
 #include "support/PngWrite.h"
 #endif
+#include "platform/DirectorySearch.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ namespace {
 
 const std::string kCli = VELMORA_CLI;
 
-TRunResult Cli(std::vector<std::string> arguments, const std::string& directory) {
+TRunResult Cli(std::vector<std::string> arguments, const std::string& directory, bool asOtherUser = false) {
   arguments.insert(arguments.begin(), kCli);
-  return RunProgram(arguments, directory);
+  return RunProgram(arguments, directory, false, asOtherUser);
 }
 
 // A colourful picture whose two conversions differ.
@@ -53,20 +53,15 @@ TBitmap Picture(int width, int height, unsigned seed) {
   return picture;
 }
 
-#if VELMORA_PNG
-constexpr bool kPng = true;
-#else
-// A build without libspng (the Windows one) knows a PNG file by its signature
-// and refuses it with a reason; what follows the signature is never read.
-constexpr bool kPng = false;
-std::vector<uint8_t> PngOf(const TBitmap&) {
-  return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-}
-#endif
-
+// A build without PNG support gets a BMP under the PNG's name: the loader goes
+// by the first bytes, so the runs below still have their pictures.
 void WritePng(const std::string& path, const TBitmap& picture) {
+#if VELMORA_HAVE_PNG
   const std::vector<uint8_t> png = PngOf(picture);
   WriteBytes(path, std::string(png.begin(), png.end()));
+#else
+  picture.SaveToFile(path);
+#endif
 }
 
 // path with "/" written as the system's separator, as the program joins the
@@ -124,8 +119,45 @@ TEST_F(CliRun, WritesTheEncodersBytesBesideEachPictureWithTheWindowsNames) {
   EXPECT_EQ(DirectoryNames(dir / "out/x"), std::vector<std::string>{"castle.raw"});
 }
 
-#if VELMORA_PNG
+// The Spectrum-ready files: the encoders' bytes under their names, and the
+// tape's blocks named after the picture (its last path component, up to the
+// last dot).
+TEST_F(CliRun, WritesTheSpectrumFilesNamedAfterThePicture) {
+  const TBitmap castle = Picture(300, 200, 2);
+  castle.SaveToFile(dir / "castle.bmp");
+  ASSERT_TRUE(MakeDirectory(dir / "pics"));
+  const TBitmap small = Picture(100, 50, 3);
+  small.SaveToFile(dir / "pics/a.long.name.bmp");
+  const TRunResult run = Cli({"--format", "zx-mlt,timex-scr,tap", "--bright", "--method", "dominant",
+                              "castle.bmp", "pics/a.long.name.bmp"},
+                             dir.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(
+      DirectoryNames(dir.Path()),
+      (std::vector<std::string>{"castle.bmp", "castle.tap", "castle_timex.scr", "castle_zx.mlt", "pics"}));
+  TBitmap preview;
+  ConvertPicture(castle, preview, 250, 250, TConversion::Dominant);
+  EXPECT_EQ(ReadBytes(dir / "castle_zx.mlt"), Encoded([&](TByteSink& s) { EncodeZxMlt(preview, true, s); }));
+  EXPECT_EQ(ReadBytes(dir / "castle_timex.scr"),
+            Encoded([&](TByteSink& s) { EncodeTimexScr(preview, true, s); }));
+  EXPECT_EQ(ReadBytes(dir / "castle.tap"),
+            Encoded([&](TByteSink& s) { EncodeTap(preview, true, "castle", s); }));
+
+  ConvertPicture(small, preview, 250, 250, TConversion::Dominant);
+  const std::string tape = ReadBytes(dir / "pics/a.long.name.tap");
+  EXPECT_EQ(tape, Encoded([&](TByteSink& s) { EncodeTap(preview, true, "a.long.name", s); }));
+  EXPECT_EQ(tape.substr(4, 10), "a.long.nam");  // the first header's name field
+  EXPECT_EQ(ReadBytes(dir / "pics/a.long.name_zx.mlt").size(), 12288u);
+}
+
 TEST_F(CliRun, SamePictureAsBmpAndAsPngGivesTheSameFiles) {
+#if !VELMORA_HAVE_PNG
+  WriteBytes(dir / "a.png", "\x89PNG\r\n\x1a\n and the rest of a PNG file");
+  const TRunResult refused = Cli({"a.png"}, dir.Path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "a.png: PNG pictures are not supported by this build\n");
+  GTEST_SKIP() << "built without PNG support";
+#endif
   ASSERT_TRUE(MakeDirectory(dir / "bmp"));
   ASSERT_TRUE(MakeDirectory(dir / "png"));
   for (const std::string name : {"landscape", "portrait", "testcard", "tiny"}) {
@@ -145,18 +177,6 @@ TEST_F(CliRun, SamePictureAsBmpAndAsPngGivesTheSameFiles) {
     EXPECT_TRUE(fromBmp == Files(dir / ("from-png-" + method))) << method;
   }
 }
-#else
-TEST_F(CliRun, PngPicturesAreRefusedWithTheReasonAndWriteNothing) {
-  ASSERT_TRUE(MakeDirectory(dir / "png"));
-  WritePng(dir / "png/tiny.PNG", Picture(8, 2, 1));
-  Picture(16, 2, 1).SaveToFile(dir / "png/a.bmp");
-  const TRunResult run = Cli({"-j", "1", "png"}, dir.Path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, Native("png/tiny.PNG") + ": PNG pictures are not supported by this build\n");
-  EXPECT_EQ(DirectoryNames(dir / "png"),
-            (std::vector<std::string>{"a.bmp", "a.mlt", "a.raw", "a_mlt.bmp", "tiny.PNG"}));
-}
-#endif
 
 // A folder of pictures of several sizes and both formats, with the outputs of
 // an earlier run among them (converted too, as the window lists them): every
@@ -169,7 +189,7 @@ TEST_F(CliRun, OneJobAndEightJobsWriteTheSameFiles) {
     const std::string name = "pic" + std::to_string(i);
     for (const char* run : {"one", "eight"}) {
       std::filesystem::create_directories(dir / run);
-      if (kPng && i % 3 == 0) {
+      if (i % 3 == 0) {
         WritePng(dir / (std::string(run) + "/" + name + ".png"), picture);
       } else {
         picture.SaveToFile(dir / (std::string(run) + "/" + name + ".bmp"));
@@ -204,15 +224,15 @@ TEST_F(CliRun, ABadFileAmongGoodOnesFailsAloneWithItsMessage) {
   WriteBytes(dir / "b.bmp", "BM" + std::string(60, 'x'));
   const std::string full = ReadBytes(dir / "c.bmp");
   WriteBytes(dir / "d.bmp", full.substr(0, full.size() - 10));
-  const std::vector<uint8_t> png = PngOf(Picture(30, 20, 3));
-  WriteBytes(dir / "e.png", std::string(png.begin(), png.begin() + long(png.size()) / 2));
+  WritePng(dir / "e.png", Picture(30, 20, 3));
+  const std::string png = ReadBytes(dir / "e.png");
+  WriteBytes(dir / "e.png", png.substr(0, png.size() / 2));
   const TRunResult run = Cli({"-j", "1", ".", "missing.bmp"}, dir.Path());  // one job: messages in order
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, Native("./b.bmp: Bitmap image is not valid\n"
                             "./d.bmp: Stream read error\n"
-                            "./e.png: ") +
-                         (kPng ? "Stream read error" : "PNG pictures are not supported by this build") +
-                         "\nmissing.bmp: Cannot open file missing.bmp\n");
+                            "./e.png: Stream read error\n") +
+                         "missing.bmp: Cannot open file missing.bmp\n");
   EXPECT_EQ(DirectoryNames(dir.Path()),
             (std::vector<std::string>{"a.bmp", "a.mlt", "a.raw", "a_mlt.bmp", "b.bmp", "c.bmp", "c.mlt",
                                       "c.raw", "c_mlt.bmp", "d.bmp", "e.png"}));
@@ -234,8 +254,8 @@ TEST_F(CliRun, OutputsThatCannotBeWrittenFailAndKeepTheEarlierFile) {
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "a.bmp: Cannot create file a.raw\nb.bmp: Cannot create file b_mlt.bmp\nc.bmp: Cannot create file "
-            "c.mlt\n");
+            "a.bmp: Cannot create file a.raw\nb.bmp: Cannot create file b_mlt.bmp\n"
+            "c.bmp: Cannot create file c.mlt\n");
   EXPECT_EQ(ReadBytes(dir / "a.raw"), "earlier raw");
   EXPECT_EQ(ReadBytes(dir / "c.mlt"), "earlier mlt");
   EXPECT_TRUE(IsFile(dir / "a.mlt"));
@@ -259,7 +279,7 @@ TEST_F(CliRun, OutputsThatCannotBeWrittenFailAndKeepTheEarlierFile) {
   TRunResult run;
   {
     TAsOrdinaryUser user;  // root could replace the read-only file
-    run = Cli({"-j", "1", "a.bmp", "b.bmp"}, dir.Path());
+    run = Cli({"-j", "1", "a.bmp", "b.bmp"}, dir.Path(), true);
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "a.bmp: Cannot create file a.raw\nb.bmp: Cannot create file b_mlt.bmp\n");
@@ -271,7 +291,7 @@ TEST_F(CliRun, OutputsThatCannotBeWrittenFailAndKeepTheEarlierFile) {
   ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
   {
     TAsOrdinaryUser user;
-    run = Cli({"--format", "mlt", "-o", "locked", "a.bmp"}, dir.Path());
+    run = Cli({"--format", "mlt", "-o", "locked", "a.bmp"}, dir.Path(), true);
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "a.bmp: Cannot create file locked/a.mlt\n");
@@ -332,8 +352,8 @@ TEST_F(CliRun, UsageErrorsWriteNothingAndPrintTheUsage) {
   EXPECT_EQ(version.out, std::string("dapplework-cli ") + VELMORA_VERSION + "\n");
 }
 
-// The progress line needs a terminal; the tests start the program with its
-// output in files (on Windows there is no pseudo-terminal to give it).
+// The progress line needs a terminal; on Windows the tests have no
+// pseudo-terminal to give the program.
 #ifndef _WIN32
 TEST_F(CliRun, ProgressOnATerminalUnlessQuiet) {
   for (int i = 0; i < 3; ++i)
@@ -363,17 +383,8 @@ TEST_F(CliRun, AKilledRunLeavesEveryFileWholeOrAsItWas) {
   ASSERT_EQ(Cli({"-o", "expected", "pictures"}, dir.Path()).status, 0);
   const std::map<std::string, std::string> expected = Files(dir / "expected");
 #ifdef _WIN32
-  {
-    TStartedProgram program({kCli, "-j", "2", "pictures"}, dir.Path(), GetStdHandle(STD_OUTPUT_HANDLE),
-                            GetStdHandle(STD_ERROR_HANDLE));
-    // A program takes longer to start here: killed once its first output is
-    // there, so the kill falls among the saves.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!IsFile(dir / "pictures/p0.raw") && std::chrono::steady_clock::now() < giveUp) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    program.Kill();
-  }
+  TStartedProgram program({kCli, "-j", "2", "pictures"}, dir.Path(), GetStdHandle(STD_OUTPUT_HANDLE),
+                          GetStdHandle(STD_ERROR_HANDLE));
 #else
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -381,7 +392,14 @@ TEST_F(CliRun, AKilledRunLeavesEveryFileWholeOrAsItWas) {
     ::execl(kCli.c_str(), kCli.c_str(), "-j", "2", "pictures", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+#endif
+  // Killed once the first files are there (or after 10 s, on a slow machine).
+  for (int i = 0; i < 1000 && !IsFile(dir / "pictures/p0.raw") && !IsFile(dir / "pictures/p1.raw"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+#ifdef _WIN32
+  program.Kill();  // as a task manager ends a program
+#else
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
 #endif

@@ -105,7 +105,8 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
       {{"--jobs", "0", "a"}, "--jobs: '0' is not a whole number from 1 to 1024"},
       {{"-j", "x", "a"}, "-j: 'x' is not a whole number from 1 to 1024"},
       {{"--method", "floyd", "a"}, "--method: unknown method 'floyd' (known: mean-split, dominant)"},
-      {{"--format", "mlt,gif", "a"}, "--format: unknown format 'gif' (known: mlt, raw, bmp)"},
+      {{"--format", "mlt,gif", "a"},
+       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap)"},
       {{"--format", "mlt,,raw", "a"}, "--format: an empty format name in 'mlt,,raw'"},
       {{"--format=", "a"}, "--format: an empty format name in ''"},
       {{"--bright=1", "a"}, "--bright takes no value"},
@@ -159,10 +160,16 @@ TEST(MemoryGate, WaitsForRunningJobsThenGoesOnInOrder) {
       order.push_back(name);
     });
   };
+  const auto waitUntilWaiting = [&](uint64_t count) {
+    for (int i = 0; i < 10000 && gate.Waiting() != count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(gate.Waiting(), count);
+  };
   std::thread large = reserve(200 * kMiB, 2);  // does not fit beside the first
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  waitUntilWaiting(1);
   std::thread small = reserve(2 * kMiB, 3);  // would fit, but asked after the large one
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  waitUntilWaiting(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time to go ahead, were it let
   {
     std::lock_guard lock(orderMutex);
     EXPECT_TRUE(order.empty()) << "a job went ahead of the memory it needs";
@@ -190,7 +197,8 @@ TEST(MemoryGate, AWaitingJobFailsWhenItDoesNotFitAloneEither) {
       error = e.Message();
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 10000 && gate.Waiting() != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   memory.free = 150 * kMiB;  // another program took memory meanwhile
   first = TMemoryGate::TReservation();
   waiting.join();

@@ -109,7 +109,9 @@ inline HANDLE OutputFileFor(const std::string& path) {
                      &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-inline TRunResult RunProgram(const std::vector<std::string>& arguments, const std::string& directory = "") {
+// The program runs as the test's user: Windows tests act as no other user.
+inline TRunResult RunProgram(const std::vector<std::string>& arguments, const std::string& directory = "",
+                             bool /*onTerminal*/ = false, bool /*asOtherUser*/ = false) {
   const std::string base =
       (std::filesystem::temp_directory_path() /
        ("velmora-run-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64())))
@@ -130,8 +132,12 @@ inline TRunResult RunProgram(const std::vector<std::string>& arguments, const st
   return result;
 }
 #else
+// asOtherUser: the caller has changed the effective user (TAsOrdinaryUser);
+// the program then runs wholly as that user, real ids too. With only the
+// effective ids changed it would start in the system's secure mode, where the
+// sanitizers ignore their options and their leak check cannot run.
 inline TRunResult RunProgram(const std::vector<std::string>& arguments, const std::string& directory = "",
-                             bool onTerminal = false) {
+                             bool onTerminal = false, bool asOtherUser = false) {
   char outName[] = "/tmp/velmora-run-out-XXXXXX";
   char errName[] = "/tmp/velmora-run-err-XXXXXX";
   const int outFd = ::mkstemp(outName);
@@ -141,13 +147,11 @@ inline TRunResult RunProgram(const std::vector<std::string>& arguments, const st
   if (onTerminal && ::openpty(&terminal, &replica, nullptr, nullptr, nullptr) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
-    // Started while the test acts as an ordinary user (TAsOrdinaryUser), the
-    // program is wholly that user's, as a user's own program is: with the
-    // real and effective ids apart, the system would start it as a setuid
-    // program, which LeakSanitizer cannot examine.
-    if (::getegid() != ::getgid() && ::setresgid(::getegid(), ::getegid(), ::getegid()) != 0) ::_exit(126);
-    if (::geteuid() != ::getuid() && ::setresuid(::geteuid(), ::geteuid(), ::geteuid()) != 0) ::_exit(126);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+    if (asOtherUser &&
+        (::setregid(::getegid(), ::getegid()) != 0 || ::setreuid(::geteuid(), ::geteuid()) != 0)) {
+      ::_exit(125);
+    }
     ::dup2(outFd, 1);
     ::dup2(onTerminal ? replica : errFd, 2);
     std::vector<char*> argv;
