@@ -2,11 +2,54 @@
 
 #include "app/main.h"
 #include "convert/Kernels.h"
+#include "platform/WorkerPool.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 TBitmap& Image(TImage* image) { return *image->Picture->Bitmap; }
+
+// The program's worker threads, one per core (at most 16). VELMORA_THREADS
+// sets another count, for measuring.
+TWorkerPool& Workers() {
+  static TWorkerPool pool([] {
+    const char* threads = std::getenv("VELMORA_THREADS");
+    return threads != nullptr ? std::atoi(threads) : 0;
+  }());
+  return pool;
+}
+
+// The weighted sums of the picture in Original, counted once per load so that
+// a slider step need not read the picture twice. It names the pixels it was
+// made from; any other Original is converted without it.
+struct TOriginalHistogram {
+  const uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  TWeightedHistogram counts;
+};
+TOriginalHistogram originalHistogram;
+
+const TWeightedHistogram* HistogramOf(const TBitmap& original) {
+  const TOriginalHistogram& h = originalHistogram;
+  const bool same = !original.Empty() && h.pixels == original.ScanLine(0) && h.width == original.Width() &&
+                    h.height == original.Height();
+  return same ? &h.counts : nullptr;
+}
+
+// A preview for a new picture: the conversions rewrite every whole cell, so
+// only the width % 8 columns right of the last one are made white.
+TBitmap FreshPreview(int width, int height) {
+  TBitmap preview = TBitmap::ForOverwrite(width, height);
+  const int covered = width / 8 * 8;
+  for (int y = 0; y < height; ++y) {
+    std::fill(preview.ScanLine(y) + 3 * size_t(covered), preview.ScanLine(y) + 3 * size_t(width),
+              uint8_t(255));
+  }
+  return preview;
+}
 
 // The stages may only run over four 24-bit images of one size. LoadSource
 // replaces all four together, so this holds; should it not, nothing is
@@ -38,13 +81,16 @@ void LoadSource(const std::string& path) {
   // failure (a picture too large to hold four times) leaves every image and
   // CurrentFile as they were. Gray is rewritten whole by the Recompute below,
   // so it needs no filling; the conversions rewrite every whole cell, so fresh
-  // white previews give what resizing the old ones would, except that the
-  // W mod 8 columns right of the last cell are white after every load instead
-  // of keeping an earlier picture's pixels.
+  // previews white right of the last cell give what resizing the old ones
+  // would, except that those W mod 8 columns are white after every load
+  // instead of keeping an earlier picture's pixels.
   TBitmap gray = TBitmap::ForOverwrite(original.Width(), original.Height());
-  TBitmap zx(original.Width(), original.Height());
-  TBitmap zx2(original.Width(), original.Height());
+  TBitmap zx = FreshPreview(original.Width(), original.Height());
+  TBitmap zx2 = FreshPreview(original.Width(), original.Height());
+  TWeightedHistogram counts = WeightedHistogram(original, Workers());
   Image(Form1->Original) = std::move(original);
+  const TBitmap& shown = Image(Form1->Original);
+  originalHistogram = {shown.Empty() ? nullptr : shown.ScanLine(0), shown.Width(), shown.Height(), counts};
   Image(Form1->Gray) = std::move(gray);
   Image(Form1->ZX) = std::move(zx);
   Image(Form1->ZX2) = std::move(zx2);
@@ -56,10 +102,13 @@ void LoadSource(const std::string& path) {
 }
 
 void Recompute() {
+  // The three stages (MakeGray, ConvertMeanSplit, ConvertDominant) in one
+  // pass on all cores.
   if (ImagesAgree()) {
-    MakeGray();
-    ConvertMeanSplit();
-    ConvertDominant();
+    const TBitmap& original = Image(Form1->Original);
+    ApplyConversions(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2),
+                     Form1->Bright->Position(), Form1->Contrast->Position(), Workers(),
+                     HistogramOf(original));
   }
   Form1->BrightValue->SetCaption(OffsetText(Form1->Bright));
   Form1->ContrastValue->SetCaption(OffsetText(Form1->Contrast));
