@@ -2,14 +2,25 @@
 // dominant-level) beside the memory floor: three memcpy copies of the same image
 // (source to gray, gray to each preview), in the same run. ns_per_item is per
 // pixel. Single stages are shown too, each beside the one copy it stands for.
+//
+// The one-pass conversion (ApplyConversions) is shown beside the floor of its
+// work: one thread that reads the source once and writes three images of its
+// size with streaming stores. The thread count is the fifth argument (0: the
+// program's, the cores up to 16); VELMORA_THREADS overrides it for every
+// figure, so the same run can be repeated on 2 threads.
 #include "Baseline.h"
 #include "convert/Kernels.h"
+#include "platform/Simd.h"
 #include "platform/TBitmap.h"
+#include "platform/WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -112,8 +123,153 @@ void BM_Dominant(benchmark::State& state) {
       images.Pixels());
 }
 
+int Threads(const benchmark::State& state) {
+  if (const char* threads = std::getenv("VELMORA_THREADS")) return std::atoi(threads);
+  return int(state.range(4));
+}
+
+// Reads every byte of source and writes it to the three images, 16 bytes at a
+// time with streaming stores (plain stores where the processor has no vector
+// path): the memory traffic of the one-pass conversion, on one thread.
+#ifdef VELMORA_SSSE3
+VELMORA_TARGET_SSSE3 void StreamThree(const uint8_t* from, uint8_t* a, uint8_t* b, uint8_t* c, size_t bytes) {
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(a + i), v);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(b + i), v);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(c + i), v);
+  }
+  _mm_sfence();
+  std::memcpy(a + i, from + i, bytes - i);
+  std::memcpy(b + i, from + i, bytes - i);
+  std::memcpy(c + i, from + i, bytes - i);
+}
+#endif
+
+void OnePassFloor(const TImages& images) {
+  const size_t bytes = images.source.Stride() * size_t(images.source.Height());
+  uint8_t* gray = const_cast<uint8_t*>(images.gray.ScanLine(0));
+  uint8_t* zx = const_cast<uint8_t*>(images.zx.ScanLine(0));
+  uint8_t* zx2 = const_cast<uint8_t*>(images.zx2.ScanLine(0));
+#ifdef VELMORA_SSSE3
+  if (UseSsse3()) {
+    StreamThree(images.source.ScanLine(0), gray, zx, zx2, bytes);
+    return;
+  }
+#endif
+  std::memcpy(gray, images.source.ScanLine(0), bytes);
+  std::memcpy(zx, images.source.ScanLine(0), bytes);
+  std::memcpy(zx2, images.source.ScanLine(0), bytes);
+}
+
+// Arguments: width, height, brightness, contrast, threads; the histogram is
+// made once, as the program makes it once per picture.
+void BM_OnePass(benchmark::State& state) {
+  TImages images(state);
+  TWorkerPool pool(Threads(state));
+  const TWeightedHistogram histogram = WeightedHistogram(images.source, pool);
+  const int brightness = int(state.range(2));
+  const int contrast = int(state.range(3));
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, brightness, contrast, pool,
+                         &histogram);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        OnePassFloor(images);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
+  state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
+// The mean from a first pass of its own instead of the histogram, beside the
+// histogram's one-pass conversion: vs_baseline above 1 is the histogram's gain
+// per step.
+void BM_OnePassFirstPassMean(benchmark::State& state) {
+  TImages images(state);
+  TWorkerPool pool(Threads(state));
+  const TWeightedHistogram histogram = WeightedHistogram(images.source, pool);
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, kBrightness, kContrast, pool);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, kBrightness, kContrast, pool,
+                         &histogram);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
+  state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
+// What the histogram costs once per picture, beside one first pass's worth of
+// reading: a one-pass conversion without it.
+void BM_WeightedHistogram(benchmark::State& state) {
+  TImages images(state);
+  TWorkerPool pool(Threads(state));
+  RunAgainstBaseline(
+      state, [&] { benchmark::DoNotOptimize(WeightedHistogram(images.source, pool).pixels); },
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, kBrightness, kContrast, pool);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
+  state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
+// The one pass beside the three stages in a row, both on one picture.
+void BM_OnePassVsStages(benchmark::State& state) {
+  TImages images(state);
+  TWorkerPool pool(Threads(state));
+  const TWeightedHistogram histogram = WeightedHistogram(images.source, pool);
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, kBrightness, kContrast, pool,
+                         &histogram);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        ApplyGrayscale(images.source, images.gray, kBrightness, kContrast);
+        ApplyMeanSplit(images.gray, images.zx);
+        ApplyDominant(images.gray, images.zx2);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
+  state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
 }  // namespace
 
+BENCHMARK(BM_OnePass)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({6000, 4000, kBrightness, kContrast, 0})
+    ->Args({4096, 4096, kBrightness, kContrast, 1})
+    ->Args({6000, 4000, kBrightness, kContrast, 1})
+    ->Args({256, 192, kBrightness, kContrast, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassFirstPassMean)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({4096, 4096, kBrightness, kContrast, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeightedHistogram)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({4096, 4096, kBrightness, kContrast, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassVsStages)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({256, 192, kBrightness, kContrast, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pipeline)
     ->Args({4096, 4096, kBrightness, kContrast})
     ->Args({256, 192, kBrightness, kContrast})

@@ -29,7 +29,7 @@ struct TBands {
     const int64_t pixels = int64_t(source.Width()) * source.Height();
     // More bands than threads, so that a thread slowed by other work does not
     // hold the rest up.
-    const int64_t wanted = std::min<int64_t>(int64_t(pool.Threads()) * 4, pixels / kMinBandPixels);
+    const int64_t wanted = std::min<int64_t>(int64_t(pool.Threads()) * 16, pixels / kMinBandPixels);
     count = int(std::clamp<int64_t>(wanted, 1, std::max(1, height)));
   }
   int First(int band) const { return int(int64_t(band) * height / count); }
