@@ -1,7 +1,7 @@
 // The main window's two hot paths, on Qt's offscreen platform:
-// - listing a directory of 10,000 BMP files into Files (the search and the bulk
-//   add of ListBmpFiles, without loading the first file), and the bulk add
-//   alone, each beside a plain read of the same directory;
+// - listing a directory of 10,000 BMP files: ListBmpFiles itself (the search,
+//   the bulk add into Files and the load of the first, a 1 x 1 picture), and
+//   the bulk add alone, each beside a plain read of the same directory;
 // - one slider step: the full Recompute with its immediate repaint of the shown
 //   window, on 256 x 192 and on a 24-megapixel picture, beside a memcpy of the
 //   picture's bytes.
@@ -11,6 +11,7 @@
 #include "app/FileList.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
+#include "support/TempDirectory.h"
 
 #include <QApplication>
 
@@ -26,22 +27,11 @@
 
 namespace {
 
-std::string MakeDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velmora-guibench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
-
 void BM_ListBmpFiles10000(benchmark::State& state) {
   static TManyBmpFiles fixture;
   size_t read = 0;
   RunAgainstBaseline(
-      state,
-      [&] {
-        Form1->Files->Items->Clear();
-        Form1->Files->Items->AddStrings(FindBmpFiles(fixture.directory));
-        Form1->Files->SetItemIndex(0);
-      },
+      state, [&] { ListBmpFiles(fixture.directory); },
       [&] {
         read = 0;
         for (const auto& entry : std::filesystem::directory_iterator(fixture.directory)) {
@@ -49,8 +39,9 @@ void BM_ListBmpFiles10000(benchmark::State& state) {
         }
       },
       TManyBmpFiles::kFiles);
-  if (Form1->Files->Items->Count() != TManyBmpFiles::kFiles || read != size_t(TManyBmpFiles::kFiles)) {
-    state.SkipWithError("wrong count");
+  if (Form1->Files->Items->Count() != TManyBmpFiles::kFiles || read != size_t(TManyBmpFiles::kFiles) ||
+      CurrentFile.empty()) {
+    state.SkipWithError("wrong count, or the first file was not loaded");
   }
 }
 BENCHMARK(BM_ListBmpFiles10000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -79,17 +70,16 @@ BENCHMARK(BM_FilesBulkAdd10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SliderStep(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1));
-  const std::string directory = MakeDirectory();
+  const TTempDirectory directory;
   {
     TBitmap picture(width, height);
     for (int y = 0; y < height; ++y) {
       uint8_t* row = picture.ScanLine(y);
       for (int x = 0; x < width * 3; ++x) row[x] = uint8_t(x * 7 + y * 13);
     }
-    picture.SaveToFile(directory + "/picture.bmp");
+    picture.SaveToFile(directory / "picture.bmp");
   }
-  ListBmpFiles(directory);
-  std::filesystem::remove_all(directory);
+  ListBmpFiles(directory.Path());
   const TBitmap& original = *Form1->Original->Picture->Bitmap;
   if (original.Width() != width) {
     state.SkipWithError("picture not loaded");
@@ -118,8 +108,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   benchmark::Initialize(&argc, argv);
   // The window as the program makes it, started in an empty directory.
-  const std::string empty = MakeDirectory();
-  if (::chdir(empty.c_str()) != 0) return 1;
+  const TTempDirectory empty;
+  if (::chdir(empty.Path().c_str()) != 0) return 1;
   int qtArgc = 1;
   char name[] = "guibench";
   char* qtArgv[] = {name, nullptr};
@@ -131,7 +121,6 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(empty);
   for (const auto& box : errors.Boxes()) std::fprintf(stderr, "error box: %s\n", box.text.c_str());
   return errors.Boxes().empty() ? 0 : 1;
 }

@@ -1,30 +1,32 @@
-// A temporary directory of many small BMP-named files, for the listing
+// A temporary directory of many small BMP files (1 x 1 pictures, so that the
+// listing can load its first entry as the window does), for the listing
 // benchmarks; removed with the fixture.
 #pragma once
 
-#include <stdlib.h>
+#include "platform/BmpWrite.h"
+#include "platform/ByteSink.h"
+#include "platform/TBitmap.h"
+#include "support/TempDirectory.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 struct TManyBmpFiles {
   static constexpr int kFiles = 10000;
 
-  TManyBmpFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory = pattern;
+  TManyBmpFiles() : directory(temp.Path()) {
+    TVectorSink picture;
+    EncodeBmp(TBitmap(1, 1), picture);
     for (int i = 0; i < kFiles; ++i) {
-      const std::string path = directory + "/picture" + std::to_string(i) + ".bmp";
-      FILE* file = std::fopen(path.c_str(), "wb");
+      FILE* file = std::fopen((temp / ("picture" + std::to_string(i) + ".bmp")).c_str(), "wb");
       if (file == nullptr) std::abort();
-      std::fputs("BM", file);
+      if (std::fwrite(picture.bytes.data(), 1, picture.bytes.size(), file) != picture.bytes.size())
+        std::abort();
       std::fclose(file);
     }
   }
-  ~TManyBmpFiles() { std::filesystem::remove_all(directory); }
 
-  std::string directory;
+  TTempDirectory temp;
+  const std::string directory;
 };

@@ -2,11 +2,13 @@
 
 include_guard(GLOBAL)
 
-# velmora_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [GUI])
+# velmora_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [GUI] [FILTER <expr>])
 # A GoogleTest program registered with CTest. GUI tests link velmora_gui, run on
 # Qt's offscreen platform and carry the label "gui" (ctest -L gui / -LE gui).
+# FILTER: only the tests that match this GoogleTest filter are registered (the
+# others are registered by the caller, in a setting of their own).
 function(velmora_add_test)
-  cmake_parse_arguments(ARG "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "NAME;FILTER" "SOURCES;LIBS" ${ARGN})
   set(target ${ARG_NAME})
   if(ARG_GUI)
     if(NOT VELMORA_GUI)
@@ -19,7 +21,7 @@ function(velmora_add_test)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VELMORA_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    VELMORA_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # One variable only: a list here would be split on its way through
   # gtest_discover_tests. scripts/test sets LSAN_OPTIONS for every test.
   set(env "")
@@ -31,8 +33,13 @@ function(velmora_add_test)
   else()
     target_link_libraries(${target} PRIVATE velmora_core)
   endif()
+  set(filter)
+  if(ARG_FILTER)
+    set(filter TEST_FILTER "${ARG_FILTER}")
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
 endfunction()
 
@@ -64,6 +71,7 @@ endfunction()
 function(velmora_add_bench name source lib)
   add_executable(${name} EXCLUDE_FROM_ALL ${source})
   target_link_libraries(${name} PRIVATE ${lib} velmora_warnings benchmark::benchmark)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench
+                             ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(bench ${name})
 endfunction()

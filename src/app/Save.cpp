@@ -10,21 +10,21 @@
 #include "platform/OutputFile.h"
 #include "platform/TBitmap.h"
 
-void SaveMlt(TBitmap& bitmap) {
+void SaveMlt(const TBitmap& bitmap) {
   if (bitmap.Height() == 0 || bitmap.Width() == 0) return;
   TOutputFile file(OutputPath(CurrentFile, "", "mlt"));
   EncodeMlt(bitmap, Form1->BrightCheck->Checked(), file);
   file.Commit();
 }
 
-void SaveRaw(TBitmap& bitmap) {
+void SaveRaw(const TBitmap& bitmap) {
   if (bitmap.Height() == 0 || bitmap.Width() == 0) return;
   TOutputFile file(OutputPath(CurrentFile, "", "raw"));
   EncodeRaw(bitmap, file);
   file.Commit();
 }
 
-void SavePreviewBmp(TBitmap& bitmap) {
+void SavePreviewBmp(const TBitmap& bitmap) {
   if (bitmap.Height() == 0 || bitmap.Width() == 0) return;
   bitmap.SaveToFile(OutputPath(CurrentFile, "_mlt", "bmp"));
 }

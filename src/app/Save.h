@@ -5,6 +5,6 @@
 
 class TBitmap;
 
-void SaveMlt(TBitmap& bitmap);
-void SaveRaw(TBitmap& bitmap);
-void SavePreviewBmp(TBitmap& bitmap);
+void SaveMlt(const TBitmap& bitmap);
+void SaveRaw(const TBitmap& bitmap);
+void SavePreviewBmp(const TBitmap& bitmap);

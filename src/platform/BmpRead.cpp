@@ -33,8 +33,13 @@
 //   the file names no colour for it, and readers that accept it disagree on one.
 // - Pixels an RLE stream never writes (skipped by a delta, an early end of line or of
 //   picture) are palette index 0, as other readers give and the references show.
-// - An RLE run or delta that leaves the picture (past a row end or the last row) is
-//   refused, and so is RLE with rows top-down: the format allows neither.
+// - An RLE run or absolute run that passes its row end keeps the pixels inside the row
+//   and drops the rest: a widely used image tool pads every row's stream that way when
+//   the width is not a multiple of 4, and common readers accept it. A delta that passes
+//   the row end is cut there the same way: what follows on that row is dropped, never
+//   wrapped into the next. Still refused: a run or end of line after the last row, a
+//   delta below the last row (it leaves the picture), and RLE with rows top-down; the
+//   format allows none of them.
 // - An RLE stream that ends before every row has ended is a file that ends early.
 // - Memory: an uncompressed picture must have all its rows in the file before its
 //   pixels are allocated. An RLE stream of n bytes is accepted for at most
@@ -50,6 +55,7 @@
 //   own message.
 // - Channels of n bits are widened to round(v * 255 / (2^n - 1)), so full scale is 255.
 // - The file size field and the image size field are ignored; the real file size counts.
+#include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 
@@ -57,7 +63,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -123,8 +128,9 @@ class TFileInput : public TBmpInput {
   explicit TFileInput(const std::string& path) {
     // Only a regular file (links followed) is opened: a directory, a FIFO or a
     // device put in a listed file's place would fail or block forever.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+    // The check goes through the system's own calls with the name's bytes (on
+    // Windows the ANSI ones), as the open below does.
+    if (!IsRegularFile(path)) {
       throw Exception("Cannot open file " + path);
     }
     file_.open(path, std::ios::binary);
@@ -342,7 +348,7 @@ THeader ReadHeader(TBmpInput& in, TPalette& palette) {
   }
   if (rle && header.topDown) NotValid();
 
-  TBitmap::CheckSize(int(std::min<int64_t>(width, INT32_MAX)), int(std::min<int64_t>(height, INT32_MAX)));
+  TBitmap::CheckSize(width, height);  // 64 bits: a height of -2^31 is named as it is
   header.width = int(width);
   header.height = int(height);
 
@@ -479,15 +485,18 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
     const uint8_t value = stream[p + 1];
     p += 2;
     if (count > 0) {
-      if (y >= height || count > width - x) NotValid();
-      uint8_t* out = target();
-      if (rle4) {
-        const uint32_t pair[2] = {colour(value >> 4), count > 1 ? colour(value & 15) : 0};
-        for (int i = 0; i < count; ++i) Put3(out + 3 * size_t(i), pair[i & 1]);
-      } else {
-        Fill(out, count, colour(value));
+      if (y >= height) NotValid();
+      const int kept = std::min(count, width - x);  // the rest passes the row end: dropped
+      if (kept > 0) {
+        uint8_t* out = target();
+        if (rle4) {
+          const uint32_t pair[2] = {colour(value >> 4), kept > 1 ? colour(value & 15) : 0};
+          for (int i = 0; i < kept; ++i) Put3(out + 3 * size_t(i), pair[i & 1]);
+        } else {
+          Fill(out, kept, colour(value));
+        }
+        x += kept;
       }
-      x += count;
     } else if (value == 0) {  // end of line
       if (y >= height) NotValid();
       skipTo(0, y + 1);
@@ -498,20 +507,22 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
       const int toX = x + stream[p];
       const int toY = y + stream[p + 1];
       p += 2;
-      if (toX > width || toY > height) NotValid();
-      skipTo(toX, toY);
+      if (toY > height) NotValid();
+      // Past the row end: the rest of that row is dropped.
+      skipTo(std::min(toX, width), toY);
     } else {  // absolute run
       const int run = value;
       const size_t bytes = rle4 ? size_t(run + 1) / 2 : size_t(run);
       if (size - p < bytes) ReadError();
-      if (y >= height || run > width - x) NotValid();
+      if (y >= height) NotValid();
+      const int kept = std::min(run, width - x);  // as for a run: past the row end is dropped
       uint8_t* out = target();
-      for (int i = 0; i < run; ++i) {
+      for (int i = 0; i < kept; ++i) {
         const uint8_t byte = stream[p + (rle4 ? size_t(i) / 2 : size_t(i))];
         const uint32_t index = rle4 ? ((i & 1) ? (byte & 15) : (byte >> 4)) : byte;
         Put3(out + 3 * size_t(i), colour(index));
       }
-      x += run;
+      x += kept;
       p += std::min(bytes + (bytes & 1), size - p);
     }
   }

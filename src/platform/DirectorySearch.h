@@ -17,6 +17,11 @@ struct TDirectoryEntry {
 // vanish or cannot be examined while the search runs are skipped.
 bool SearchDirectory(const std::string& directory, const std::function<void(const TDirectoryEntry&)>& visit);
 
+// Whether path names a regular file (links followed): false for a directory,
+// a device, a pipe or FIFO, and for what does not exist. A reader checks first,
+// so that nothing in a listed picture's place can block it.
+bool IsRegularFile(const std::string& path);
+
 // The native separator used when joining a directory and a name.
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';

@@ -31,3 +31,8 @@ bool SearchDirectory(const std::string& directory, const std::function<void(cons
   }
   return true;
 }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

@@ -5,11 +5,13 @@
 //
 // On POSIX a drive is a mounted file system. Which mounts are drives:
 //  - the root "/" always, first;
-//  - not a kernel or virtual file system by type (proc, sysfs, devtmpfs,
-//    devpts, cgroup, cgroup2, securityfs, debugfs, tracefs, configfs, bpf,
-//    mqueue, hugetlbfs, pstore, autofs, binfmt_misc, efivarfs, fusectl,
-//    rpc_pipefs, nsfs, selinuxfs, overlay and squashfs outside the root, and
-//    the desktop's fuse helpers gvfsd-fuse, portal, lxcfs);
+//  - not a kernel or virtual file system by type: Linux's proc, sysfs,
+//    devtmpfs, devpts, cgroup, cgroup2, securityfs, debugfs, tracefs,
+//    configfs, bpf, mqueue, hugetlbfs, pstore, autofs, binfmt_misc, efivarfs,
+//    fusectl, rpc_pipefs, nsfs and selinuxfs; the BSDs' and macOS's devfs,
+//    fdescfs, linprocfs and linsysfs; the desktop's fuse helpers (fuse.lxcfs,
+//    fuse.portal, fuse.gvfsd-fuse); and overlay and squashfs anywhere but the
+//    root (container layers and snap images);
 //  - not mounted in the system's own trees /proc, /sys, /dev, /run and
 //    /var/run (whatever the type: /dev/shm, /run/user/1000, /run/lock),
 //    except /run/media, where desktops mount removable media;

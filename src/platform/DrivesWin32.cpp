@@ -32,9 +32,27 @@ std::string NetworkName(const std::string& name) {
     return reinterpret_cast<TGetConnection>(reinterpret_cast<void*>(found));
   }();
   if (getConnection == nullptr) return "";
-  char remote[1024] = {};
-  DWORD size = sizeof remote;
-  return getConnection(name.c_str(), remote, &size) == NO_ERROR ? std::string(remote) : std::string();
+  // A network name is a path of any length: asked again with the size the
+  // system says it needs.
+  std::string remote(256, '\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DWORD size = DWORD(remote.size());
+    const DWORD result = getConnection(name.c_str(), remote.data(), &size);
+    if (result == NO_ERROR) return remote.c_str();
+    if (result != ERROR_MORE_DATA || size <= remote.size()) break;
+    remote.assign(size, '\0');
+  }
+  return "";
+}
+
+std::string WindowsDirectory() {
+  const UINT size = GetWindowsDirectoryA(nullptr, 0);
+  if (size == 0) return "";
+  std::string buffer(size, '\0');
+  const UINT length = GetWindowsDirectoryA(buffer.data(), size);
+  if (length == 0 || length >= size) return "";
+  buffer.resize(length);
+  return buffer;
 }
 }  // namespace
 
@@ -70,8 +88,8 @@ std::vector<TDrive> ListDrives() {
     drives.push_back(std::move(drive));
   }
   // The system's drive first, as the root comes first on POSIX.
-  char windows[MAX_PATH + 1] = {};
-  if (GetWindowsDirectoryA(windows, sizeof windows) > 0) {
+  const std::string windows = WindowsDirectory();
+  if (!windows.empty()) {
     for (size_t i = 0; i < drives.size(); ++i) {
       if ((drives[i].root[0] | 0x20) == (windows[0] | 0x20)) {
         TDrive system = drives[i];

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// Bytes the system can give this process without swapping (Linux:
-// MemAvailable; Windows: available physical memory); no limit where the
-// system does not say.
+// Bytes the system can give this process without swapping, in one block
+// (Linux: MemAvailable; Windows: the available physical memory, and for a
+// 32-bit process no more than its largest free block of address space); no
+// limit where the system does not say.
 uint64_t AvailableMemory();
 
 // Tests set the figure AvailableMemory reports; 0 gives back the system's.

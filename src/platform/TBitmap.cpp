@@ -31,11 +31,11 @@ void TPixelDeleter::operator()(uint8_t* pixels) const {
   ::operator delete(pixels, std::align_val_t(alignment));
 }
 
-void TBitmap::CheckSize(int width, int height) {
+void TBitmap::CheckSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0) {
     throw Exception("Invalid bitmap size");
   }
-  if (width > kMaxDimension || height > kMaxDimension || int64_t(width) * height > kMaxPixels) {
+  if (width > kMaxDimension || height > kMaxDimension || width * height > kMaxPixels) {
     throw Exception("Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels, more than the limit of " + std::to_string(kMaxPixels) + " pixels");
   }

@@ -43,7 +43,7 @@ class TBitmap {
 
   // Throws the size-limit Exception for a size that ForOverwrite would refuse,
   // so a reader can refuse a picture before it reads any more of the file.
-  static void CheckSize(int width, int height);
+  static void CheckSize(int64_t width, int64_t height);
 
   // Pixel storage: large pictures get memory aligned to huge pages (and, on
   // Linux, the hint to use them), which makes a fresh photo-sized buffer far

@@ -49,10 +49,12 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
   const DWORD attributes = GetFileAttributesA(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) ThrowCannotCreate(target);
-    // Another program's lock shows now, when nothing has been written yet.
-    const HANDLE existing =
-        CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Another program's lock shows now, when nothing has been written yet. The
+    // move replaces the file, so it must be free for deletion as well as for
+    // writing: a program that shares it only for reading and writing blocks it.
+    const HANDLE existing = CreateFileA(target.c_str(), GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) ThrowCannotCreate(target);
     CloseHandle(existing);
     file.kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <map>
@@ -24,19 +25,34 @@ class BmpSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string longName = std::string(240, 'L') + ".bmp";
-    const std::map<std::string, size_t> files = {
-        {"a.bmp", 100},    {"c.bmp", 50},     {"b.bmp", 70},        {"d.bmp", 0},       {"f.txt", 10},
-        {"A.BMP", 10},     {"mixed.BmP", 10}, {".bmp", 5},          {".hidden.bmp", 5}, {"x.bmpx", 10},
-        {"x.bmp.txt", 10}, {"bmp", 10},       {"\xFF\xFE.bmp", 10}, {longName, 10},
+    std::map<std::string, size_t> files = {
+        {"a.bmp", 100},    {"c.bmp", 50},        {"b.bmp", 70},  {"d.bmp", 0},      {"f.txt", 10},
+        {".bmp", 5},       {".hidden.bmp", 5},   {"x.bmpx", 10}, {"x.bmp.txt", 10}, {"bmp", 10},
+        {"mixed.BmP", 10}, {"\xFF\xFE.bmp", 10}, {longName, 10},
     };
+    // "A.BMP" beside "a.bmp" is one file where names ignore case.
+#ifdef _WIN32
+    files["G.BMP"] = 10;
+#else
+    files["A.BMP"] = 10;
+#endif
     for (const auto& [name, size] : files) WriteBytes(dir / name, std::string(size, 'B'));
-    ASSERT_EQ(::mkdir((dir / "e.bmp").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeDirectory(dir / "e.bmp"));
+    expected = {"a.bmp", "b.bmp", "c.bmp", "mixed.BmP", ".bmp", ".hidden.bmp", "\xFF\xFE.bmp", longName};
+#ifdef _WIN32
+    expected.push_back("G.BMP");
+    // Hidden and system files are listed too: the search asks for every entry.
+    ASSERT_TRUE(SetAttributes(dir / "c.bmp", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(SetAttributes(dir / "b.bmp", FILE_ATTRIBUTE_READONLY));
+#else
+    expected.push_back("A.BMP");
     ASSERT_EQ(::symlink("a.bmp", (dir / "link.bmp").c_str()), 0);
     ASSERT_EQ(::symlink("e.bmp", (dir / "dirlink.bmp").c_str()), 0);
     ASSERT_EQ(::symlink("d.bmp", (dir / "emptylink.bmp").c_str()), 0);
     ASSERT_EQ(::symlink("gone.bmp", (dir / "dangling.bmp").c_str()), 0);
-    expected = Sorted({"a.bmp", "b.bmp", "c.bmp", "A.BMP", "mixed.BmP", ".bmp", ".hidden.bmp", "\xFF\xFE.bmp",
-                       longName, "link.bmp"});
+    expected.push_back("link.bmp");
+#endif
+    expected = Sorted(expected);
   }
   TTempDirectory dir;
   std::vector<std::string> expected;
@@ -45,33 +61,48 @@ class BmpSearch : public ::testing::Test {
 TEST_F(BmpSearch, ListsNonEmptyFilesEndingInBmpInAnyCase) {
   EXPECT_EQ(Sorted(FindBmpFiles(dir.Path())), expected);
   // The directory may be named with a trailing separator, as a root is.
+  EXPECT_EQ(Sorted(FindBmpFiles(dir.Path() + kPathSeparator)), expected);
+#ifdef _WIN32
   EXPECT_EQ(Sorted(FindBmpFiles(dir.Path() + "/")), expected);
+#endif
 }
 
 TEST_F(BmpSearch, MissingOrUnreadableDirectoryGivesNothing) {
   EXPECT_TRUE(FindBmpFiles(dir / "missing").empty());
   EXPECT_TRUE(FindBmpFiles(dir / "a.bmp").empty());  // a file, not a directory
+#ifdef _WIN32
+  // No such drive, no such server.
+  EXPECT_TRUE(FindBmpFiles(UnusedDrive() + "\\").empty());
+  EXPECT_TRUE(FindBmpFiles("\\\\nosuchserver\\share").empty());
+#else
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0311), 0);
   {
     TAsOrdinaryUser user;
     EXPECT_TRUE(FindBmpFiles(dir.Path()).empty());
   }
+#endif
 }
 
-TEST_F(BmpSearch, SearchDirectoryFollowsLinksAndSkipsDanglingOnes) {
+TEST_F(BmpSearch, SearchDirectoryReportsKindsAndSizes) {
   std::map<std::string, TDirectoryEntry> seen;
   EXPECT_TRUE(SearchDirectory(dir.Path(), [&](const TDirectoryEntry& e) { seen[e.name] = e; }));
   EXPECT_EQ(seen.count("."), 0u);
   EXPECT_EQ(seen.count(".."), 0u);
+  EXPECT_TRUE(seen["e.bmp"].isDirectory);
+  EXPECT_EQ(seen["e.bmp"].size, 0u);
+  EXPECT_EQ(seen["c.bmp"].size, 50u);
+  EXPECT_FALSE(seen["c.bmp"].isDirectory);
+#ifdef _WIN32
+  EXPECT_EQ(seen.size(), expected.size() + 6);  // d, f.txt, x.bmpx, x.bmp.txt, bmp, e
+#else
+  // Links are followed; a dangling one is skipped.
   EXPECT_EQ(seen.count("dangling.bmp"), 0u);
   ASSERT_EQ(seen.count("link.bmp"), 1u);
   EXPECT_FALSE(seen["link.bmp"].isDirectory);
   EXPECT_EQ(seen["link.bmp"].size, 100u);
   EXPECT_TRUE(seen["dirlink.bmp"].isDirectory);
-  EXPECT_TRUE(seen["e.bmp"].isDirectory);
-  EXPECT_EQ(seen["e.bmp"].size, 0u);
-  EXPECT_EQ(seen["c.bmp"].size, 50u);
   EXPECT_EQ(seen.size(), expected.size() + 8);  // d, f.txt, x.bmpx, x.bmp.txt, bmp, e, dirlink, emptylink
+#endif
 
   EXPECT_FALSE(SearchDirectory(dir / "missing", [&](const TDirectoryEntry&) { ADD_FAILURE(); }));
 }

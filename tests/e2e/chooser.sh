@@ -4,15 +4,7 @@
 # sub-directory tall/, confirms with OK and checks that the file list changed
 # and that the Original box now shows tall/night.bmp pixel for pixel.
 # Screenshots of the dialog before and after the move land in the artifacts.
-set -euo pipefail
-program=$1 examples=$2 artifacts=$3
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xsession.sh"
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-work=$(cd "$work" && pwd -P)  # as the program will see it
-cp -r "$examples"/. "$work"/
-cleanup() { stop_all; rm -rf "$work"; }
+source "$(dirname "$0")/xsession.sh" "$@"
 
 # differing IMAGE_A IMAGE_B: how many pixels differ (the images have one size).
 differing() {
@@ -28,12 +20,8 @@ crop() {
 }
 
 start_x
-trap cleanup EXIT
-(cd "$work" && exec "$program") >"$artifacts/chooser.log" 2>&1 &
-APP_PID=$!
-
-caption="BMP > Velmora Dapplework Converter v1.00"
-main=$(wait_window "$caption") || { cat "$artifacts/chooser.log"; fail "no window titled \"$caption\""; }
+start_program chooser
+main=$(wait_window "$caption") || { cat "$log"; fail "no window titled \"$caption\""; }
 sleep 1
 before="$artifacts/chooser_main_before.png"
 import -window "$main" "$before"
@@ -94,4 +82,5 @@ was=$(differing "$(crop "$before" 96x192+320+24 chooser_original_before)" "$nigh
 [ "$was" != "0" ] || fail "the Original box showed night.bmp before the move already"
 
 kill -0 "$APP_PID" 2>/dev/null || fail "the program exited"
+close_program "$main"
 echo "e2e chooser: passed ($artifacts/chooser_dialog.png)"

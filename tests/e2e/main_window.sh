@@ -1,21 +1,12 @@
 #!/usr/bin/env bash
 # Starts the program in a directory of sample pictures, finds its window by the
-# caption, checks the client size, takes a screenshot and checks that the four
-# picture boxes show pictures.
-set -euo pipefail
-program=$1 examples=$2 artifacts=$3
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xsession.sh"
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-cp -r "$examples"/. "$work"/
+# caption, checks the client size, takes a screenshot, checks that the four
+# picture boxes show pictures, and closes the window.
+source "$(dirname "$0")/xsession.sh" "$@"
 
 start_x
-(cd "$work" && exec "$program") >"$artifacts/main_window.log" 2>&1 &
-APP_PID=$!
-
-caption="BMP > Velmora Dapplework Converter v1.00"
-id=$(wait_window "$caption") || { cat "$artifacts/main_window.log"; fail "no window titled \"$caption\""; }
+start_program main_window
+id=$(wait_window "$caption") || { cat "$log"; fail "no window titled \"$caption\""; }
 size=$(window_size "$id")
 [ "$size" = "888x643" ] || fail "client area is $size, expected 888x643"
 
@@ -36,5 +27,5 @@ for _ in $(seq 1 50); do
 done
 [ -z "$empty" ] || fail "boxes look empty:$empty"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program exited"
-rm -rf "$work"
+close_program "$id"
 echo "e2e main window: passed ($shot)"

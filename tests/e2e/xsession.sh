@@ -1,5 +1,17 @@
-# Shared by the e2e scripts: a private Xvfb display, torn down on exit.
-# Usage: source xsession.sh; start_x; ... (DISPLAY is set)
+# Shared by the e2e scripts, sourced with the script's arguments:
+#   source xsession.sh PROGRAM EXAMPLES ARTIFACTS
+# sets program, examples and artifacts, and gives a private Xvfb display
+# (start_x), the program started in a copy of the examples (start_program) and
+# closed as a user closes it (close_program). Everything started is torn down
+# on exit.
+set -euo pipefail
+program=$(realpath "$1") examples=$2 artifacts=$3  # the program runs in another directory
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mkdir -p "$artifacts"
+# The tests need real X windows, whatever platform the caller's environment
+# asks Qt for (offscreen is common in CI and is what the GUI tests use).
+export QT_QPA_PLATFORM=xcb
+caption="BMP > Velmora Dapplework Converter v1.00"  # the main window's
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -9,6 +21,7 @@ start_x() {
   fd_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
   XVFB_PID=$!
+  trap stop_all EXIT
   for _ in $(seq 1 100); do
     [ -s "$fd_file" ] && break
     sleep 0.1
@@ -16,13 +29,45 @@ start_x() {
   [ -s "$fd_file" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$fd_file")"
   rm -f "$fd_file"
-  trap stop_all EXIT
 }
 
 stop_all() {
   [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
+  [ -n "${work:-}" ] && rm -rf "$work"
+  return 0
+}
+
+# start_program NAME: starts the program in $work, a fresh copy of the examples,
+# logging to $artifacts/NAME.log; prints nothing, sets APP_PID and log.
+start_program() {
+  work=$(mktemp -d)
+  work=$(cd "$work" && pwd -P)  # as the program will see it
+  cp -r "$examples"/. "$work"/
+  log="$artifacts/$1.log"
+  (cd "$work" && exec "$program") >"$log" 2>&1 &
+  APP_PID=$!
+}
+
+# close_program ID: closes the program's window ID as its close button does and
+# waits for the program to end. It must end by itself with status 0: under the
+# sanitizers that includes the leak check at exit.
+close_program() {
+  local python=/usr/bin/python3 status=0
+  [ -x "$python" ] || python=python3  # python3-xlib belongs to the system's Python
+  "$python" "$here/close_window.py" "$1" || fail "cannot close window $1"
+  for _ in $(seq 1 150); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 "$APP_PID" 2>/dev/null && fail "the program still runs 30 s after its window was closed"
+  wait "$APP_PID" || status=$?
+  APP_PID=""
+  if [ "$status" -ne 0 ]; then
+    tail -60 "$log" >&2
+    fail "the program ended with status $status after its window was closed"
+  fi
 }
 
 # wait_window CAPTION: prints the id of the window with exactly that caption.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -20,7 +22,7 @@ namespace {
 const std::string kNotValid = "Bitmap image is not valid";
 const std::string kReadError = "Stream read error";
 
-std::string SizeLimitMessage(int width, int height) {
+std::string SizeLimitMessage(int64_t width, int64_t height) {
   try {
     TBitmap::CheckSize(width, height);
   } catch (const Exception& e) {
@@ -286,20 +288,62 @@ std::vector<TRleCase> RleCases() {
        {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x60, 0, 1},
        {1, 2, 3, 4, 5, 6}},
       {"RLE4 run of one uses the high nibble", kRle4, 2, 1, 4, {1, 0x3F, 1, 0x20, 0, 1}, {3, 2}},
-      {"run past the row end", kRle8, 4, 3, 8, {5, 1, 0, 1}, {}, kNotValid},
-      {"run past the row end after pixels", kRle8, 4, 3, 8, {3, 1, 2, 1, 0, 1}, {}, kNotValid},
-      {"absolute run past the row end", kRle8, 4, 3, 8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}, {}, kNotValid},
+      // Runs past the row end keep the row's pixels and drop the rest; the stream
+      // goes on after them in step.
+      {"rows padded past their end, as an image tool writes them",
+       kRle8,
+       5,
+       2,
+       8,
+       {5, 1, 3, 0, 0, 0, /**/ 0, 5, 2, 3, 4, 5, 6, 0, 3, 0, 0, 0, /**/ 0, 1},
+       {2, 3, 4, 5, 6, /**/ 1, 1, 1, 1, 1}},
+      {"run past the row end", kRle8, 4, 3, 8, {5, 1, 0, 1}, {0, 0, 0, 0, /**/ 0, 0, 0, 0, /**/ 1, 1, 1, 1}},
+      {"run past the row end after pixels",
+       kRle8,
+       4,
+       3,
+       8,
+       {3, 1, 2, 2, 0, 0, 4, 3, 0, 1},
+       {0, 0, 0, 0, /**/ 3, 3, 3, 3, /**/ 1, 1, 1, 2}},
+      {"absolute run past the row end",
+       kRle8,
+       4,
+       3,
+       8,
+       {0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 4, 6, 0, 1},
+       {0, 0, 0, 0, /**/ 6, 6, 6, 6, /**/ 1, 2, 3, 4}},
+      {"RLE4 run past the row end", kRle4, 3, 1, 4, {5, 0x12, 0, 1}, {1, 2, 1}},
       {"RLE4 absolute run past the row end",
        kRle4,
        4,
-       1,
+       2,
        8,
-       {0, 5, 0x11, 0x11, 0x10, 0, 0, 1},
-       {},
-       kNotValid},
-      {"delta past the row end", kRle8, 4, 3, 8, {0, 2, 5, 0, 0, 1}, {}, kNotValid},
+       {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 4, 0x66, 0, 1},
+       {6, 6, 6, 6, /**/ 1, 2, 3, 4}},
+      {"delta past the row end drops the rest of the row",
+       kRle8,
+       4,
+       3,
+       8,
+       {1, 1, 0, 2, 5, 0, 2, 2, 0, 0, 4, 3, 0, 1},
+       {0, 0, 0, 0, /**/ 3, 3, 3, 3, /**/ 1, 0, 0, 0}},
+      {"delta past the row end onto the next row",
+       kRle8,
+       4,
+       2,
+       8,
+       {1, 1, 0, 2, 9, 1, 4, 2, 0, 1},
+       {0, 0, 0, 0, /**/ 1, 0, 0, 0}},
       {"delta past the last row", kRle8, 4, 3, 8, {0, 2, 0, 4, 0, 1}, {}, kNotValid},
       {"run after the last row", kRle8, 2, 2, 4, {0, 0, 0, 0, 1, 1, 0, 1}, {}, kNotValid},
+      {"absolute run after the last row",
+       kRle8,
+       2,
+       2,
+       4,
+       {0, 0, 0, 0, 0, 3, 1, 1, 1, 0, 0, 1},
+       {},
+       kNotValid},
       {"end of line after the last row", kRle8, 2, 2, 4, {0, 0, 0, 0, 0, 0, 0, 1}, {}, kNotValid},
       {"index beyond the colour table", kRle8, 4, 1, 4, {2, 9, 0, 1}, {}, kNotValid},
       {"absolute index beyond the colour table", kRle8, 4, 1, 4, {0, 3, 1, 2, 7, 0, 0, 1}, {}, kNotValid},
@@ -492,7 +536,8 @@ std::vector<TBadCase> BadCases() {
        SizeLimitMessage(TBitmap::kMaxDimension + 1, 7)},
       {"pixels beyond the limit", [] { return Set32(Set32(Rgb24(), 18, 20000), 22, 20000); },
        SizeLimitMessage(20000, 20000)},
-      {"height -2^31", [] { return Set32(Rgb24(), 22, 0x80000000u); }, SizeLimitMessage(13, INT_MAX)},
+      {"height -2^31", [] { return Set32(Rgb24(), 22, 0x80000000u); },
+       SizeLimitMessage(13, int64_t(1) << 31)},
   };
   // Truncation anywhere after the signature is a file that ends early.
   for (size_t size : {size_t(2), size_t(10), size_t(14), size_t(17), size_t(30), size_t(53), size_t(54),
@@ -519,10 +564,20 @@ TEST(BmpRead, RefusesBadFilesAndKeepsTheBitmap) {
 TEST(BmpRead, NamesAFileThatCannotBeOpened) {
   TTempDirectory dir;
   const TBitmap earlier = Earlier();
-  // A FIFO in a picture's place must not block the program: nobody writes it.
+  std::vector<std::string> paths{dir / "missing.bmp", dir.Path(), dir / "no/such/dir.bmp"};
+  // A pipe in a picture's place must not block the program: nobody writes it.
+#ifdef _WIN32
+  const std::string pipe = "\\\\.\\pipe\\velmora-" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const HANDLE server =
+      CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  paths.push_back(pipe);
+  paths.push_back(UnusedDrive() + "\\picture.bmp");
+#else
   ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0644), 0);
-  for (const std::string& path :
-       {dir / "missing.bmp", dir.Path(), dir / "no/such/dir.bmp", dir / "fifo.bmp"}) {
+  paths.push_back(dir / "fifo.bmp");
+#endif
+  for (const std::string& path : paths) {
     TBitmap bitmap = earlier;
     try {
       bitmap.LoadFromFile(path);
@@ -531,6 +586,22 @@ TEST(BmpRead, NamesAFileThatCannotBeOpened) {
       EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
     }
     EXPECT_TRUE(bitmap == earlier);
+  }
+#ifdef _WIN32
+  CloseHandle(server);
+#endif
+}
+
+TEST(BmpRead, OpensNamesAsTheirBytes) {
+  // Bytes that are no UTF-8 (on Windows, letters of the ANSI code page) are
+  // passed to the system unchanged.
+  TTempDirectory dir;
+  const TBmpFixture fixture = MakeBmp(V("", 40, 24));
+  for (const std::string name : {"caf\xE9.bmp", "\xFF\xFE.bmp", "\x80\x9F.bmp", "two words.BMP"}) {
+    WriteBytes(dir / name, std::string(fixture.bytes.begin(), fixture.bytes.end()));
+    TBitmap bitmap;
+    EXPECT_NO_THROW(bitmap.LoadFromFile(dir / name)) << name;
+    EXPECT_TRUE(bitmap == fixture.expected) << name;
   }
 }
 

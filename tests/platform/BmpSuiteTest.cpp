@@ -3,7 +3,8 @@
 // file gives a picture or one of the reader's errors as the manifest's
 // strict_reader verdict says (deviations listed below, with reasons), and the
 // whole outcome matches the golden table tests/platform/bmpsuite_golden.csv
-// (file,width,height,error,sha256), so any change shows in a diff.
+// (file,width,height,error,sha256), so any change shows in a diff. The suite's
+// files are kept in tests/data/bmpsuite.
 //
 // Regenerate the table after a deliberate change, then review `git diff`:
 //   VELMORA_REGENERATE_GOLDEN=1 <build>/tests/platform/bmp_suite
@@ -15,15 +16,13 @@
 #include "platform/TempDirectory.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 
 namespace {
@@ -38,120 +37,12 @@ const std::map<std::string, std::string> kOwnVerdicts = {
     {"q/rgba32abf.bmp", "accept"},
 };
 
-// A small JSON reader, enough for the manifest.
-struct TJson {
-  enum { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
-  std::string text;  // string, or a number's digits
-  std::vector<TJson> items;
-  std::map<std::string, TJson> fields;
-  const TJson* Get(const std::string& key) const {
-    const auto it = fields.find(key);
-    return it == fields.end() ? nullptr : &it->second;
-  }
-  std::string String(const std::string& key) const {
-    const TJson* v = Get(key);
-    return v && (v->kind == kString || v->kind == kNumber) ? v->text : "";
-  }
-};
-
-class TJsonParser {
- public:
-  explicit TJsonParser(std::string text) : s_(std::move(text)) {}
-  TJson Parse() {
-    TJson value = Value();
-    Space();
-    if (p_ != s_.size()) Fail();
-    return value;
-  }
-
- private:
-  [[noreturn]] void Fail() { throw std::runtime_error("manifest.json: bad JSON at " + std::to_string(p_)); }
-  void Space() {
-    while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) ++p_;
-  }
-  bool Eat(char c) {
-    Space();
-    if (p_ < s_.size() && s_[p_] == c) {
-      ++p_;
-      return true;
-    }
-    return false;
-  }
-  std::string Str() {
-    if (!Eat('"')) Fail();
-    std::string out;
-    while (p_ < s_.size() && s_[p_] != '"') {
-      char c = s_[p_++];
-      if (c == '\\') {
-        if (p_ >= s_.size()) Fail();
-        c = s_[p_++];
-        if (c == 'u') {  // the manifest's text is ASCII; keep BMP code points as UTF-8
-          const unsigned code = unsigned(std::stoul(s_.substr(p_, 4), nullptr, 16));
-          p_ += 4;
-          if (code < 0x80) {
-            out.push_back(char(code));
-          } else if (code < 0x800) {
-            out.push_back(char(0xC0 | (code >> 6)));
-            out.push_back(char(0x80 | (code & 0x3F)));
-          } else {
-            out.push_back(char(0xE0 | (code >> 12)));
-            out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (code & 0x3F)));
-          }
-          continue;
-        }
-        c = c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == 'b' ? '\b' : c == 'f' ? '\f' : c;
-      }
-      out.push_back(c);
-    }
-    if (!Eat('"')) Fail();
-    return out;
-  }
-  TJson Value() {
-    Space();
-    if (p_ >= s_.size()) Fail();
-    TJson v;
-    const char c = s_[p_];
-    if (c == '{') {
-      ++p_;
-      v.kind = TJson::kObject;
-      if (Eat('}')) return v;
-      do {
-        std::string key = Str();
-        if (!Eat(':')) Fail();
-        v.fields[key] = Value();
-      } while (Eat(','));
-      if (!Eat('}')) Fail();
-    } else if (c == '[') {
-      ++p_;
-      v.kind = TJson::kArray;
-      if (Eat(']')) return v;
-      do v.items.push_back(Value());
-      while (Eat(','));
-      if (!Eat(']')) Fail();
-    } else if (c == '"') {
-      v.kind = TJson::kString;
-      v.text = Str();
-    } else if (s_.compare(p_, 4, "true") == 0 || s_.compare(p_, 5, "false") == 0) {
-      v.kind = TJson::kBool;
-      v.text = s_[p_] == 't' ? "true" : "false";
-      p_ += v.text.size();
-    } else if (s_.compare(p_, 4, "null") == 0) {
-      p_ += 4;
-    } else {
-      v.kind = TJson::kNumber;
-      const size_t start = p_;
-      while (p_ < s_.size() &&
-             (std::isdigit(static_cast<unsigned char>(s_[p_])) || std::strchr("+-.eE", s_[p_])))
-        ++p_;
-      if (p_ == start) Fail();
-      v.text = s_.substr(start, p_ - start);
-    }
-    return v;
-  }
-  std::string s_;
-  size_t p_ = 0;
-};
+// A string field of a manifest object, or "" where it is missing or not a string.
+std::string Field(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return "";
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
 
 struct TOutcome {
   int width = 0;
@@ -203,7 +94,10 @@ bool IsReaderError(const std::string& error) {
 std::vector<std::string> SuiteFiles() {
   std::vector<std::string> files;
   for (const char* folder : {"g", "q", "b", "x"}) {
-    for (const auto& entry : std::filesystem::directory_iterator(kSuite + "/" + folder)) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(kSuite + "/" + folder, error);
+    EXPECT_FALSE(error) << "cannot list " << kSuite << "/" << folder << ": " << error.message();
+    for (const auto& entry : listing) {
       if (entry.path().extension() == ".bmp")
         files.push_back(std::string(folder) + "/" + entry.path().filename().string());
     }
@@ -229,20 +123,17 @@ TEST(BmpSuite, Sha256MatchesKnownDigests) {
 TEST(BmpSuite, FollowsTheManifest) {
   std::ifstream in(kSuite + "/manifest.json");
   ASSERT_TRUE(in.is_open()) << "no corpus at " << kSuite;
-  std::stringstream text;
-  text << in.rdbuf();
-  const TJson manifest = TJsonParser(text.str()).Parse();
-  const TJson* files = manifest.Get("files");
-  ASSERT_TRUE(files && files->items.size() >= 90u);
+  const nlohmann::json manifest = nlohmann::json::parse(in);
+  const auto files = manifest.find("files");
+  ASSERT_TRUE(files != manifest.end() && files->is_array() && files->size() >= 90u);
   int good = 0;
-  for (const TJson& entry : files->items) {
-    const std::string file = entry.String("file");
+  for (const nlohmann::json& entry : *files) {
+    const std::string file = Field(entry, "file");
     const TOutcome outcome = Decode(file);
-    const TJson* expected = entry.Get("expected");
-    const TJson* strict = entry.Get("strict_reader");
-    std::string verdict = strict ? strict->String("verdict") : "";
+    const std::string expected = Field(entry.value("expected", nlohmann::json()), "sha256");
+    std::string verdict = Field(entry.value("strict_reader", nlohmann::json()), "verdict");
     if (const auto own = kOwnVerdicts.find(file); own != kOwnVerdicts.end()) verdict = own->second;
-    if (entry.String("class") == "g") {
+    if (Field(entry, "class") == "g") {
       verdict = "accept";
       ++good;
     }
@@ -256,10 +147,10 @@ TEST(BmpSuite, FollowsTheManifest) {
     if (verdict == "refuse") {
       EXPECT_NE(outcome.error, "");
     }
-    if (outcome.error.empty() && expected && !expected->String("sha256").empty()) {
+    if (outcome.error.empty() && !expected.empty()) {
       // The manifest's hashes follow round(v * 255 / max), as the reader widens,
       // so even the files with a tolerance of 1 against their reference match exactly.
-      EXPECT_EQ(outcome.sha256, expected->String("sha256"));
+      EXPECT_EQ(outcome.sha256, expected);
     }
   }
   EXPECT_EQ(good, 27);

@@ -8,8 +8,10 @@
 #include "platform/Exception.h"
 #include "platform/TempDirectory.h"
 
+#include <bit>
 #include <cerrno>
 #include <set>
+#include <utility>
 
 namespace {
 std::string ErrorOf(const std::function<void()>& action) {
@@ -28,6 +30,33 @@ std::vector<std::string> Names(const std::vector<TDirectoryItem>& items) {
 }
 }  // namespace
 
+#ifdef _WIN32
+TEST(Drives, ThisMachineListsItsDriveLettersSystemDriveFirst) {
+  const auto drives = ListDrives();
+  ASSERT_FALSE(drives.empty());
+  std::string windows(MAX_PATH + 1, '\0');
+  windows.resize(GetWindowsDirectoryA(windows.data(), UINT(windows.size())));
+  ASSERT_GE(windows.size(), 3u);
+  EXPECT_EQ(drives[0].root[0] | 0x20, windows[0] | 0x20) << "the system's drive comes first";
+  const DWORD letters = GetLogicalDrives();
+  std::set<std::string> roots;
+  for (const auto& drive : drives) {
+    ASSERT_EQ(drive.root.size(), 3u) << drive.root;
+    const char letter = drive.root[0];
+    EXPECT_TRUE(letter >= 'A' && letter <= 'Z') << drive.root;
+    EXPECT_EQ(drive.root.substr(1), ":\\");
+    EXPECT_EQ(drive.name, std::string(1, char(letter | 0x20)) + ":");
+    EXPECT_TRUE(letters & (DWORD(1) << (letter - 'A'))) << drive.root << " is not in use";
+    EXPECT_TRUE(roots.insert(drive.root).second) << drive.root << " twice";
+    const UINT type = GetDriveTypeA(drive.root.c_str());
+    if (type == DRIVE_REMOTE) EXPECT_EQ(drive.kind, TDriveKind::Network) << drive.root;
+    if (type == DRIVE_CDROM) EXPECT_EQ(drive.kind, TDriveKind::CdRom) << drive.root;
+    if (type == DRIVE_FIXED) EXPECT_EQ(drive.kind, TDriveKind::Fixed) << drive.root;
+  }
+  EXPECT_EQ(roots.size(), size_t(std::popcount(letters)));
+}
+
+#else
 TEST(MountTable, FieldsAreReadWithTheirEscapesDecoded) {
   const auto mounts = ParseMountTable(
       "/dev/sdb1 /media/ann/My\\040Stick vfat rw,nosuid 0 0\n"
@@ -104,21 +133,101 @@ TEST(MountTable, ThisMachineListsItsRootFirstAndNoSystemTrees) {
     }
   }
 }
+#endif
 
 TEST(DirectoryTree, NormalForm) {
   struct TCase {
     std::string path, working, expected;
   };
+#ifdef _WIN32
+  const std::vector<TCase> cases{
+      {"C:\\", "", "C:\\"},
+      {"C:\\a\\b\\", "", "C:\\a\\b"},
+      {"c:/a//b\\\\c", "", "c:\\a\\b\\c"},
+      {"C:\\a\\.\\b\\..\\c", "", "C:\\a\\c"},
+      {"C:\\..\\..", "", "C:\\"},
+      {"x", "C:\\w", "C:\\w\\x"},
+      {"..\\y\\.", "C:\\w\\z", "C:\\w\\y"},
+      {"", "C:\\w", "C:\\w"},
+      {"\\top", "D:\\w", "D:\\top"},  // rooted on the working directory's drive
+      {"E:name", "C:\\w", "E:\\name"},
+      {"\\\\server\\share", "", "\\\\server\\share\\"},
+      {"//server/share/a/../..", "", "\\\\server\\share\\"},
+      {"\\\\server", "", ""},  // a server without a share is no root
+      {"x", "", ""},
+  };
+#else
   const std::vector<TCase> cases{
       {"/", "", "/"},      {"/a/b/", "", "/a/b"}, {"//a///b", "", "/a/b"},    {"/a/./b/../c", "", "/a/c"},
       {"/../..", "", "/"}, {"x", "/w", "/w/x"},   {"../y/.", "/w/z", "/w/y"}, {"", "/w", "/w"},
       {".", "/", "/"},     {"x", "", ""},  // no working directory to start from
   };
+#endif
   for (const auto& c : cases) {
     EXPECT_EQ(NormalDirectory(c.path, c.working), c.expected) << c.path << " in " << c.working;
   }
 }
 
+#ifdef _WIN32
+TEST(DirectoryTree, LevelsFromTheDriveOrShareThenSubdirectoriesInNameOrder) {
+  const auto items = DirectoryItems("C:\\Users\\ann", {"pic10", "b", "A", "pic2"});
+  const std::vector<TDirectoryItem> expected{
+      {"C:\\", "C:\\", 0, true},
+      {"Users", "C:\\Users", 1, true},
+      {"ann", "C:\\Users\\ann", 2, true},
+      {"A", "C:\\Users\\ann\\A", 3, false},
+      {"b", "C:\\Users\\ann\\b", 3, false},
+      {"pic2", "C:\\Users\\ann\\pic2", 3, false},
+      {"pic10", "C:\\Users\\ann\\pic10", 3, false},
+  };
+  EXPECT_EQ(items, expected);
+
+  const std::vector<TDirectoryItem> root{{"D:\\", "D:\\", 0, true}, {"x", "D:\\x", 1, false}};
+  EXPECT_EQ(DirectoryItems("D:\\", {"x"}), root);
+  const std::vector<TDirectoryItem> share{{"\\\\nas\\pics\\", "\\\\nas\\pics\\", 0, true},
+                                          {"2024", "\\\\nas\\pics\\2024", 1, true}};
+  EXPECT_EQ(DirectoryItems("\\\\nas\\pics\\2024", {}), share);
+  EXPECT_TRUE(DirectoryItems("relative", {"x"}).empty());
+}
+
+TEST(DirectoryTree, ReadsDirectoriesButNoFilesOrHiddenOnes) {
+  TTempDirectory dir;
+  for (const char* name : {"beta", "Alpha", ".dot", "9", "secret", "system"})
+    ASSERT_TRUE(MakeDirectory(dir / name));
+  WriteBytes(dir / "file.bmp", "BM");
+  // Hidden is an attribute here; a leading dot is part of an ordinary name.
+  ASSERT_TRUE(SetAttributes(dir / "secret", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetAttributes(dir / "system", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM));
+  const auto items = ReadDirectoryItems(dir.Path());
+  const auto levels = DirectoryLevels(dir.Path());
+  ASSERT_EQ(items.size(), levels.size() + 5);
+  EXPECT_EQ(std::vector<TDirectoryItem>(items.begin(), items.begin() + std::ptrdiff_t(levels.size())),
+            levels);
+  EXPECT_EQ(Names({items.begin() + std::ptrdiff_t(levels.size()), items.end()}),
+            (std::vector<std::string>{".dot", "9", "Alpha", "beta", "system"}));
+  EXPECT_EQ(items.back().path, dir / "system");
+  // A trailing separator, as a root has, reads the same directory.
+  EXPECT_EQ(ReadSubdirectories(dir.Path() + "\\").size(), 5u);
+}
+
+TEST(DirectoryTree, UnreadableDirectoriesRaiseTheirErrorTexts) {
+  TTempDirectory dir;
+  WriteBytes(dir / "plain", "x");
+  EXPECT_EQ(ErrorOf([&] { ReadDirectoryItems(dir / "gone"); }), "File not found");
+  EXPECT_EQ(ErrorOf([&] { ReadDirectoryItems(UnusedDrive() + "\\"); }), "File not found");
+  // The system's own number: Wine and Windows give different ones for a file.
+  const std::string plain = ErrorOf([&] { ReadDirectoryItems(dir / "plain"); });
+  EXPECT_EQ(plain.rfind("I/O error ", 0), 0u) << plain;
+  for (const auto& [error, text] :
+       std::vector<std::pair<int, std::string>>{{ERROR_FILE_NOT_FOUND, "File not found"},
+                                                {ERROR_PATH_NOT_FOUND, "File not found"},
+                                                {ERROR_ACCESS_DENIED, "File access denied"},
+                                                {ERROR_NOT_READY, "I/O error 21"},
+                                                {ERROR_BAD_NETPATH, "I/O error 53"}}) {
+    EXPECT_EQ(IoErrorMessage(error), text);
+  }
+}
+#else
 TEST(DirectoryTree, LevelsFromTheRootThenSubdirectoriesInNameOrder) {
   const auto items = DirectoryItems("/home/ann", {"pic10", "b", "A", "pic2"});
   const std::vector<TDirectoryItem> expected{
@@ -168,6 +277,7 @@ TEST(DirectoryTree, UnreadableDirectoriesRaiseTheirErrorTexts) {
   EXPECT_EQ(IoErrorMessage(EPERM), "File access denied");
   EXPECT_EQ(IoErrorMessage(EIO), "I/O error " + std::to_string(EIO));
 }
+#endif
 
 TEST(DirectoryTree, WorkingDirectoryIsAbsoluteAndNormal) {
   const std::string working = WorkingDirectory();
@@ -175,6 +285,24 @@ TEST(DirectoryTree, WorkingDirectoryIsAbsoluteAndNormal) {
 }
 
 TEST(DriveDirectories, EachDriveKeepsTheLastDirectoryVisitedOnIt) {
+#ifdef _WIN32
+  const std::vector<TDrive> drives{{"C:\\", "c:", "", TDriveKind::Fixed},
+                                   {"D:\\", "d:", "", TDriveKind::Fixed}};
+  EXPECT_EQ(DriveIndexOf(drives, "D:\\"), 1);
+  EXPECT_EQ(DriveIndexOf(drives, "d:\\a\\b"), 1);  // letters in either case
+  EXPECT_EQ(DriveIndexOf(drives, "c:/x"), 0);
+  EXPECT_EQ(DriveIndexOf(drives, "E:\\x"), -1);
+  EXPECT_EQ(DriveIndexOf(drives, "\\\\nas\\pics\\"), -1);
+
+  TDriveDirectories memory;
+  EXPECT_EQ(memory.CurrentDirectoryOf(drives[1]), "D:\\");
+  memory.Visited(drives, "C:\\Users");
+  memory.Visited(drives, "D:\\a");
+  memory.Visited(drives, "d:\\a\\b");
+  memory.Visited(drives, "C:\\Windows");
+  EXPECT_EQ(memory.CurrentDirectoryOf(drives[0]), "C:\\Windows");
+  EXPECT_EQ(memory.CurrentDirectoryOf(drives[1]), "d:\\a\\b");
+#else
   const std::vector<TDrive> drives{{"/", "/", "", TDriveKind::Fixed},
                                    {"/mnt/x", "/mnt/x", "", TDriveKind::Fixed}};
   EXPECT_EQ(DriveIndexOf(drives, "/mnt/x"), 1);
@@ -191,4 +319,5 @@ TEST(DriveDirectories, EachDriveKeepsTheLastDirectoryVisitedOnIt) {
   memory.Visited(drives, "/srv");
   EXPECT_EQ(memory.CurrentDirectoryOf(drives[0]), "/srv");
   EXPECT_EQ(memory.CurrentDirectoryOf(drives[1]), "/mnt/x/a/b");
+#endif
 }

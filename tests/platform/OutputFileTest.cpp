@@ -1,11 +1,14 @@
 #include "platform/OutputFile.h"
 
+#include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
 #include "platform/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -50,6 +53,33 @@ TEST(OutputFile, WritesSmallAndLargePiecesAndCommits) {
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bin"});
 }
 
+#ifdef _WIN32
+TEST(OutputFile, NewFileIsPlainAndAReplacedFileKeepsHiddenAndSystem) {
+  TTempDirectory dir;
+  {
+    TOutputFile file(dir / "a");
+    file.Commit();
+  }
+  EXPECT_EQ(
+      AttributesOf(dir / "a") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+      0u);
+  EXPECT_EQ(ReadBytes(dir / "a"), "");  // a commit without writes leaves an empty file
+
+  const std::string target = dir / "out.mlt";
+  WriteBytes(target, std::string(5000, 'o'));
+  ASSERT_TRUE(SetAttributes(target, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  {
+    TOutputFile file(target);
+    WriteText(file, "new");
+    file.Commit();
+  }
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(AttributesOf(target) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"a", "out.mlt"}));
+}
+
+#else
 TEST(OutputFile, NewFileModeFollowsUmask) {
   TTempDirectory dir;
   const mode_t old = ::umask(027);
@@ -80,6 +110,7 @@ TEST(OutputFile, ReplacesExistingFileAndKeepsItsMode) {
   EXPECT_EQ(st.st_mode & 0777, 0604u);
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.mlt"});
 }
+#endif
 
 TEST(OutputFile, UncommittedFileLeavesTargetAsItWas) {
   TTempDirectory dir;
@@ -93,31 +124,82 @@ TEST(OutputFile, UncommittedFileLeavesTargetAsItWas) {
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.raw"});
 }
 
-TEST(OutputFile, RefusesReadOnlyFileAndDirectoryTargets) {
+TEST(OutputFile, RefusesReadOnlyLockedAndDirectoryTargets) {
   TTempDirectory dir;
   const std::string readOnly = dir / "locked.bmp";
   WriteBytes(readOnly, "keep me");
-  ::chmod(readOnly.c_str(), 0444);
   const std::string directory = dir / "folder.bmp";
-  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  ASSERT_TRUE(MakeDirectory(directory));
+#ifdef _WIN32
+  ASSERT_TRUE(SetAttributes(readOnly, FILE_ATTRIBUTE_READONLY));
+  const std::string held = dir / "held.mlt";
+  WriteBytes(held, "in use");
+  // Refused before anything is written, not when the temporary is moved: a
+  // program may share the file for reading and writing, but the move needs
+  // it shared for deletion too.
+  for (const DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE)}) {
+    TLockedFile lock(held, share);
+    EXPECT_EQ(CreateError(held), "Cannot create file " + held) << "shared " << share;
+  }
+  EXPECT_EQ(ReadBytes(held), "in use");
+#else
+  ::chmod(readOnly.c_str(), 0444);
+#endif
 
   EXPECT_EQ(CreateError(readOnly), "Cannot create file " + readOnly);
   EXPECT_EQ(CreateError(directory), "Cannot create file " + directory);
+#ifndef _WIN32
   {
     TAsOrdinaryUser user;  // also refused for a user the permission bits do stop
     EXPECT_EQ(CreateError(readOnly), "Cannot create file " + readOnly);
   }
+#endif
   EXPECT_EQ(ReadBytes(readOnly), "keep me");
   EXPECT_TRUE(std::filesystem::is_directory(directory));
-  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"folder.bmp", "locked.bmp"}));
+  std::vector<std::string> names{"folder.bmp", "locked.bmp"};
+#ifdef _WIN32
+  names.insert(names.begin() + 1, "held.mlt");
+#endif
+  EXPECT_EQ(DirectoryNames(dir.Path()), names);
 }
+
+#ifdef _WIN32
+TEST(OutputFile, TargetLockedBeforeTheMoveKeepsItsBytesAndLeavesNoTemporary) {
+  TTempDirectory dir;
+  const std::string target = dir / "out.raw";
+  WriteBytes(target, "earlier");
+  {
+    TOutputFile file(target);
+    WriteText(file, std::string(100000, 'n'));
+    TLockedFile lock(target);
+    try {
+      file.Commit();
+      ADD_FAILURE() << "committed over a locked file";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file " + target);
+    }
+  }
+  EXPECT_EQ(ReadBytes(target), "earlier");
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.raw"});
+}
+#endif
 
 TEST(OutputFile, RefusesMissingOrUnwritableDirectory) {
   TTempDirectory dir;
   const std::string missing = dir / "no/such/dir/out.mlt";
   EXPECT_EQ(CreateError(missing), "Cannot create file " + missing);
-  EXPECT_EQ(CreateError(dir.Path() + "/"), "Cannot create file " + dir.Path() + "/");
-
+  const std::string bare = dir.Path() + kPathSeparator;
+  EXPECT_EQ(CreateError(bare), "Cannot create file " + bare);
+#ifdef _WIN32
+  // Places that are not there at all: a drive letter no drive has, a share on
+  // a server that does not answer, a drive alone with no file name.
+  const std::string drive = UnusedDrive();
+  ASSERT_FALSE(drive.empty());
+  for (const std::string& target :
+       {drive + "\\out.mlt", drive + "out.mlt", std::string("\\\\nosuchserver\\share\\out.mlt"), drive}) {
+    EXPECT_EQ(CreateError(target), "Cannot create file " + target);
+  }
+#else
   const std::string closed = dir / "closed";
   ASSERT_EQ(::mkdir(closed.c_str(), 0555), 0);
   const std::string target = closed + "/out.mlt";
@@ -126,9 +208,11 @@ TEST(OutputFile, RefusesMissingOrUnwritableDirectory) {
     EXPECT_EQ(CreateError(target), "Cannot create file " + target);
   }
   EXPECT_TRUE(DirectoryNames(closed).empty());
+#endif
 }
 
-TEST(OutputFile, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
+// A full disk, as the writer sees it: files may not grow past 4096 bytes.
+TEST(OutputFileOnAFullDisk, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
   TTempDirectory dir;
   const std::string target = dir / "out.raw";
   WriteBytes(target, "earlier");
@@ -146,7 +230,7 @@ TEST(OutputFile, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
   }
 }
 
-TEST(OutputFile, NoWriteOrCommitAfterAFailedWrite) {
+TEST(OutputFileOnAFullDisk, NoWriteOrCommitAfterAFailedWrite) {
   TTempDirectory dir;
   const std::string target = dir / "out.raw";
   const std::string message = RunWithFileSizeLimit(4096, [&] {
@@ -160,5 +244,4 @@ TEST(OutputFile, NoWriteOrCommitAfterAFailedWrite) {
   EXPECT_EQ(message, "Stream write error");
   EXPECT_TRUE(DirectoryNames(dir.Path()).empty());
 }
-
 }  // namespace

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+#endif
+
 namespace {
 
 uint8_t Pattern(int x, int y, int c) { return uint8_t(x * 31 + y * 17 + c * 5); }
@@ -111,4 +118,65 @@ TEST(TBitmap, RefusesAPictureTheSystemCannotHoldAndKeepsItsContent) {
   }
   EXPECT_NO_THROW(bitmap.SetSize(1024, 512));  // the system's figure again
 }
+#ifdef _WIN32
+TEST(TBitmap, ThisProgramHasTheLargeAddressSpace) {
+  // Linked large-address-aware: 4 GiB on 64-bit Windows instead of 2 GiB.
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  EXPECT_GT(reinterpret_cast<uintptr_t>(info.lpMaximumApplicationAddress), uintptr_t(0x80000000u));
+}
+
+// While alive, the address space is reserved except for a few separate holes
+// of hole bytes each (and crumbs below 4 MiB for the heap's own needs): much
+// free space in all, but no block larger than one hole.
+class TCutUpAddressSpace {
+ public:
+  explicit TCutUpAddressSpace(size_t hole) {
+    std::vector<void*> holes;
+    for (void* block; (block = VirtualAlloc(nullptr, hole, MEM_RESERVE, PAGE_NOACCESS)) != nullptr;) {
+      holes.push_back(block);
+    }
+    for (size_t size = hole / 2; size >= (size_t(4) << 20); size /= 2) {
+      for (void* block; (block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) != nullptr;) {
+        reserved_.push_back(block);
+      }
+    }
+    // Every other hole in address order is given back, so no two free ones touch.
+    std::sort(holes.begin(), holes.end());
+    for (size_t i = 0; i < holes.size(); ++i) {
+      if (i % 2 == 0) {
+        VirtualFree(holes[i], 0, MEM_RELEASE);
+        ++holeCount_;
+      } else {
+        reserved_.push_back(holes[i]);
+      }
+    }
+  }
+  ~TCutUpAddressSpace() {
+    for (void* block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
+  }
+  TCutUpAddressSpace(const TCutUpAddressSpace&) = delete;
+  TCutUpAddressSpace& operator=(const TCutUpAddressSpace&) = delete;
+  int Holes() const { return holeCount_; }
+
+ private:
+  std::vector<void*> reserved_;
+  int holeCount_ = 0;
+};
+
+TEST(TBitmap, APictureNoFreeBlockCanHoldIsRefusedEvenWhenTheFreeSpaceAddsUp) {
+  const size_t hole = size_t(320) << 20;
+  TCutUpAddressSpace cut(hole);
+  ASSERT_GE(cut.Holes(), 2) << "too little address space to cut up";
+  EXPECT_LT(AvailableMemory(), uint64_t(hole) + (uint64_t(4) << 20));
+  try {
+    TBitmap bitmap(16384, 8192);  // 384 MiB: the size limit
+    ADD_FAILURE() << "allocated";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Not enough memory for a picture of 16384 x 8192 pixels");
+  }
+  // A picture that fits in one hole is made.
+  EXPECT_NO_THROW(TBitmap(8192, 4096));
+}
+#endif
 }  // namespace

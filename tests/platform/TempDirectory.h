@@ -1,19 +1,25 @@
-// Test helpers for code that touches files: a fresh directory that is removed
-// afterwards, whole-file reads and writes, a directory's names, and a way to act
-// as an ordinary user when the tests run as root (root may write anywhere, so
-// an unwritable directory would not be unwritable to it).
+// Test helpers for code that touches files: a fresh directory (support/), whole-file
+// reads and writes, a directory's names; on POSIX a way to act as an ordinary
+// user when the tests run as root (root may write anywhere, so an unwritable
+// directory would not be unwritable to it) and a full disk; on Windows file
+// attributes, a file another program holds locked and a drive letter nobody uses.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
+#include "support/TempDirectory.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -26,31 +32,6 @@
 #include <string>
 #include <vector>
 
-class TTempDirectory {
- public:
-  TTempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-    ::chmod(path_.c_str(), 0755);  // reachable by the ordinary user of TAsOrdinaryUser
-  }
-  ~TTempDirectory() {
-    std::error_code ignored;
-    ::chmod(path_.c_str(), 0755);
-    // Undo any chmod a test left so that everything can be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -62,10 +43,89 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+#ifdef _WIN32
+inline bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
+             0;
+}
+
+inline bool MakeDirectory(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+// The names in a directory, sorted, without "." and "..".
+inline std::vector<std::string> DirectoryNames(const std::string& directory) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  const HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &data);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = data.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline bool SetAttributes(const std::string& path, DWORD attributes) {
+  return SetFileAttributesA(path.c_str(), attributes) != 0;
+}
+
+inline DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+// While alive, path is open as another program that holds a file has it:
+// by default sharing nothing, which locks it.
+class TLockedFile {
+ public:
+  explicit TLockedFile(const std::string& path, DWORD share = 0)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "cannot lock " << path;
+  }
+  ~TLockedFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  TLockedFile(const TLockedFile&) = delete;
+  TLockedFile& operator=(const TLockedFile&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// Windows has no way to limit one process's file sizes, so the tests that need
+// a full disk run alone, in a process that Wine starts under such a limit
+// (ctest sets it up and says so in VELMORA_FILE_SIZE_LIMIT). Runs work and
+// returns what it reported: the text of the Exception it threw or "no error".
+inline std::string RunWithFileSizeLimit(uint64_t limit, const std::function<void()>& work) {
+  const char* inPlace = std::getenv("VELMORA_FILE_SIZE_LIMIT");
+  if (inPlace == nullptr || std::to_string(limit) != inPlace) {
+    return "this process has no file size limit of " + std::to_string(limit);
+  }
+  try {
+    work();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// A drive letter no drive uses ("" when all 26 are taken).
+inline std::string UnusedDrive() {
+  const DWORD used = GetLogicalDrives();
+  for (int i = 25; i >= 3; --i) {
+    if (!(used & (DWORD(1) << i))) return std::string(1, char('A' + i)) + ":";
+  }
+  return "";
+}
+#else
 inline bool IsFile(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+inline bool MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
 
 // The names in a directory, sorted, without "." and "..".
 inline std::vector<std::string> DirectoryNames(const std::string& directory) {
@@ -140,3 +200,4 @@ inline std::string RunWithFileSizeLimit(rlim_t limit, const std::function<void()
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "crashed";
   return message;
 }
+#endif

@@ -1,0 +1,162 @@
+// The tape (.tap): a BASIC loader and the screen as two CODE blocks, which show
+// the picture in the Timex hi-colour mode. The file is a sequence of standard
+// blocks, all fields little-endian:
+//
+//   offset     size    content
+//   0          2       n: the size of the rest of the block (n - 2 bytes + 2)
+//   2          1       flag: 0x00 header, 0xFF data
+//   3          n - 2   the bytes
+//   n + 1      1       checksum: XOR of the flag and every byte
+//
+// A header block holds 17 bytes and describes the data block after it:
+//
+//   offset     size    content
+//   0          1       type: 0 program, 3 bytes (CODE)
+//   1          10      name, padded with spaces
+//   11         2       size of the data block's bytes
+//   13         2       program: the line it starts at; CODE: the load address
+//   15         2       program: the size of the program; CODE: 32768
+//
+// Blocks, in this order:
+//   header, program  10 CLEAR 24575: LOAD ""CODE 24576: LOAD ""CODE 16384: OUT 255,2: PAUSE 0
+//   header, CODE     24576, 6144 bytes: the attributes, display-file order
+//   header, CODE     16384, 6144 bytes: the bitmap, display-file order
+//
+// The attributes load first: on finding a header the ROM prints "Bytes: <name>"
+// in the bottom lines of the display file at 16384, so the bitmap has to come
+// last to replace that text. OUT 255,2 selects hi-colour mode; PAUSE 0 holds the
+// picture until a key is pressed.
+//
+// Program line: its number (2 bytes, big-endian), the size of its text (2 bytes,
+// little-endian), the text ending in 0x0D. Keywords are their one-byte tokens;
+// every number is its digits, then 0x0E and its 5-byte form (for a whole number
+// 0 to 65535: 0, 0, the number little-endian, 0).
+#include "export/Encoders.h"
+#include "export/ZxScreen.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+constexpr uint8_t kCode = 0xAF;
+constexpr uint8_t kOut = 0xDF;
+constexpr uint8_t kLoad = 0xEF;
+constexpr uint8_t kPause = 0xF2;
+constexpr uint8_t kClear = 0xFD;
+constexpr uint8_t kNumber = 0x0E;
+constexpr uint8_t kEndOfLine = 0x0D;
+
+constexpr int kStartLine = 10;
+constexpr int kBitmapAddress = 16384;
+constexpr int kAttributeAddress = 24576;
+
+void PutWord(TBytes& out, unsigned value) {
+  out.push_back(uint8_t(value & 0xFF));
+  out.push_back(uint8_t(value >> 8));
+}
+
+void PutNumber(TBytes& out, unsigned value) {
+  for (const char digit : std::to_string(value)) out.push_back(uint8_t(digit));
+  out.insert(out.end(), {kNumber, 0x00, 0x00});
+  PutWord(out, value);
+  out.push_back(0x00);
+}
+
+void PutText(TBytes& out, const char* text) {
+  for (; *text != '\0'; ++text) out.push_back(uint8_t(*text));
+}
+
+TBytes LoaderProgram() {
+  TBytes text;
+  text.push_back(kClear);
+  PutNumber(text, kAttributeAddress - 1);
+  for (const unsigned address : {kAttributeAddress, kBitmapAddress}) {
+    PutText(text, ":");
+    text.push_back(kLoad);
+    PutText(text, "\"\"");
+    text.push_back(kCode);
+    PutNumber(text, address);
+  }
+  PutText(text, ":");
+  text.push_back(kOut);
+  PutNumber(text, 255);
+  PutText(text, ",");
+  PutNumber(text, 2);
+  PutText(text, ":");
+  text.push_back(kPause);
+  PutNumber(text, 0);
+  text.push_back(kEndOfLine);
+
+  TBytes line;
+  line.push_back(uint8_t(kStartLine >> 8));  // the line number is big-endian
+  line.push_back(uint8_t(kStartLine & 0xFF));
+  PutWord(line, unsigned(text.size()));
+  line.insert(line.end(), text.begin(), text.end());
+  return line;
+}
+
+void PutBlock(TByteSink& sink, uint8_t flag, const uint8_t* data, size_t size) {
+  TBytes block;
+  block.reserve(size + 4);
+  PutWord(block, unsigned(size + 2));
+  block.push_back(flag);
+  uint8_t checksum = flag;
+  for (size_t i = 0; i < size; ++i) {
+    block.push_back(data[i]);
+    checksum ^= data[i];
+  }
+  block.push_back(checksum);
+  sink.Write(block.data(), block.size());
+}
+
+void PutFile(TByteSink& sink, uint8_t type, const std::string& name, const uint8_t* data, size_t size,
+             unsigned parameter1, unsigned parameter2) {
+  TBytes header;
+  header.push_back(type);
+  header.insert(header.end(), name.begin(), name.end());
+  PutWord(header, unsigned(size));
+  PutWord(header, parameter1);
+  PutWord(header, parameter2);
+  PutBlock(sink, 0x00, header.data(), header.size());
+  PutBlock(sink, 0xFF, data, size);
+}
+
+}  // namespace
+
+std::string TapeName(const std::string& pictureName) {
+  std::string name;
+  for (size_t i = 0; i < pictureName.size() && name.size() < 10; ++i) {
+    const uint8_t c = uint8_t(pictureName[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      name.push_back(char(c));
+      continue;
+    }
+    name.push_back('_');
+    // One '_' for a whole UTF-8 character: a lead byte's continuation bytes are
+    // skipped. Any other byte is one '_' of its own.
+    const int continuations = c >= 0xC2 && c <= 0xDF   ? 1
+                              : c >= 0xE0 && c <= 0xEF ? 2
+                              : c >= 0xF0 && c <= 0xF4 ? 3
+                                                       : 0;
+    for (int k = 0;
+         k < continuations && i + 1 < pictureName.size() && (uint8_t(pictureName[i + 1]) & 0xC0) == 0x80; ++k)
+      ++i;
+  }
+  name.resize(10, ' ');
+  return name;
+}
+
+void EncodeTap(const TBitmap& preview, bool brightBit, const std::string& pictureName, TByteSink& sink) {
+  const std::string name = TapeName(pictureName);
+  const TZxScreen screen = MakeZxScreen(preview, brightBit);
+  const TBytes program = LoaderProgram();
+  PutFile(sink, 0, name, program.data(), program.size(), kStartLine, unsigned(program.size()));
+  const TZxPlane attributes = ToDisplayOrder(screen.attributes);
+  PutFile(sink, 3, name, attributes.data(), attributes.size(), kAttributeAddress, 32768);
+  const TZxPlane bitmap = ToDisplayOrder(screen.bitmap);
+  PutFile(sink, 3, name, bitmap.data(), bitmap.size(), kBitmapAddress, 32768);
+}

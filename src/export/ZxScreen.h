@@ -1,0 +1,38 @@
+// The 256 x 192 Spectrum screen that the Spectrum-ready exports hold: the
+// preview's top-left 256 x 192 pixels as 8 x 1 cells of a bitmap byte and an
+// attribute byte each. Layout of the bytes and the colour rule are at the top
+// of ZxScreen.cpp.
+#pragma once
+
+#include "platform/TBitmap.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kZxScreenWidth = 256;
+constexpr int kZxScreenHeight = 192;
+constexpr int kZxCellsPerLine = kZxScreenWidth / 8;
+constexpr size_t kZxPlaneSize = size_t(kZxCellsPerLine) * kZxScreenHeight;  // 6144
+
+// Offset of pixel line y (0..191) in a 6144-byte plane in display-file order:
+// the screen's three thirds, within each the pixel line of the character row,
+// then the character row. The line's 32 bytes follow from left to right.
+constexpr size_t ZxLineOffset(int y) {
+  return size_t(((y & 0xC0) << 5) | ((y & 0x07) << 8) | ((y & 0x38) << 2));
+}
+
+using TZxPlane = std::array<uint8_t, kZxPlaneSize>;
+
+// Both planes in plain order: line y, cell x at 32 * y + x.
+struct TZxScreen {
+  TZxPlane bitmap;
+  TZxPlane attributes;
+};
+
+// The screen of a preview (gray pixels, the first byte read); brightBit sets
+// bit 6 of every attribute byte.
+TZxScreen MakeZxScreen(const TBitmap& preview, bool brightBit);
+
+// A plane in plain order rearranged into display-file order.
+TZxPlane ToDisplayOrder(const TZxPlane& plain);

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The layers hold in the files, not only in the build.
+
+1. No file of a core folder (platform, convert, browse, export) nor of the
+   command line (cli) includes anything from app/ or widgets/, and no file of
+   widgets/ includes anything from app/. The build cannot see this: every
+   target has src/ on its include path.
+2. The README's layer table names, for each target, exactly the folders of
+   src/ that the target's sources come from.
+
+Usage: check_layers.py SRC_DIR README TARGET=SOURCE|SOURCE|... ...
+(the source lists as CMake hands them over, relative to SRC_DIR or absolute).
+"""
+import os
+import re
+import sys
+
+CORE = ("platform", "convert", "browse", "export", "cli")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def include_faults(src):
+    faults = []
+    for top, _, files in os.walk(src):
+        rel_top = os.path.relpath(top, src)
+        folder = rel_top.split(os.sep)[0]
+        if folder in CORE:
+            banned = ("app/", "widgets/")
+        elif folder == "widgets":
+            banned = ("app/",)
+        else:
+            continue
+        for name in files:
+            if not name.endswith((".cpp", ".h")):
+                continue
+            path = os.path.join(top, name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for included in INCLUDE.findall(f.read()):
+                    if included.startswith(banned):
+                        faults.append(f"src/{os.path.relpath(path, src)} includes {included}")
+    return faults
+
+
+def readme_layers(readme):
+    """{target: set of folders} from the rows of the README's layer table."""
+    layers = {}
+    with open(readme, encoding="utf-8") as f:
+        for line in f:
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if len(cells) < 3:
+                continue
+            target = re.fullmatch(r"`([\w-]+)`", cells[0])
+            if target:
+                layers[target.group(1)] = set(re.findall(r"`src/([\w-]+)/", cells[1]))
+    return layers
+
+
+def source_folders(src, sources):
+    folders = set()
+    for source in filter(None, sources.split("|")):
+        path = source if os.path.isabs(source) else os.path.join(src, source)
+        rel = os.path.relpath(os.path.normpath(path), src)
+        if rel.startswith(".."):
+            continue  # generated files (moc, resources) live in the build tree
+        folders.add(rel.split(os.sep)[0])
+    return folders
+
+
+def main():
+    src, readme = sys.argv[1], sys.argv[2]
+    faults = include_faults(src)
+    layers = readme_layers(readme)
+    for argument in sys.argv[3:]:
+        target, _, sources = argument.partition("=")
+        built = source_folders(src, sources)
+        if target not in layers:
+            faults.append(f"README: no row for {target} (built from {sorted(built)})")
+        elif layers[target] != built:
+            faults.append(f"README: {target} lists {sorted(layers[target])}, the build has {sorted(built)}")
+    for fault in faults:
+        print(fault)
+    print(f"layers: {len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
