@@ -1,5 +1,5 @@
 // A preview row's gray values: the first (blue) byte of each pixel, packed.
-// The RAW encoder reads every preview through this.
+// The RAW and screen encoders read every preview through this.
 #pragma once
 
 #include "platform/Simd.h"
