@@ -21,22 +21,40 @@ TWorkerPool& Workers() {
   return pool;
 }
 
-// The weighted sums of the picture in Original, counted once per load so that
-// a slider step need not read the picture twice. It names the pixels it was
-// made from; any other Original is converted without it.
-struct TOriginalHistogram {
-  const uint8_t* pixels = nullptr;
+// What the images last shown were made from. A Recompute with the same
+// picture, the same images and the same settings would write the bytes they
+// hold, so it converts nothing (the start recomputes after its load). Only
+// LoadSource and Recompute write these images; a load forgets both records,
+// since a new image may reuse an old one's memory.
+struct TConverted {
+  const uint8_t* pixels[4] = {};
   int width = 0;
   int height = 0;
-  TWeightedHistogram counts;
+  int brightness = 0;
+  int contrast = 0;
+  bool operator==(const TConverted&) const = default;
 };
-TOriginalHistogram originalHistogram;
+bool converted = false;
+TConverted lastConversion;
 
-const TWeightedHistogram* HistogramOf(const TBitmap& original) {
-  const TOriginalHistogram& h = originalHistogram;
-  const bool same = !original.Empty() && h.pixels == original.ScanLine(0) && h.width == original.Width() &&
-                    h.height == original.Height();
-  return same ? &h.counts : nullptr;
+// The weighted sums of Original, made at the second conversion of a picture:
+// from then on a slider step need not read the picture twice, and a picture
+// only looked at is never counted.
+bool counted = false;
+TWeightedHistogram histogram;
+
+TConverted Current() {
+  TConverted now;
+  int i = 0;
+  for (TImage* image : {Form1->Original, Form1->Gray, Form1->ZX, Form1->ZX2}) {
+    const TBitmap& bitmap = Image(image);
+    now.pixels[i++] = bitmap.Empty() ? nullptr : bitmap.ScanLine(0);
+  }
+  now.width = Image(Form1->Original).Width();
+  now.height = Image(Form1->Original).Height();
+  now.brightness = Form1->Bright->Position();
+  now.contrast = Form1->Contrast->Position();
+  return now;
 }
 
 // A preview for a new picture: the conversions rewrite every whole cell, so
@@ -87,13 +105,11 @@ void LoadSource(const std::string& path) {
   TBitmap gray = TBitmap::ForOverwrite(original.Width(), original.Height());
   TBitmap zx = FreshPreview(original.Width(), original.Height());
   TBitmap zx2 = FreshPreview(original.Width(), original.Height());
-  TWeightedHistogram counts = WeightedHistogram(original, Workers());
   Image(Form1->Original) = std::move(original);
-  const TBitmap& shown = Image(Form1->Original);
-  originalHistogram = {shown.Empty() ? nullptr : shown.ScanLine(0), shown.Width(), shown.Height(), counts};
   Image(Form1->Gray) = std::move(gray);
   Image(Form1->ZX) = std::move(zx);
   Image(Form1->ZX2) = std::move(zx2);
+  converted = counted = false;
   // Set only with the pictures: a failed load leaves CurrentFile naming the
   // picture still shown, so a later save never writes one picture's data
   // under another's name.
@@ -105,10 +121,18 @@ void Recompute() {
   // The three stages (MakeGray, ConvertMeanSplit, ConvertDominant) in one
   // pass on all cores.
   if (ImagesAgree()) {
-    const TBitmap& original = Image(Form1->Original);
-    ApplyConversions(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2),
-                     Form1->Bright->Position(), Form1->Contrast->Position(), Workers(),
-                     HistogramOf(original));
+    const TConverted now = Current();
+    if (!converted || now != lastConversion) {
+      const TBitmap& original = Image(Form1->Original);
+      if (converted && !counted) {
+        histogram = WeightedHistogram(original, Workers());
+        counted = true;
+      }
+      ApplyConversions(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), now.brightness,
+                       now.contrast, Workers(), counted ? &histogram : nullptr);
+      lastConversion = now;
+      converted = true;
+    }
   }
   Form1->BrightValue->SetCaption(OffsetText(Form1->Bright));
   Form1->ContrastValue->SetCaption(OffsetText(Form1->Contrast));

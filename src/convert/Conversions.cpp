@@ -139,21 +139,31 @@ TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool) {
   TWeightedHistogram histogram;
   const int width = source.Width();
   const TBands bands(source, pool);
+  // Four counts per sum, taken in turn: neighbouring pixels of a photo often
+  // share a sum, and one count would make each increment wait for the last.
   // A band has at most kMaxPixels pixels: 32-bit counts do.
-  std::vector<uint32_t> counts(size_t(bands.count) * 1786, 0);
+  constexpr size_t kSums = kMaxWeighted + 1;
+  std::vector<uint32_t> counts(size_t(bands.count) * 4 * kSums, 0);
   auto count = [&](int band) {
-    uint32_t* own = counts.data() + size_t(band) * 1786;
+    uint32_t* own = counts.data() + size_t(band) * 4 * kSums;
     for (int y = bands.First(band); y < bands.First(band + 1); ++y) {
       const uint8_t* p = source.ScanLine(y);
-      for (int x = 0; x < width; ++x, p += 3) {
+      int x = 0;
+      for (; x + 4 <= width; x += 4, p += 12) {
+        ++own[2 * p[0] + 4 * p[1] + p[2]];
+        ++own[kSums + 2 * p[3] + 4 * p[4] + p[5]];
+        ++own[2 * kSums + 2 * p[6] + 4 * p[7] + p[8]];
+        ++own[3 * kSums + 2 * p[9] + 4 * p[10] + p[11]];
+      }
+      for (; x < width; ++x, p += 3) {
         ++own[2 * p[0] + 4 * p[1] + p[2]];
       }
     }
   };
   pool.Run(bands.count, count);
-  for (int band = 0; band < bands.count; ++band) {
-    for (int s = 0; s < 1786; ++s) {
-      histogram.counts[s] += counts[size_t(band) * 1786 + size_t(s)];
+  for (size_t part = 0; part < size_t(bands.count) * 4; ++part) {
+    for (size_t s = 0; s < kSums; ++s) {
+      histogram.counts[s] += counts[part * kSums + s];
     }
   }
   histogram.pixels = uint64_t(width) * uint64_t(source.Height());

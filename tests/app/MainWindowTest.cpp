@@ -1,6 +1,7 @@
 // The real main window, started as the program starts it, on Qt's offscreen
 // platform.
 #include "app/MainWindowFixture.h"
+#include "app/Pipeline.h"
 
 #include "convert/Kernels.h"
 #include "platform/DirectorySearch.h"
@@ -197,6 +198,30 @@ TEST_F(TMainWindowTest, EverySliderReportRecomputesAtOnce) {
   EXPECT_EQ(paints.count, 4);
   EXPECT_EQ(Form1->ContrastValue->Caption(), "9");
   ExpectPipelineOutput();
+}
+
+// Slider steps after the first reuse what the picture's own pixels give (its
+// weighted sums), and a recompute with nothing changed converts nothing: a
+// picture of the same size loaded next, whose images may take the memory of
+// the last, must still be converted from its own pixels.
+TEST_F(TMainWindowTest, EachPictureOfOneSizeIsConvertedFromItsOwnPixels) {
+  Write("a.bmp", Pattern(40, 9, 1));
+  Write("b.bmp", Pattern(40, 9, 2));
+  Start();
+  Show();
+  auto* view = static_cast<QListView*>(Form1->Files->Handle());
+  for (int round = 0; round < 3; ++round) {
+    for (int position : {300, 120, 250}) {
+      Form1->Bright->SetPosition(position);
+      Form1->Contrast->SetPosition(500 - position);
+      ExpectPipelineOutput();
+    }
+    QTest::keyClick(view, round % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
+    ExpectPipelineOutput();
+    Recompute();
+    ExpectPipelineOutput();
+  }
+  EXPECT_TRUE(errors.Boxes().empty());
 }
 
 TEST_F(TMainWindowTest, RecomputeLeavesImagesOfUnequalSizesAlone) {
