@@ -9,6 +9,7 @@
 // program's, the cores up to 16); VELMORA_THREADS overrides it for every
 // figure, so the same run can be repeated on 2 threads.
 #include "Baseline.h"
+#include "OnePassFloor.h"
 #include "convert/Kernels.h"
 #include "platform/Simd.h"
 #include "platform/TBitmap.h"
@@ -128,39 +129,9 @@ int Threads(const benchmark::State& state) {
   return int(state.range(4));
 }
 
-// Reads every byte of source and writes it to the three images, 16 bytes at a
-// time with streaming stores (plain stores where the processor has no vector
-// path): the memory traffic of the one-pass conversion, on one thread.
-#ifdef VELMORA_SSSE3
-VELMORA_TARGET_SSSE3 void StreamThree(const uint8_t* from, uint8_t* a, uint8_t* b, uint8_t* c, size_t bytes) {
-  size_t i = 0;
-  for (; i + 16 <= bytes; i += 16) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(a + i), v);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(b + i), v);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(c + i), v);
-  }
-  _mm_sfence();
-  std::memcpy(a + i, from + i, bytes - i);
-  std::memcpy(b + i, from + i, bytes - i);
-  std::memcpy(c + i, from + i, bytes - i);
-}
-#endif
-
 void OnePassFloor(const TImages& images) {
-  const size_t bytes = images.source.Stride() * size_t(images.source.Height());
-  uint8_t* gray = const_cast<uint8_t*>(images.gray.ScanLine(0));
-  uint8_t* zx = const_cast<uint8_t*>(images.zx.ScanLine(0));
-  uint8_t* zx2 = const_cast<uint8_t*>(images.zx2.ScanLine(0));
-#ifdef VELMORA_SSSE3
-  if (UseSsse3()) {
-    StreamThree(images.source.ScanLine(0), gray, zx, zx2, bytes);
-    return;
-  }
-#endif
-  std::memcpy(gray, images.source.ScanLine(0), bytes);
-  std::memcpy(zx, images.source.ScanLine(0), bytes);
-  std::memcpy(zx2, images.source.ScanLine(0), bytes);
+  OnePassFloor(images.source, const_cast<TBitmap&>(images.gray), const_cast<TBitmap&>(images.zx),
+               const_cast<TBitmap&>(images.zx2));
 }
 
 // Arguments: width, height, brightness, contrast, threads; the histogram is

@@ -5,6 +5,7 @@
 #include "Baseline.h"
 #include "app/main.h"
 #include "platform/TBitmap.h"
+#include "support/TempDirectory.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -20,12 +21,6 @@
 
 namespace {
 
-std::string MakeDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velmora-guibench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
-
 // Notes the first paint of the widget it watches.
 class TPaintWatch : public QObject {
  public:
@@ -40,8 +35,8 @@ class TPaintWatch : public QObject {
 
 void BM_StartToFirstPaint(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1));
-  const std::string directory = MakeDirectory();
-  const std::string path = directory + "/picture.bmp";
+  const TTempDirectory directory;
+  const std::string path = directory / "picture.bmp";
   {
     TBitmap picture = TBitmap::ForOverwrite(width, height);
     for (int y = 0; y < height; ++y) {
@@ -51,7 +46,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     picture.SaveToFile(path);
   }
   char previous[4096];
-  if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(directory.c_str()) != 0) std::abort();
+  if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(directory.Path().c_str()) != 0) std::abort();
   // The window is destroyed outside the timed part: only the way to the first
   // paint counts.
   using Clock = std::chrono::steady_clock;
@@ -82,7 +77,6 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   }
   state.counters["vs_baseline"] = workSeconds / baselineSeconds;
   if (::chdir(previous) != 0) std::abort();
-  std::filesystem::remove_all(directory);
   if (!loaded) state.SkipWithError("picture not loaded");
   state.SetLabel(std::to_string(width) + " x " + std::to_string(height));
 }
