@@ -57,6 +57,7 @@
 // - The file size field and the image size field are ignored; the real file size counts.
 #include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
+#include "platform/Simd.h"
 #include "platform/TBitmap.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -229,6 +231,70 @@ void ExpandIndexedRow(const uint8_t* source, uint8_t* target, int width, uint32_
     }
   }
   if (seen & kBadIndex) NotValid();
+}
+
+// 1-bit rows through a table: each byte of the file gives the 24 bytes of its
+// 8 pixels at once. Only made when both palette entries exist; a one-colour
+// table goes through ExpandIndexedRow, which refuses the missing index.
+class TOneBitRows {
+ public:
+  explicit TOneBitRows(const TPalette& palette) {
+    for (int byte = 0; byte < 256; ++byte) {
+      uint8_t* pixels = table_[size_t(byte)].data();
+      for (int k = 0; k < 8; ++k) Put3(pixels + 3 * k, palette[size_t((byte >> (7 - k)) & 1)]);
+    }
+  }
+  void Expand(const uint8_t* source, uint8_t* target, int width) const {
+    const int whole = width / 8;
+    for (int i = 0; i < whole; ++i) std::memcpy(target + 24 * size_t(i), table_[source[i]].data(), 24);
+    if (width % 8 != 0) {
+      std::memcpy(target + 24 * size_t(whole), table_[source[whole]].data(), 3 * size_t(width % 8));
+    }
+  }
+
+ private:
+  std::array<std::array<uint8_t, 24>, 256> table_;
+};
+
+// 32-bit pixels blue, green, red, unused into 24-bit ones: the first three
+// bytes of each.
+void CopyStandard32Plain(const uint8_t* source, uint8_t* target, int width) {
+  for (int x = 0; x + 1 < width; ++x) std::memcpy(target + 3 * size_t(x), source + 4 * size_t(x), 4);
+  std::memcpy(target + 3 * size_t(width - 1), source + 4 * size_t(width - 1), 3);
+}
+
+#ifdef VELMORA_SSSE3
+// The first three bytes of each of the 4 pixels at p, in the low 12 bytes.
+VELMORA_TARGET_SSSE3 inline __m128i PackFour(const uint8_t* p) {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), pack);
+}
+
+// 16 pixels a step: four shuffles pack 64 bytes into 48.
+VELMORA_TARGET_SSSE3 void CopyStandard32Ssse3(const uint8_t* source, uint8_t* target, int width) {
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const uint8_t* in = source + 4 * size_t(x);
+    const __m128i a = PackFour(in), b = PackFour(in + 16), c = PackFour(in + 32), d = PackFour(in + 48);
+    uint8_t* out = target + 3 * size_t(x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                     _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+  }
+  if (x < width) CopyStandard32Plain(source + 4 * size_t(x), target + 3 * size_t(x), width - x);
+}
+#endif
+
+void CopyStandard32(const uint8_t* source, uint8_t* target, int width) {
+#ifdef VELMORA_SSSE3
+  if (UseSsse3()) {
+    CopyStandard32Ssse3(source, target, width);
+    return;
+  }
+#endif
+  CopyStandard32Plain(source, target, width);
 }
 
 // One channel of a bit-field pixel, widened to 8 bits.
@@ -417,6 +483,22 @@ TBitmap ReadUncompressed(TBmpInput& in, const THeader& header, const TPalette& p
 
   // Other depths: read blocks of whole rows and convert each.
   std::vector<uint8_t> storage;
+  // 1-bit through a table where both colours exist.
+  std::unique_ptr<TOneBitRows> oneBit;
+  if (header.bits == 1 && !(palette[0] & kBadIndex) && !(palette[1] & kBadIndex)) {
+    oneBit = std::make_unique<TOneBitRows>(palette);
+  }
+  // 32 bits whose masks are whole bytes (the standard blue, green, red and
+  // their like) are byte copies: the byte of each channel, no widening.
+  std::array<int, 3> byteOf{-1, -1, -1};  // blue, green, red
+  bool wholeBytes = header.bits == 32;
+  for (int c = 0; c < 3 && wholeBytes; ++c) {
+    const uint32_t mask = header.masks[size_t(2 - c)];
+    const int shift = mask == 0 ? 0 : std::countr_zero(mask);
+    wholeBytes = mask != 0 && shift % 8 == 0 && mask == (0xFFu << shift);
+    byteOf[size_t(c)] = shift / 8;
+  }
+  const bool standard32 = wholeBytes && byteOf == std::array<int, 3>{0, 1, 2};
   const int rowsPerBlock = int(std::clamp<uint64_t>((uint64_t(1) << 20) / rowBytes, 1, uint64_t(height)));
   std::array<TChannel, 3> channels{TChannel(header.masks[2]), TChannel(header.masks[1]),
                                    TChannel(header.masks[0])};  // blue, green, red
@@ -426,8 +508,17 @@ TBitmap ReadUncompressed(TBmpInput& in, const THeader& header, const TPalette& p
     for (int r = 0; r < rows; ++r) {
       const uint8_t* source = block + size_t(r) * size_t(rowBytes);
       uint8_t* target = rowAt(first + r);
-      if (header.bits <= 8) {
+      if (oneBit != nullptr) {
+        oneBit->Expand(source, target, width);
+      } else if (header.bits <= 8) {
         ExpandIndexedRow(source, target, width, header.bits, palette);
+      } else if (standard32) {
+        CopyStandard32(source, target, width);
+      } else if (wholeBytes) {
+        for (int x = 0; x < width; ++x) {
+          const uint8_t* pixel = source + 4 * size_t(x);
+          for (int c = 0; c < 3; ++c) target[3 * size_t(x) + size_t(c)] = pixel[byteOf[size_t(c)]];
+        }
       } else if (header.bits == 16) {
         for (int x = 0; x < width; ++x) {
           const uint32_t pixel = Le16(source + 2 * size_t(x));
