@@ -196,11 +196,56 @@ inline void Put4(uint8_t* target, uint32_t colour) {
   }
 }
 
-// count pixels of one colour.
+// count pixels of one colour, count > 0; writes nothing past them.
 inline void Fill(uint8_t* target, int count, uint32_t colour) {
   for (int i = 0; i < count - 1; ++i) Put4(target + 3 * size_t(i), colour);
   Put3(target + 3 * size_t(count - 1), colour);
 }
+
+// Four pixels a, b, c, d (blue, green, red in the low bytes) as the three
+// little-endian words of their 12 bytes.
+struct TFourPixels {
+  TFourPixels(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+      : w0(a | b << 24), w1(b >> 8 | c << 16), w2(c >> 16 | d << 8) {}
+  uint32_t w0, w1, w2;
+};
+
+// The RLE codes' pixels where the row has room past them: the four-pixel
+// pattern repeated over count pixels rounded up to a whole step (4 pixels, or
+// 16 on the vector path), so that a run costs a step or two rather than a
+// loop of unpredictable length. What lands past the run is overwritten by
+// the codes that follow: the cursor only moves forward and every pixel of a
+// row is written before the row ends.
+inline void PutWords(uint8_t* target, const TFourPixels& four) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(target, &four.w0, 4);
+    std::memcpy(target + 4, &four.w1, 4);
+    std::memcpy(target + 8, &four.w2, 4);
+  } else {
+    for (int k = 0; k < 4; ++k) target[k] = uint8_t(four.w0 >> (8 * k));
+    for (int k = 0; k < 4; ++k) target[4 + k] = uint8_t(four.w1 >> (8 * k));
+    for (int k = 0; k < 4; ++k) target[8 + k] = uint8_t(four.w2 >> (8 * k));
+  }
+}
+
+inline void RepeatPlain(uint8_t* target, int count, const TFourPixels& four) {
+  for (int i = 0; i < count; i += 4) PutWords(target + 3 * size_t(i), four);
+}
+
+#ifdef VELMORA_SSSE3
+VELMORA_TARGET_SSSE3 void RepeatSsse3(uint8_t* target, int count, const TFourPixels& four) {
+  const int w0 = int(four.w0), w1 = int(four.w1), w2 = int(four.w2);
+  const __m128i v0 = _mm_setr_epi32(w0, w1, w2, w0);
+  const __m128i v1 = _mm_setr_epi32(w1, w2, w0, w1);
+  const __m128i v2 = _mm_setr_epi32(w2, w0, w1, w2);
+  for (int i = 0; i < count; i += 16) {
+    uint8_t* out = target + 3 * size_t(i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), v1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), v2);
+  }
+}
+#endif
 
 // Palette formats, one row: indexes of `bits` bits from source into 24-bit pixels.
 void ExpandIndexedRow(const uint8_t* source, uint8_t* target, int width, uint32_t bits,
@@ -546,6 +591,12 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
 
   TBitmap bitmap = TBitmap::ForOverwrite(width, height);
   const bool rle4 = header.compression == kBiRle4;
+  // With every index of the format in the table, no index needs checking, and
+  // whole steps of pixels may be written from indexes read past a run's end.
+  bool fullTable = true;
+  for (int i = 0; i < (rle4 ? 16 : 256); ++i) fullTable = fullTable && !(palette[size_t(i)] & kBadIndex);
+  const bool vector = UseSsse3();
+  const int step = vector ? 16 : 4;
   const auto colour = [&](uint32_t index) {
     const uint32_t c = palette[index];
     if (c & kBadIndex) NotValid();
@@ -557,6 +608,22 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
   int x = 0;
   int y = 0;  // counted from the bottom row
   const auto target = [&] { return bitmap.ScanLine(height - 1 - y) + 3 * size_t(x); };
+  // count pixels at the cursor from a four-pixel pattern; a whole number of
+  // steps where the row has room, exactly count pixels otherwise.
+  const auto repeat = [&](uint8_t* out, int count, const TFourPixels& four, uint32_t first, uint32_t second) {
+    if (x + (count + step - 1) / step * step <= width) {
+#ifdef VELMORA_SSSE3
+      if (vector) {
+        RepeatSsse3(out, count, four);
+        return;
+      }
+#endif
+      RepeatPlain(out, count, four);
+      return;
+    }
+    for (int i = 0; i < count - 1; ++i) Put4(out + 3 * size_t(i), (i & 1) ? second : first);
+    Put3(out + 3 * size_t(count - 1), ((count - 1) & 1) ? second : first);
+  };
   const auto skipTo = [&](int toX, int toY) {
     for (int row = y; row <= toY && row < height; ++row) {
       const int from = row == y ? x : 0;
@@ -581,10 +648,11 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
       if (kept > 0) {
         uint8_t* out = target();
         if (rle4) {
-          const uint32_t pair[2] = {colour(value >> 4), kept > 1 ? colour(value & 15) : 0};
-          for (int i = 0; i < kept; ++i) Put3(out + 3 * size_t(i), pair[i & 1]);
+          const uint32_t a = colour(value >> 4), b = kept > 1 ? colour(value & 15) : a;
+          repeat(out, kept, TFourPixels(a, b, a, b), a, b);
         } else {
-          Fill(out, kept, colour(value));
+          const uint32_t c = colour(value);
+          repeat(out, kept, TFourPixels(c, c, c, c), c, c);
         }
         x += kept;
       }
@@ -607,11 +675,47 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
       if (size - p < bytes) ReadError();
       if (y >= height) NotValid();
       const int kept = std::min(run, width - x);  // as for a run: past the row end is dropped
-      uint8_t* out = target();
-      for (int i = 0; i < kept; ++i) {
-        const uint8_t byte = stream[p + (rle4 ? size_t(i) / 2 : size_t(i))];
-        const uint32_t index = rle4 ? ((i & 1) ? (byte & 15) : (byte >> 4)) : byte;
-        Put3(out + 3 * size_t(i), colour(index));
+      if (kept > 0) {
+        // Each pixel's 4-byte store reaches into the next, which overwrites it;
+        // the last one is 3 bytes. An index beyond the table is refused once the
+        // run is written (the bitmap is dropped then).
+        uint8_t* out = target();
+        const uint8_t* indexes = stream + p;
+        uint32_t seen = 0;
+        const int whole = (kept + 3) / 4 * 4;  // pixels in steps of 4
+        const size_t read = rle4 ? size_t(whole) / 2 : size_t(whole);
+        if (fullTable && x + whole < width && read <= size - p) {
+          // Steps of 4 pixels of 4-byte stores: the last reaches one byte into
+          // the pixel after the step, which the row still has.
+          for (int i = 0; i < whole; i += 4) {
+            uint32_t c[4];
+            for (int k = 0; k < 4; ++k) {
+              c[k] = rle4 ? palette[((i + k) & 1) ? (indexes[(i + k) / 2] & 15) : (indexes[(i + k) / 2] >> 4)]
+                          : palette[indexes[i + k]];
+            }
+            PutWords(out + 3 * size_t(i), TFourPixels(c[0], c[1], c[2], c[3]));
+          }
+        } else if (rle4) {
+          for (int i = 0; i < kept - 1; ++i) {
+            const uint32_t c = palette[(i & 1) ? (indexes[i / 2] & 15) : (indexes[i / 2] >> 4)];
+            seen |= c;
+            Put4(out + 3 * size_t(i), c);
+          }
+          const int i = kept - 1;
+          const uint32_t c = palette[(i & 1) ? (indexes[i / 2] & 15) : (indexes[i / 2] >> 4)];
+          seen |= c;
+          Put3(out + 3 * size_t(i), c);
+        } else {
+          for (int i = 0; i < kept - 1; ++i) {
+            const uint32_t c = palette[indexes[i]];
+            seen |= c;
+            Put4(out + 3 * size_t(i), c);
+          }
+          const uint32_t c = palette[indexes[kept - 1]];
+          seen |= c;
+          Put3(out + 3 * size_t(kept - 1), c);
+        }
+        if (seen & kBadIndex) NotValid();
       }
       x += kept;
       p += std::min(bytes + (bytes & 1), size - p);
