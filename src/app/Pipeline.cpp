@@ -114,6 +114,7 @@ void LoadSource(const std::string& path) {
   // picture still shown, so a later save never writes one picture's data
   // under another's name.
   CurrentFile = path;
+  Form1->Original->PictureChanged();
   Recompute();
 }
 
@@ -136,7 +137,12 @@ void Recompute() {
   }
   Form1->BrightValue->SetCaption(OffsetText(Form1->Bright));
   Form1->ContrastValue->SetCaption(OffsetText(Form1->Contrast));
-  Form1->Repaint();
+  // Only what a recompute changes is painted again, at once: the derived
+  // images and the value labels (Original too after a load).
+  for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
+    image->PictureChanged();
+  }
+  Form1->Update();
 }
 
 void MakeGray() {

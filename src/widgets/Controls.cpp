@@ -61,7 +61,7 @@ TGraphicControl::~TGraphicControl() {
 
 void TGraphicControl::Invalidate() {
   if (form_ != nullptr && form_->Handle() != nullptr) {
-    form_->Handle()->update(bounds_.united(paintedBounds_));
+    form_->InvalidateArea(bounds_.united(paintedBounds_));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/ExtCtrls.h"
 
+#include "widgets/Forms.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -11,20 +13,37 @@ TPicture::TPicture(std::unique_ptr<TBitmap> bitmap) : Bitmap(bitmap.get()), owne
 
 TImage::TImage(TComponent* owner) : TGraphicControl(owner), Picture(new TPicture), picture_(Picture) {}
 
+void TImage::PictureChanged() {
+  shown_ = false;
+  Invalidate();
+}
+
 void TImage::Paint(QPainter& painter) {
   const TBitmap& bitmap = *Picture->Bitmap;
   if (bitmap.Empty()) {
     return;
   }
-  // Only the part that fits is drawn: a QImage over the bitmap's own rows,
-  // cut to the control's size, so a huge picture costs no more than a small one.
+  // Only the part that fits is drawn, so a huge picture costs no more than a
+  // small one.
   const int width = std::min(bitmap.Width(), Width());
   const int height = std::min(bitmap.Height(), Height());
   if (width <= 0 || height <= 0) {
     return;
   }
-  const QImage rows(bitmap.ScanLine(0), width, height, qsizetype(bitmap.Stride()), QImage::Format_BGR888);
-  painter.drawImage(QPoint(Left(), Top()), rows);
+  const uint64_t repaint = ParentForm() != nullptr ? ParentForm()->WholeRepaints() : 0;
+  if (!shown_ || shownRows_ != bitmap.ScanLine(0) || shownWidth_ != bitmap.Width() ||
+      shownHeight_ != bitmap.Height() || shownRepaint_ != repaint || display_.Width() != width ||
+      display_.Height() != height) {
+    display_.Update(bitmap, width, height);
+    shownRows_ = bitmap.ScanLine(0);
+    shownWidth_ = bitmap.Width();
+    shownHeight_ = bitmap.Height();
+    shownRepaint_ = repaint;
+    shown_ = true;
+  }
+  const QImage pixels(reinterpret_cast<const uchar*>(display_.Pixels()), width, height, qsizetype(width) * 4,
+                      QImage::Format_RGB32);
+  painter.drawImage(QPoint(Left(), Top()), pixels);
 }
 
 TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {}

@@ -199,13 +199,33 @@ bool TForm::CloseRequested() {
   return true;
 }
 
-void TForm::Repaint() { window_->repaint(); }
+void TForm::Repaint() {
+  ++wholeRepaints_;
+  window_->repaint();
+}
 
-void TForm::Invalidate() { window_->update(); }
+void TForm::Invalidate() {
+  ++wholeRepaints_;
+  window_->update();
+}
+
+void TForm::InvalidateArea(const QRect& area) {
+  pending_ += area;
+  window_->update(area);
+}
+
+// Painting the region synchronously leaves none of it for the update Qt has
+// posted.
+void TForm::Update() {
+  if (!pending_.isEmpty()) {
+    window_->repaint(pending_);
+  }
+}
 
 void TForm::AfterConstruction() { DispatchEvent(OnCreate, this); }
 
 void TForm::PaintClient(QPainter& painter, const QRect& area) {
+  pending_ -= area;
   painter.fillRect(area, ToQColor(color_));
   for (TGraphicControl* control : graphics_) {
     if (control->Visible() && control->BoundsRect().intersects(area)) {

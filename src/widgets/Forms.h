@@ -17,6 +17,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QRegion>
 
 #include <memory>
 #include <new>
@@ -92,6 +93,12 @@ class TForm : public TComponent {
   void Repaint();
   // Paints the whole client area at the next paint.
   void Invalidate();
+  // Paints now, before returning, what graphic controls asked for since the
+  // last paint; nothing when none did.
+  void Update();
+  // How many whole-area repaints were asked for: images make their display
+  // pixels again at each, as bitmaps written in place may have changed.
+  uint64_t WholeRepaints() const { return wholeRepaints_; }
 
   // Run once by TApplication::CreateForm when the form and all its controls
   // exist: raises OnCreate through the dispatch wrapper.
@@ -102,6 +109,7 @@ class TForm : public TComponent {
   friend class TFormWindow;
   friend class TApplication;
   void PaintClient(QPainter& painter, const QRect& area);
+  void InvalidateArea(const QRect& area);
   bool DialogKey(int key);
   bool CloseRequested();  // false: the close is refused (a modal form hides itself)
   void UpdateWindowFlags();
@@ -119,6 +127,8 @@ class TForm : public TComponent {
   bool shownBefore_ = false;
   bool dialogWindow_ = false;
   int modalResult_ = mrNone;
+  uint64_t wholeRepaints_ = 0;
+  QRegion pending_;  // asked for by graphic controls, not painted yet
   QEventLoop* modalLoop_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QPaintEvent>
 
 #include <unistd.h>
 
@@ -45,17 +46,25 @@ inline TBitmap Pattern(int width, int height, int seed = 0) {
   });
 }
 
-// Counts the paints of a widget.
+// Counts the paints of a widget, or of part of it.
 class TPaintCounter : public QObject {
  public:
-  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  // Counts the paints of widget that reach area (every paint where area is
+  // empty).
+  explicit TPaintCounter(QWidget* widget, QRect area = {}) : area_(area) { widget->installEventFilter(this); }
   int count = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
+    if (event->type() == QEvent::Paint &&
+        (area_.isEmpty() || static_cast<QPaintEvent*>(event)->region().intersects(area_))) {
+      ++count;
+    }
     return false;
   }
+
+ private:
+  QRect area_;
 };
 
 class TMainWindowTest : public ::testing::Test {

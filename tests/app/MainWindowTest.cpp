@@ -63,6 +63,9 @@ bool ColumnsWhite(const TBitmap& bitmap, int from, int to) {
   return true;
 }
 
+// Where the grayscale picture is shown.
+const QRect kGrayBox(616, 24, 256, 192);
+
 QColor PixelOf(const TBitmap& bitmap, int x, int y) {
   const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
   return QColor(p[2], p[1], p[0]);
@@ -170,8 +173,10 @@ TEST_F(TMainWindowTest, ResetRecomputesOnceForEverySliderItMovesAndOnceMore) {
   for (const auto& c : cases) {
     Form1->Bright->SetPosition(c.bright);
     Form1->Contrast->SetPosition(c.contrast);
-    // Every recompute ends in an immediate repaint of the window.
-    TPaintCounter paints(Form1->Handle());
+    // Every recompute ends in an immediate repaint of the window where it
+    // changed: the grayscale box among them. (A slider's own paint also paints
+    // the window beneath it.)
+    TPaintCounter paints(Form1->Handle(), kGrayBox);
     Form1->Reset->Click();
     EXPECT_EQ(paints.count, c.recomputes) << c.bright << " " << c.contrast;
     EXPECT_EQ(Form1->Bright->Position(), 250);
@@ -184,7 +189,7 @@ TEST_F(TMainWindowTest, EverySliderReportRecomputesAtOnce) {
   Write("a.bmp", Pattern(24, 6));
   Start();
   Show();
-  TPaintCounter paints(Form1->Handle());
+  TPaintCounter paints(Form1->Handle(), kGrayBox);
   QWidget* contrast = Form1->Contrast->Handle();
   // A key: its press moves by 1, its release repeats the position.
   QTest::keyPress(contrast, Qt::Key_Left);
@@ -222,6 +227,29 @@ TEST_F(TMainWindowTest, EachPictureOfOneSizeIsConvertedFromItsOwnPixels) {
     ExpectPipelineOutput();
   }
   EXPECT_TRUE(errors.Boxes().empty());
+}
+
+// A slider step paints again what it changed, at once and as it is now, and
+// leaves the original's box alone.
+TEST_F(TMainWindowTest, SliderStepRepaintsTheConvertedBoxesOnly) {
+  const TBitmap picture = Pattern(300, 200);
+  Write("a.bmp", picture);
+  Start();
+  Show();
+  TPaintCounter original(Form1->Handle(), QRect(320, 24, 256, 192));
+  TPaintCounter converted(Form1->Handle(), QRect(320, 280, 256, 192));
+  const TBitmap grayBefore = Bitmap(Form1->Gray);
+  Form1->Contrast->SetPosition(400);
+  EXPECT_EQ(original.count, 0);
+  EXPECT_EQ(converted.count, 1);
+  ASSERT_FALSE(Bitmap(Form1->Gray) == grayBefore);
+  const QImage shot = Form1->Handle()->grab().toImage();
+  for (auto [x, y] : {std::pair{0, 0}, {255, 191}, {100, 77}, {31, 150}}) {
+    EXPECT_EQ(shot.pixelColor(320 + x, 24 + y), PixelOf(picture, x, y)) << x << "," << y;
+    EXPECT_EQ(shot.pixelColor(616 + x, 24 + y), PixelOf(Bitmap(Form1->Gray), x, y)) << x << "," << y;
+    EXPECT_EQ(shot.pixelColor(320 + x, 280 + y), PixelOf(Bitmap(Form1->ZX), x, y)) << x << "," << y;
+    EXPECT_EQ(shot.pixelColor(616 + x, 280 + y), PixelOf(Bitmap(Form1->ZX2), x, y)) << x << "," << y;
+  }
 }
 
 TEST_F(TMainWindowTest, RecomputeLeavesImagesOfUnequalSizesAlone) {
