@@ -96,12 +96,12 @@ struct TConversion {
     // paths' whole steps.
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(width) + (streaming ? rowBytes : 0) + 16]);
     uint8_t* values = buffer.get();
-    uint8_t* row = values + width;
     for (int y = bands.First(band); y < bands.First(band + 1); ++y) {
       FinalGrayValues(source.ScanLine(y), width, tables, vector, values);
       const auto write = [&](TBitmap& image, size_t bytes, const auto& make) {
 #ifdef VELMORA_SSSE3
         if (streaming) {
+          uint8_t* row = values + width;
           make(row);
           StreamCopy(image.ScanLine(y), row, bytes);
           return;
