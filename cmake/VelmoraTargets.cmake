@@ -3,8 +3,9 @@
 include_guard(GLOBAL)
 
 # velmora_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [GUI] [FILTER <expr>])
-# A GoogleTest program registered with CTest. GUI tests link velmora_gui, run on
-# Qt's offscreen platform and carry the label "gui" (ctest -L gui / -LE gui).
+# A GoogleTest program registered with CTest. GUI tests link velmora_gui and the
+# back end's test driver, run on Qt's offscreen platform (or on Win32 under
+# Wine) and carry the label "gui" (ctest -L gui / -LE gui).
 # FILTER: only the tests that match this GoogleTest filter are registered (the
 # others are registered by the caller, in a setting of their own).
 function(velmora_add_test)
@@ -27,8 +28,11 @@ function(velmora_add_test)
   set(env "")
   set(labels core)
   if(ARG_GUI)
-    target_link_libraries(${target} PRIVATE velmora_gui Qt6::Test)
-    set(env "QT_QPA_PLATFORM=offscreen")
+    # The driver of the back end built (tests/widgets/Driver.h).
+    target_link_libraries(${target} PRIVATE velmora_gui_driver)
+    if(NOT WIN32)
+      set(env "QT_QPA_PLATFORM=offscreen")
+    endif()
     set(labels gui)
   else()
     target_link_libraries(${target} PRIVATE velmora_core)

@@ -5,7 +5,8 @@ cells as the program converts pictures (each cell takes the level values of
 its darkest and brightest pixel, split at the cell's mean).
 
 Writes window-icon.xpm (16 x 16) and program-icon.xpm (32 x 32), compiled into
-the program, and dapplework-16.png, dapplework-32.png for the desktop. Each
+the program, dapplework-16.png, dapplework-32.png for the desktop, and
+dapplework.ico (both sizes) for the Windows executable's icon resource. Each
 uses at most 16 colours. Run it from anywhere: python3 data/make-icons.py
 """
 import os
@@ -101,7 +102,31 @@ def write_png(path, pixels):
         f.write(chunk(b"IEND", b""))
 
 
+def ico_image(pixels):
+    """One icon image: a 24-bit bottom-up bitmap and its (all opaque) mask."""
+    size = len(pixels)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 24, 0, 0, 0, 0, 0, 0)
+    colour = b"".join(bytes(v for p in row for v in p[::-1]) for row in reversed(pixels))  # blue, green, red
+    mask_row = (size + 31) // 32 * 4
+    return header + colour + b"\0" * (mask_row * size)
+
+
+def write_ico(path, images):
+    entries, data = b"", b""
+    offset = 6 + 16 * len(images)
+    for pixels in images:
+        image = ico_image(pixels)
+        size = len(pixels)
+        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 24, len(image), offset + len(data))
+        data += image
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 1, len(images)) + entries + data)
+
+
+icons = []
 for size, name, xpm in ((16, "window_icon_xpm", "window-icon.xpm"), (32, "program_icon_xpm", "program-icon.xpm")):
     pixels = draw(size)
     write_xpm(os.path.join(HERE, xpm), name, pixels)
     write_png(os.path.join(HERE, f"dapplework-{size}.png"), pixels)
+    icons.append(pixels)
+write_ico(os.path.join(HERE, "dapplework.ico"), icons)

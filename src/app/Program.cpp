@@ -4,10 +4,6 @@
 #include "app/Chandir.h"
 #include "app/main.h"
 
-#include <QApplication>
-#include <QIcon>
-#include <QPixmap>
-
 #include <exception>
 
 #include "data/program-icon.xpm"
@@ -16,7 +12,7 @@ int main(int argc, char** argv) {
   TApplication application(argc, argv);
   try {
     Application->Initialize();
-    QApplication::setWindowIcon(QIcon(QPixmap(program_icon_xpm)));
+    Application->SetIcon(TIcon(program_icon_xpm));
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Application->Run();

@@ -4,9 +4,6 @@
 #include "app/Pipeline.h"
 #include "app/Save.h"
 
-#include <QIcon>
-#include <QPixmap>
-
 #include "data/window-icon.xpm"
 
 TForm1* Form1 = nullptr;
@@ -85,7 +82,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   SetPosition(poScreenCenter);
   SetColor(clBtnFace);
   SetFont({"MS Sans Serif", 11, false, clWindowText});
-  SetIcon(QIcon(QPixmap(window_icon_xpm)));
+  SetIcon(TIcon(window_icon_xpm));
 
   Original = NewImage(this, 320, 24);
   Gray = NewImage(this, 616, 24);

@@ -78,7 +78,7 @@ VELMORA_TARGET_SSSE3 void StreamCopy(uint8_t* to, const uint8_t* from, size_t si
 VELMORA_TARGET_SSSE3 void StoreFence() { _mm_sfence(); }
 #endif
 
-struct TConversion {
+struct TBandConversion {
   const TBitmap& source;
   TBitmap& gray;
   TBitmap& meanSplit;
@@ -208,7 +208,7 @@ void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, 
   }
   SetStretch(tables, int(sum / (uint64_t(width) * uint64_t(height))), contrast);
 
-  const TConversion conversion{
+  const TBandConversion conversion{
       source, gray,  meanSplit, dominant,
       tables, bands, vector,    vector && gray.Stride() * size_t(height) > kStreamingBytes};
   auto convert = [&conversion](int band) { conversion.Band(band); };

@@ -8,7 +8,7 @@
 
 struct TDirectoryEntry {
   std::string name;  // the entry's name as bytes, no directory
-  bool isDirectory;  // after following a symbolic link
+  bool isDirectory;  // on POSIX after following a symbolic link; on Windows as the search reports it
   uint64_t size;     // bytes; 0 for directories
 };
 

@@ -1,11 +1,5 @@
 #include "widgets/Classes.h"
 
-#include <QApplication>
-#include <QColor>
-#include <QFont>
-#include <QFontDatabase>
-#include <QPalette>
-
 #include <algorithm>
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
@@ -28,40 +22,15 @@ void TComponent::DestroyComponents() {
   }
 }
 
-QColor ToQColor(TColor color) {
-  const QPalette palette = QApplication::palette();
-  switch (color) {
-    case clBtnFace:
-      return palette.color(QPalette::Window);
-    case clWindow:
-      return palette.color(QPalette::Base);
-    case clWindowText:
-      return palette.color(QPalette::WindowText);
-    case clBtnShadow:
-      return palette.color(QPalette::Dark);
-    case clBtnHighlight:
-      return palette.color(QPalette::Light);
-    case clWhite:
-      return Qt::white;
-    case clBlack:
-      return Qt::black;
-  }
-  return Qt::black;
+TRect TRect::Intersected(const TRect& other) const {
+  const TRect cut{std::max(Left, other.Left), std::max(Top, other.Top), std::min(Right, other.Right),
+                  std::min(Bottom, other.Bottom)};
+  return cut.Empty() ? TRect{} : cut;
 }
 
-QFont ToQFont(const TFont& font) {
-  // Liberation Sans keeps Arial's metrics, the nearest of the free faces to
-  // the designed one; fontconfig supplies a sans-serif face if none is present.
-  QStringList families{QString::fromStdString(font.Name)};
-  for (const char* fallback : {"Microsoft Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"}) {
-    if (!families.contains(QString::fromLatin1(fallback))) {
-      families << QString::fromLatin1(fallback);
-    }
-  }
-  QFont result;
-  result.setFamilies(families);
-  result.setStyleHint(QFont::SansSerif);
-  result.setPixelSize(font.Height);
-  result.setBold(font.Bold);
-  return result;
+TRect TRect::United(const TRect& other) const {
+  if (Empty()) return other;
+  if (other.Empty()) return *this;
+  return {std::min(Left, other.Left), std::min(Top, other.Top), std::max(Right, other.Right),
+          std::max(Bottom, other.Bottom)};
 }

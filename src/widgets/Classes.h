@@ -1,14 +1,21 @@
 // The roots of the class library's window half: TObject, TComponent (ownership:
-// an owner destroys the components it owns, newest first), events, colours and
-// fonts.
+// an owner destroys the components it owns, newest first), events, points and
+// rectangles, colours, fonts, icons and the native handles of the back end
+// (Qt on Linux and macOS, Win32 on Windows).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class QFont;
-class QColor;
+// What the window system knows a window by: a Qt widget, or a Win32 window.
+#ifdef _WIN32
+struct HWND__;
+using THandle = HWND__*;
+#else
+class QWidget;
+using THandle = QWidget*;
+#endif
 
 class TObject {
  public:
@@ -43,8 +50,39 @@ class TComponent : public TObject {
 // An event handler: called with the control that raised it.
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+// Right and Bottom are the first column and row outside the rectangle.
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  TPoint TopLeft() const { return {Left, Top}; }
+  TPoint CenterPoint() const { return {(Left + Right) / 2, (Top + Bottom) / 2}; }
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
+  bool Intersects(const TRect& other) const { return !Intersected(other).Empty(); }
+  TRect Intersected(const TRect& other) const;
+  // The smallest rectangle holding both; an empty one adds nothing.
+  TRect United(const TRect& other) const;
+  bool operator==(const TRect&) const = default;
+};
+
+inline TRect Bounds(int left, int top, int width, int height) {
+  return {left, top, left + width, top + height};
+}
+
 enum TColor { clBtnFace, clWindow, clWindowText, clBtnShadow, clBtnHighlight, clWhite, clBlack };
-QColor ToQColor(TColor color);
+// The colour as the system shows it now, as 0xRRGGBB.
+unsigned ColorToRGB(TColor color);
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
@@ -55,5 +93,17 @@ struct TFont {
   bool Bold = false;
   TColor Color = clWindowText;
 };
-// The named face where it is installed, else a sans-serif face at the same pixel height.
-QFont ToQFont(const TFont& font);
+
+// A window's or the program's icon, drawn from an XPM picture compiled into
+// the program (the pictures data/make-icons.py writes: one character a pixel,
+// colours as #RRGGBB or None).
+class TIcon {
+ public:
+  TIcon() = default;
+  explicit TIcon(const char* const* xpm) : xpm_(xpm) {}
+  const char* const* Xpm() const { return xpm_; }
+  bool Empty() const { return xpm_ == nullptr; }
+
+ private:
+  const char* const* xpm_ = nullptr;
+};

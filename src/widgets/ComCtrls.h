@@ -19,6 +19,7 @@ enum TTickStyle { tsNone, tsAuto, tsManual };
 class TTrackBar : public TWinControl {
  public:
   explicit TTrackBar(TComponent* owner);
+  ~TTrackBar() override;
 
   int Position() const;
   void SetPosition(int position);

@@ -2,8 +2,6 @@
 
 #include "widgets/Forms.h"
 
-#include <QWidget>
-
 #include <algorithm>
 
 namespace {
@@ -24,7 +22,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), form_(FormOf(owner)) 
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  bounds_ = QRect(left, top, std::max(width, 0), std::max(height, 0));
+  bounds_ = Bounds(left, top, std::max(width, 0), std::max(height, 0));
   Changed();
 }
 
@@ -60,61 +58,12 @@ TGraphicControl::~TGraphicControl() {
 }
 
 void TGraphicControl::Invalidate() {
-  if (form_ != nullptr && form_->Handle() != nullptr) {
-    form_->InvalidateArea(bounds_.united(paintedBounds_));
+  if (form_ != nullptr) {
+    form_->InvalidateArea(bounds_.United(paintedBounds_));
   }
 }
 
 void TGraphicControl::Changed() {
   Invalidate();
   paintedBounds_ = bounds_;
-}
-
-// --- TWinControl
-
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
-
-TWinControl::~TWinControl() { delete handle_.data(); }
-
-void TWinControl::SetHandle(QWidget* widget) {
-  handle_ = widget;
-  if (form_ != nullptr) {
-    widget->setParent(form_->Handle());
-  }
-  ApplyFocusPolicy();
-  Changed();
-  widget->setVisible(visible_);
-}
-
-void TWinControl::Changed() {
-  if (handle_ == nullptr) {
-    return;
-  }
-  handle_->setGeometry(bounds_);
-  handle_->setEnabled(enabled_);
-  handle_->setFont(ToQFont(font_));
-  if (handle_->parentWidget() != nullptr) {
-    handle_->setVisible(visible_);
-  }
-}
-
-void TWinControl::SetTabStop(bool tabStop) {
-  tabStop_ = tabStop;
-  ApplyFocusPolicy();
-}
-
-void TWinControl::ApplyFocusPolicy() {
-  if (handle_ != nullptr) {
-    handle_->setFocusPolicy(tabStop_ ? Qt::StrongFocus : Qt::ClickFocus);
-  }
-}
-
-void TWinControl::SetFocus() {
-  if (handle_ != nullptr) {
-    handle_->setFocus(Qt::OtherFocusReason);
-  }
-}
-
-bool TWinControl::Focused() const {
-  return handle_ != nullptr && handle_->window()->focusWidget() == handle_.data();
 }

@@ -1,19 +1,16 @@
 // Controls: everything placed on a form. A TGraphicControl has no window of
 // its own and is painted by its form, in creation order, inside the form's one
-// composed paint (images, frames, labels). A TWinControl wraps a Qt widget,
-// which paints itself and may take the keyboard focus.
+// composed paint (images, frames, labels). A TWinControl wraps a window of the
+// system (a Qt widget, a Win32 control), which paints itself and may take the
+// keyboard focus.
 //
 // A control lives on the form that owns it; positions are pixels in that
 // form's client area.
 #pragma once
 
 #include "widgets/Classes.h"
+#include "widgets/Graphics.h"
 
-#include <QPointer>
-#include <QRect>
-#include <QWidget>
-
-class QPainter;
 class TForm;
 
 class TControl : public TComponent {
@@ -21,11 +18,11 @@ class TControl : public TComponent {
   explicit TControl(TComponent* owner);
 
   void SetBounds(int left, int top, int width, int height);
-  int Left() const { return bounds_.x(); }
-  int Top() const { return bounds_.y(); }
-  int Width() const { return bounds_.width(); }
-  int Height() const { return bounds_.height(); }
-  QRect BoundsRect() const { return bounds_; }
+  int Left() const { return bounds_.Left; }
+  int Top() const { return bounds_.Top; }
+  int Width() const { return bounds_.Width(); }
+  int Height() const { return bounds_.Height(); }
+  TRect BoundsRect() const { return bounds_; }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -42,7 +39,7 @@ class TControl : public TComponent {
   virtual void Changed() = 0;  // bounds, visibility, enabled state or font changed
 
   TForm* form_;
-  QRect bounds_;
+  TRect bounds_;
   bool visible_ = true;
   bool enabled_ = true;
   TFont font_;
@@ -55,15 +52,15 @@ class TGraphicControl : public TControl {
 
   // Asks the form to paint the control's area again (at the next paint).
   void Invalidate();
-  // Draws the control; the painter is in client coordinates and clipped to
+  // Draws the control; the canvas is in client coordinates and clipped to
   // the control's bounds.
-  virtual void Paint(QPainter& painter) = 0;
+  virtual void Paint(TCanvas& canvas) = 0;
 
  protected:
   void Changed() override;
 
  private:
-  QRect paintedBounds_;
+  TRect paintedBounds_;
 };
 
 class TWinControl : public TControl {
@@ -71,8 +68,8 @@ class TWinControl : public TControl {
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
 
-  // The Qt widget behind the control (for tests and for the control's own code).
-  QWidget* Handle() const { return handle_; }
+  // The system's window behind the control (for tests and for the control's own code).
+  THandle Handle() const { return handle_; }
 
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool tabStop);
@@ -80,12 +77,12 @@ class TWinControl : public TControl {
   bool Focused() const;
 
  protected:
-  // Adopts widget as the control's window, placed on the form's client area.
-  void SetHandle(QWidget* widget);
+  // Adopts window as the control's, placed on the form's client area.
+  void SetHandle(THandle window);
   void Changed() override;
   virtual void ApplyFocusPolicy();
 
  private:
-  QPointer<QWidget> handle_;
+  THandle handle_ = nullptr;
   bool tabStop_ = true;
 };

@@ -1,13 +1,11 @@
 #include "widgets/ErrorBox.h"
 
-#include "widgets/Forms.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include "widgets/Native.h"
 
 namespace {
 TErrorBoxCapture* capture = nullptr;
-}
+std::string title;
+}  // namespace
 
 std::string ErrorBoxText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
@@ -36,24 +34,23 @@ std::string ApplicationTitleFor(const std::string& executablePath) {
   return name;
 }
 
-void ShowErrorBox(const std::string& message) {
-  std::string title;
-  if (Application != nullptr) {
-    title = Application->Title();
-  } else if (QCoreApplication::instance() != nullptr) {
-    title = ApplicationTitleFor(QCoreApplication::applicationFilePath().toStdString());
+std::string ApplicationTitle() {
+  if (!title.empty()) {
+    return title;
   }
+  const std::string path = ExecutablePath();
+  return path.empty() ? std::string() : ApplicationTitleFor(path);
+}
+
+void SetApplicationTitle(const std::string& newTitle) { title = newTitle; }
+
+void ShowErrorBox(const std::string& message) {
   const std::string text = ErrorBoxText(message);
   if (capture != nullptr) {
-    capture->boxes_.push_back({title, text});
+    capture->boxes_.push_back({ApplicationTitle(), text});
     return;
   }
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-    return;  // no window system to show it on
-  }
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(text),
-                  QMessageBox::Ok, QApplication::activeWindow());
-  box.exec();
+  ShowNativeErrorBox(ApplicationTitle(), text);
 }
 
 TErrorBoxCapture::TErrorBoxCapture() : previous_(capture) { capture = this; }

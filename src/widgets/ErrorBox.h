@@ -17,7 +17,14 @@ std::string ErrorBoxText(const std::string& message);
 // "C:\Tools\DAPPLEWORK.EXE" gives "Dapplework").
 std::string ApplicationTitleFor(const std::string& executablePath);
 
-// Shows message in the error box, titled with the application's title.
+// The title of every error box: what the application object sets (its Title),
+// else ApplicationTitleFor the running executable. The error box reads it here,
+// so it needs nothing of the forms.
+std::string ApplicationTitle();
+// Empty: back to the executable's name.
+void SetApplicationTitle(const std::string& title);
+
+// Shows message in the error box, titled with ApplicationTitle().
 void ShowErrorBox(const std::string& message);
 
 struct TErrorBoxRecord {

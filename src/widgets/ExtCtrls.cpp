@@ -1,9 +1,7 @@
 #include "widgets/ExtCtrls.h"
 
 #include "widgets/Forms.h"
-
-#include <QImage>
-#include <QPainter>
+#include "widgets/Graphics.h"
 
 #include <algorithm>
 
@@ -18,7 +16,7 @@ void TImage::PictureChanged() {
   Invalidate();
 }
 
-void TImage::Paint(QPainter& painter) {
+void TImage::Paint(TCanvas& canvas) {
   const TBitmap& bitmap = *Picture->Bitmap;
   if (bitmap.Empty()) {
     return;
@@ -35,15 +33,13 @@ void TImage::Paint(QPainter& painter) {
       shownHeight_ != bitmap.Height() || shownRepaint_ != repaint || display_.Width() != width ||
       display_.Height() != height) {
     display_.Update(bitmap, width, height);
+    shown_ = true;
     shownRows_ = bitmap.ScanLine(0);
     shownWidth_ = bitmap.Width();
     shownHeight_ = bitmap.Height();
     shownRepaint_ = repaint;
-    shown_ = true;
   }
-  const QImage pixels(reinterpret_cast<const uchar*>(display_.Pixels()), width, height, qsizetype(width) * 4,
-                      QImage::Format_RGB32);
-  painter.drawImage(QPoint(Left(), Top()), pixels);
+  canvas.DrawPixels(Left(), Top(), display_);
 }
 
 TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {}
@@ -58,21 +54,16 @@ void TBevel::SetStyle(TBevelStyle style) {
   Invalidate();
 }
 
-void TBevel::Paint(QPainter& painter) {
-  const QColor highlight = ToQColor(clBtnHighlight);
-  const QColor shadow = ToQColor(clBtnShadow);
-  const QColor topLeft = style_ == bsRaised ? highlight : shadow;
-  const QColor bottomRight = style_ == bsRaised ? shadow : highlight;
+void TBevel::Paint(TCanvas& canvas) {
+  const TColor topLeft = style_ == bsRaised ? clBtnHighlight : clBtnShadow;
+  const TColor bottomRight = style_ == bsRaised ? clBtnShadow : clBtnHighlight;
   const int x = Left(), y = Top(), w = Width(), h = Height();
   // Edges of the rectangle from (left, top) to (right, bottom), both inclusive.
-  const auto edges = [&](int left, int top, int right, int bottom, const QColor& first,
-                         const QColor& second) {
-    painter.setPen(first);
-    painter.drawLine(left, top, right, top);
-    painter.drawLine(left, top, left, bottom);
-    painter.setPen(second);
-    painter.drawLine(right, top, right, bottom);
-    painter.drawLine(left, bottom, right, bottom);
+  const auto edges = [&](int left, int top, int right, int bottom, TColor first, TColor second) {
+    canvas.Line(left, top, right, top, first);
+    canvas.Line(left, top, left, bottom, first);
+    canvas.Line(right, top, right, bottom, second);
+    canvas.Line(left, bottom, right, bottom, second);
   };
   switch (shape_) {
     case bsBox:
@@ -84,28 +75,20 @@ void TBevel::Paint(QPainter& painter) {
       edges(x, y, x + w - 2, y + h - 2, topLeft, topLeft);
       break;
     case bsTopLine:
-      painter.setPen(topLeft);
-      painter.drawLine(x, y, x + w - 1, y);
-      painter.setPen(bottomRight);
-      painter.drawLine(x, y + 1, x + w - 1, y + 1);
+      canvas.Line(x, y, x + w - 1, y, topLeft);
+      canvas.Line(x, y + 1, x + w - 1, y + 1, bottomRight);
       break;
     case bsBottomLine:
-      painter.setPen(topLeft);
-      painter.drawLine(x, y + h - 2, x + w - 1, y + h - 2);
-      painter.setPen(bottomRight);
-      painter.drawLine(x, y + h - 1, x + w - 1, y + h - 1);
+      canvas.Line(x, y + h - 2, x + w - 1, y + h - 2, topLeft);
+      canvas.Line(x, y + h - 1, x + w - 1, y + h - 1, bottomRight);
       break;
     case bsLeftLine:
-      painter.setPen(topLeft);
-      painter.drawLine(x, y, x, y + h - 1);
-      painter.setPen(bottomRight);
-      painter.drawLine(x + 1, y, x + 1, y + h - 1);
+      canvas.Line(x, y, x, y + h - 1, topLeft);
+      canvas.Line(x + 1, y, x + 1, y + h - 1, bottomRight);
       break;
     case bsRightLine:
-      painter.setPen(topLeft);
-      painter.drawLine(x + w - 2, y, x + w - 2, y + h - 1);
-      painter.setPen(bottomRight);
-      painter.drawLine(x + w - 1, y, x + w - 1, y + h - 1);
+      canvas.Line(x + w - 2, y, x + w - 2, y + h - 1, topLeft);
+      canvas.Line(x + w - 1, y, x + w - 1, y + h - 1, bottomRight);
       break;
   }
 }

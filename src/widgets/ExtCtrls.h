@@ -24,11 +24,12 @@ class TPicture {
 // Draws its bitmap unscaled, the bitmap's top-left pixel at the control's
 // top-left corner, clipped to the control; the rest of the control shows the
 // form's background. It draws from display pixels (DisplayPixels.h) made from
-// the visible corner of the bitmap when the bitmap is replaced or resized and
-// at a repaint of the whole form (TForm::Repaint, TForm::Invalidate); other
-// paints (a label or a control beside it changing, the window uncovered)
-// reuse them. Writing through ScanLine does not repaint: the program repaints
-// its form when it is done.
+// the visible corner of the bitmap when the bitmap is replaced or resized,
+// when PictureChanged says it was written, and at a repaint of the whole form
+// (TForm::Repaint, TForm::Invalidate); other paints (a label beside it
+// changing, the window uncovered) reuse them. Writing through ScanLine does
+// not repaint: the program repaints its form, or calls PictureChanged, when it
+// is done.
 class TImage : public TGraphicControl {
  public:
   explicit TImage(TComponent* owner);
@@ -36,21 +37,20 @@ class TImage : public TGraphicControl {
   TPicture* const Picture;
 
   // The bitmap's pixels were written in place: the image makes its display
-  // pixels again and asks the form to paint it (TForm::Update paints at once).
+  // pixels again and asks its form to paint it.
   void PictureChanged();
 
-  void Paint(QPainter& painter) override;
+  void Paint(TCanvas& canvas) override;
 
  private:
   std::unique_ptr<TPicture> picture_;
   TDisplayPixels display_;
-  // What display_ was made from: a different bitmap, size or whole-form
-  // repaint makes it again.
+  // What display_ was made from; false: make it at the next paint.
+  bool shown_ = false;
   const uint8_t* shownRows_ = nullptr;
   int shownWidth_ = 0;
   int shownHeight_ = 0;
   uint64_t shownRepaint_ = 0;
-  bool shown_ = false;  // false: make the display pixels at the next paint
 };
 
 enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine };
@@ -65,7 +65,7 @@ class TBevel : public TGraphicControl {
   TBevelStyle Style() const { return style_; }
   void SetStyle(TBevelStyle style);
 
-  void Paint(QPainter& painter) override;
+  void Paint(TCanvas& canvas) override;
 
  private:
   TBevelShape shape_ = bsBox;

@@ -1,237 +1,8 @@
 #include "widgets/FileCtrl.h"
 
 #include "platform/Exception.h"
-#include "widgets/Dispatch.h"
-
-#include <QAbstractListModel>
-#include <QComboBox>
-#include <QFile>
-#include <QFontMetrics>
-#include <QKeyEvent>
-#include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QStyledItemDelegate>
-
-#include <algorithm>
-
-namespace {
-constexpr int kPicture = 16;  // pictures are 16 x 16
-constexpr int kIndent = 12;   // per level
-constexpr int kGap = 4;       // between picture and text
-
-QString Shown(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-
-QPixmap NewPicture() {
-  QPixmap pixmap(kPicture, kPicture);
-  pixmap.fill(Qt::transparent);
-  return pixmap;
-}
-
-// A manila folder. Closed: its front covers it whole. Open: the back shows
-// darker with a sheet in it, the front flap tilted forward.
-QPixmap FolderPicture(bool open) {
-  QPixmap pixmap = NewPicture();
-  QPainter p(&pixmap);
-  const QColor outline(128, 96, 0), back(200, 150, 32), front(248, 216, 96);
-  p.setPen(outline);
-  if (!open) {
-    p.setBrush(front);
-    p.drawPolygon(QPolygon({{1, 3}, {6, 3}, {7, 5}, {14, 5}, {14, 13}, {1, 13}}));
-    p.drawLine(2, 6, 13, 6);
-    return pixmap;
-  }
-  p.setBrush(back);
-  p.drawPolygon(QPolygon({{1, 3}, {6, 3}, {7, 5}, {13, 5}, {13, 13}, {1, 13}}));
-  p.setPen(QColor(128, 128, 128));
-  p.setBrush(Qt::white);
-  p.drawRect(3, 6, 8, 4);
-  p.setPen(outline);
-  p.setBrush(front);
-  p.drawPolygon(QPolygon({{4, 8}, {15, 8}, {12, 13}, {1, 13}}));
-  return pixmap;
-}
-
-QPixmap DrivePicture(TDriveKind kind) {
-  QPixmap pixmap = NewPicture();
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing, kind == TDriveKind::CdRom);
-  const QColor dark(64, 64, 64), metal(192, 192, 192);
-  switch (kind) {
-    case TDriveKind::Fixed:  // a disk's case with its light
-      p.setPen(dark);
-      p.setBrush(metal);
-      p.drawRect(1, 5, 13, 6);
-      p.fillRect(10, 8, 2, 2, QColor(0, 192, 0));
-      break;
-    case TDriveKind::Removable:  // a memory stick: body and plug
-      p.setPen(dark);
-      p.setBrush(QColor(32, 64, 160));
-      p.drawRect(1, 5, 9, 6);
-      p.setBrush(metal);
-      p.drawRect(10, 6, 4, 4);
-      break;
-    case TDriveKind::Network:  // a disk on a cable
-      p.setPen(dark);
-      p.setBrush(metal);
-      p.drawRect(2, 1, 11, 6);
-      p.fillRect(10, 3, 2, 2, QColor(0, 192, 0));
-      p.drawLine(7, 8, 7, 12);
-      p.drawLine(1, 13, 14, 13);
-      break;
-    case TDriveKind::CdRom:  // a disc with its hole
-      p.setPen(dark);
-      p.setBrush(QColor(208, 216, 232));
-      p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-      p.setBrush(Qt::white);
-      p.drawEllipse(QRectF(5.5, 5.5, 5, 5));
-      break;
-    case TDriveKind::Ram:  // a chip with its pins
-      p.setPen(dark);
-      p.setBrush(QColor(32, 96, 32));
-      p.drawRect(1, 4, 13, 8);
-      for (int x = 2; x <= 13; x += 3) {
-        p.drawLine(x, 2, x, 3);
-        p.drawLine(x, 13, x, 14);
-      }
-      break;
-  }
-  return pixmap;
-}
-}  // namespace
 
 // --- TDirectoryListBox
-
-class TDirectoryListModel : public QAbstractListModel {
- public:
-  std::vector<TDirectoryItem> items;
-  const QPixmap openFolder = FolderPicture(true);
-  const QPixmap closedFolder = FolderPicture(false);
-
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(items.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || size_t(index.row()) >= items.size()) return {};
-    const TDirectoryItem& item = items[size_t(index.row())];
-    if (role == Qt::DisplayRole) return Shown(item.name);
-    if (role == Qt::DecorationRole) return item.open ? openFolder : closedFolder;
-    return {};
-  }
-  void Replace(std::vector<TDirectoryItem> next) {
-    beginResetModel();
-    items = std::move(next);
-    endResetModel();
-  }
-};
-
-namespace {
-// Indent, picture, then the name; the highlight and focus frame cover the name
-// only, as a directory list draws them.
-class TDirectoryItemDelegate : public QStyledItemDelegate {
- public:
-  TDirectoryItemDelegate(const TDirectoryListModel& model, const int& height, QObject* parent)
-      : QStyledItemDelegate(parent), model_(model), height_(height) {}
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QRect text = TextRect(option, index, QRect(0, 0, 0, height_));
-    return QSize(text.right() + 1 + kGap, height_);
-  }
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const size_t row = size_t(index.row());
-    if (row >= model_.items.size()) return;
-    const TDirectoryItem& item = model_.items[row];
-    const QRect& area = option.rect;
-    const int left = area.left() + 2 + item.level * kIndent;
-    painter->drawPixmap(left, area.top() + (area.height() - kPicture) / 2,
-                        item.open ? model_.openFolder : model_.closedFolder);
-    const QRect text = TextRect(option, index, area);
-    const bool selected = option.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group =
-        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-    if (selected) painter->fillRect(text, option.palette.color(group, QPalette::Highlight));
-    painter->setFont(option.font);
-    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      Shown(item.name));
-    if (option.state & QStyle::State_HasFocus) {
-      QPen pen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-      pen.setStyle(Qt::DotLine);
-      painter->setPen(pen);
-      painter->setBrush(Qt::NoBrush);
-      painter->drawRect(text.adjusted(0, 0, -1, -1));
-    }
-  }
-
- private:
-  QRect TextRect(const QStyleOptionViewItem& option, const QModelIndex& index, const QRect& area) const {
-    const size_t row = size_t(index.row());
-    if (row >= model_.items.size()) return QRect(area.topLeft(), QSize(0, area.height()));
-    const TDirectoryItem& item = model_.items[row];
-    const int left = area.left() + 2 + item.level * kIndent + kPicture + kGap;
-    const int width = QFontMetrics(option.font).horizontalAdvance(Shown(item.name)) + 4;
-    return QRect(left, area.top() + 1, width, std::max(area.height() - 2, 0));
-  }
-
-  const TDirectoryListModel& model_;
-  const int& height_;
-};
-}  // namespace
-
-class TDirectoryListWidget : public QListView {
- public:
-  explicit TDirectoryListWidget(TDirectoryListBox& owner) : owner_(owner) {}
-
- protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || !index.isValid()) {
-      QListView::mouseDoubleClickEvent(event);
-      return;
-    }
-    event->accept();
-    const int row = index.row();
-    Dispatch([this, row] { owner_.OpenItem(row); });
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Escape:
-        event->ignore();  // the form's: Default and Cancel buttons
-        return;
-      default:
-        QListView::keyPressEvent(event);
-    }
-  }
-  void showEvent(QShowEvent* event) override {
-    QListView::showEvent(event);
-    if (!owner_.read_) Dispatch([this] { owner_.FirstShown(); });
-  }
-
- private:
-  TDirectoryListBox& owner_;
-};
-
-TDirectoryListBox::TDirectoryListBox(TComponent* owner)
-    : TWinControl(owner),
-      directory_(WorkingDirectory()),
-      model_(std::make_unique<TDirectoryListModel>()),
-      view_(new TDirectoryListWidget(*this)) {
-  view_->setModel(model_.get());
-  view_->setItemDelegate(new TDirectoryItemDelegate(*model_, itemHeight_, view_));
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view_->setAutoFillBackground(true);
-  SetHandle(view_);
-}
-
-TDirectoryListBox::~TDirectoryListBox() {
-  if (driveBox_ != nullptr) driveBox_->dirList_ = nullptr;
-  delete Handle();  // the view lets go of the model before the model goes
-}
 
 void TDirectoryListBox::SetDirectory(const std::string& directory) {
   Read(NormalDirectory(directory, WorkingDirectory()));
@@ -240,7 +11,8 @@ void TDirectoryListBox::SetDirectory(const std::string& directory) {
 void TDirectoryListBox::Read(const std::string& directory) {
   std::vector<TDirectoryItem> items = ReadDirectoryItems(directory);  // may raise: nothing changed yet
   const int current = int(DirectoryLevels(directory).size()) - 1;
-  model_->Replace(std::move(items));
+  items_ = std::move(items);
+  ShowItems();
   directory_ = directory;
   read_ = true;
   SetItemIndex(current);
@@ -254,75 +26,28 @@ void TDirectoryListBox::FirstShown() {
     Read(directory_);
   } catch (...) {
     // The way down to it stays visible, so the user can go up from there.
-    model_->Replace(DirectoryLevels(directory_));
+    items_ = DirectoryLevels(directory_);
+    ShowItems();
     SetItemIndex(Count() - 1);
     throw;
   }
 }
 
-int TDirectoryListBox::Count() const { return int(model_->items.size()); }
+int TDirectoryListBox::Count() const { return int(items_.size()); }
 
 const TDirectoryItem& TDirectoryListBox::Items(int index) const {
   if (index < 0 || index >= Count())
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-  return model_->items[size_t(index)];
-}
-
-int TDirectoryListBox::ItemIndex() const {
-  const QModelIndex current = view_->currentIndex();
-  return current.isValid() ? current.row() : -1;
-}
-
-void TDirectoryListBox::SetItemIndex(int index) {
-  if (index < 0 || index >= Count()) {
-    view_->selectionModel()->clear();
-    return;
-  }
-  const QModelIndex entry = model_->index(index);
-  view_->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
-  view_->scrollTo(entry);
+  return items_[size_t(index)];
 }
 
 void TDirectoryListBox::OpenItem(int index) {
   if (index < 0 || index >= Count()) return;
-  const std::string path = model_->items[size_t(index)].path;  // Read replaces the items
+  const std::string path = items_[size_t(index)].path;  // Read replaces the items
   Read(path);
 }
 
-void TDirectoryListBox::SetItemHeight(int height) {
-  itemHeight_ = height;
-  view_->doItemsLayout();
-}
-
 // --- TDriveComboBox
-
-class TDriveComboWidget : public QComboBox {
- public:
-  explicit TDriveComboWidget(TDriveComboBox& owner) : owner_(owner) {}
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    QComboBox::showEvent(event);
-    if (!owner_.listed_) Dispatch([this] { owner_.FirstShown(); });
-  }
-
- private:
-  TDriveComboBox& owner_;
-};
-
-TDriveComboBox::TDriveComboBox(TComponent* owner) : TWinControl(owner), combo_(new TDriveComboWidget(*this)) {
-  combo_->setEditable(false);
-  combo_->setIconSize(QSize(kPicture, kPicture));
-  combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  // activated: the user's choice only, never the program's setCurrentIndex.
-  QObject::connect(combo_, &QComboBox::activated,
-                   [this](int index) { Dispatch([this, index] { ChooseDrive(index); }); });
-  SetHandle(combo_);
-}
-
-TDriveComboBox::~TDriveComboBox() {
-  if (dirList_ != nullptr) dirList_->driveBox_ = nullptr;
-}
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
   if (dirList_ != nullptr) dirList_->driveBox_ = nullptr;
@@ -341,23 +66,20 @@ std::string TDriveComboBox::DriveText(const TDrive& drive) {
 void TDriveComboBox::FirstShown() {
   listed_ = true;
   drives_ = DriveSource ? DriveSource() : std::vector<TDrive>();
-  for (const TDrive& drive : drives_)
-    combo_->addItem(QIcon(DrivePicture(drive.kind)), Shown(DriveText(drive)));
+  ShowDrives();
   ListChanged();
 }
 
 void TDriveComboBox::ListChanged() {
   if (!listed_ || dirList_ == nullptr) return;
   memory_.Visited(drives_, dirList_->Directory());
-  combo_->setCurrentIndex(DriveIndexOf(drives_, dirList_->Directory()));
+  ShowDrive(DriveIndexOf(drives_, dirList_->Directory()));
 }
-
-int TDriveComboBox::ItemIndex() const { return combo_->currentIndex(); }
 
 void TDriveComboBox::ChooseDrive(int index) {
   if (index < 0 || size_t(index) >= drives_.size()) return;
   // The box shows the chosen drive even when the list cannot follow.
-  combo_->setCurrentIndex(index);
+  ShowDrive(index);
   if (dirList_ != nullptr) dirList_->SetDirectory(memory_.CurrentDirectoryOf(drives_[size_t(index)]));
   if (OnChange) OnChange(this);
 }

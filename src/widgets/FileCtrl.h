@@ -32,6 +32,7 @@
 #include <vector>
 
 class TDriveComboBox;
+// The back end's halves of the two controls.
 class TDirectoryListModel;
 class TDirectoryListWidget;
 class TDriveComboWidget;
@@ -71,8 +72,10 @@ class TDirectoryListBox : public TWinControl {
   friend class TDriveComboBox;
   void FirstShown();
   void Read(const std::string& directory);
+  void ShowItems();  // the back end shows items_ anew, nothing highlighted
 
   std::string directory_;
+  std::vector<TDirectoryItem> items_;
   std::unique_ptr<TDirectoryListModel> model_;
   TDirectoryListWidget* view_;
   int itemHeight_ = 16;
@@ -110,6 +113,8 @@ class TDriveComboBox : public TWinControl {
   friend class TDirectoryListBox;
   void FirstShown();
   void ListChanged();  // the linked list read a directory
+  void ShowDrives();   // the back end fills the box from drives_
+  void ShowDrive(int index);
 
   TDriveComboWidget* combo_;
   TDirectoryListBox* dirList_ = nullptr;

@@ -1,11 +1,10 @@
 // Forms and the application object.
 //
-// TForm is a top-level window whose client area is the window itself. Its own
-// painting (the form's background and every TGraphicControl on it) is one
-// composed paint into Qt's backing store, shown in one step; windowed
-// controls paint themselves. Keys the focused control does not take reach the
-// form: Enter clicks the focused button, else the Default button; Esc clicks
-// the Cancel button.
+// TForm is a top-level window. Its own painting (the form's background and
+// every TGraphicControl on it) is one composed paint, shown in one step (Qt's
+// backing store; on Win32 a memory bitmap); windowed controls paint themselves. Keys the focused control does
+// not take reach the form: Enter clicks the focused button, else the Default button; Esc clicks the Cancel
+// button.
 //
 // TApplication creates the forms (TApplication::CreateForm sets the caller's
 // pointer before the form is constructed, then runs its OnCreate), runs the
@@ -15,23 +14,18 @@
 
 #include "widgets/Classes.h"
 
-#include <QIcon>
-#include <QPointer>
-#include <QRegion>
+#include "widgets/Graphics.h"
 
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
-class QApplication;
-class QEventLoop;
-class QPainter;
-class QRect;
-class QWidget;
 class TButton;
 class TGraphicControl;
-class TFormWindow;
+class TFormWindow;  // the back end's window of a form
+class TModalLoop;   // the back end's event loop of ShowModal
+class TNativeApplication;
 
 enum TBorderStyle { bsSizeable, bsSingle, bsDialog, bsNone };
 enum TPosition { poDesigned, poScreenCenter };
@@ -47,7 +41,7 @@ class TForm : public TComponent {
   explicit TForm(TComponent* owner);
   ~TForm() override;
 
-  QWidget* Handle() const;
+  THandle Handle() const;
 
   std::string Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -69,11 +63,10 @@ class TForm : public TComponent {
   const TFont& Font() const { return font_; }
   // The font of the form and of every control created on it afterwards.
   void SetFont(const TFont& font) { font_ = font; }
-  void SetIcon(const QIcon& icon);
+  void SetIcon(const TIcon& icon);
 
-  // Qt composes every paint of a window in its backing store and shows it in
-  // one step, so off-screen painting holds whatever this says; kept so the
-  // program can state it.
+  // Every paint of a form is composed off screen and shown in one step,
+  // whatever this says; kept so the program can state it.
   bool DoubleBuffered() const { return doubleBuffered_; }
   void SetDoubleBuffered(bool doubleBuffered) { doubleBuffered_ = doubleBuffered; }
 
@@ -94,7 +87,7 @@ class TForm : public TComponent {
   // Paints the whole client area at the next paint.
   void Invalidate();
   // Paints now, before returning, what graphic controls asked for since the
-  // last paint; nothing when none did.
+  // last paint (PictureChanged, a new caption); nothing when none did.
   void Update();
   // How many whole-area repaints were asked for: images make their display
   // pixels again at each, as bitmaps written in place may have changed.
@@ -108,14 +101,16 @@ class TForm : public TComponent {
   friend class TGraphicControl;
   friend class TFormWindow;
   friend class TApplication;
-  void PaintClient(QPainter& painter, const QRect& area);
-  void InvalidateArea(const QRect& area);
-  bool DialogKey(int key);
+  void PaintClient(TCanvas& canvas, const TRect& area);
+  void InvalidateArea(const TRect& area);  // a graphic control's
+  // Enter clicks the focused enabled button, else the Default one; Esc the
+  // Cancel one. False when no button took the key.
+  bool DialogKey(bool enter, THandle focus);
   bool CloseRequested();  // false: the close is refused (a modal form hides itself)
   void UpdateWindowFlags();
   TButton* FindButton(bool (*test)(const TButton&)) const;
 
-  QPointer<TFormWindow> window_;
+  TFormWindow* window_ = nullptr;  // cleared when the system destroys the window
   std::vector<TGraphicControl*> graphics_;
   std::string caption_;
   TBorderStyle borderStyle_ = bsSizeable;
@@ -127,14 +122,14 @@ class TForm : public TComponent {
   bool shownBefore_ = false;
   bool dialogWindow_ = false;
   int modalResult_ = mrNone;
+  TModalLoop* modalLoop_ = nullptr;
   uint64_t wholeRepaints_ = 0;
-  QRegion pending_;  // asked for by graphic controls, not painted yet
-  QEventLoop* modalLoop_ = nullptr;
 };
 
 class TApplication : public TComponent {
  public:
-  // Creates the Qt application object unless one exists. Sets Application.
+  // Creates the back end's application object unless one exists (Qt's
+  // QApplication). Sets Application and the error box's title.
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 
@@ -164,8 +159,10 @@ class TApplication : public TComponent {
   void Terminate();
 
   TForm* MainForm() const { return mainForm_; }
-  std::string Title() const { return title_; }
-  void SetTitle(const std::string& title) { title_ = title; }
+  std::string Title() const;
+  void SetTitle(const std::string& title);
+  // The icon of every form that has none of its own.
+  void SetIcon(const TIcon& icon);
   // Shows e's message in the error box.
   void ShowException(const std::exception& e);
 
@@ -173,9 +170,8 @@ class TApplication : public TComponent {
   friend class TForm;
   void FormCreated(TForm* form);
 
-  std::unique_ptr<QApplication> qtApplication_;
+  std::unique_ptr<TNativeApplication> native_;
   TForm* mainForm_ = nullptr;
-  std::string title_;
   bool running_ = false;
 };
 

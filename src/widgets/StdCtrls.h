@@ -25,7 +25,7 @@ class TLabel : public TGraphicControl {
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool autoSize);
 
-  void Paint(QPainter& painter) override;
+  void Paint(TCanvas& canvas) override;
 
  protected:
   void Changed() override;

@@ -10,16 +10,10 @@
 #include "app/MainWindowFixture.h"
 #include "app/main.h"
 #include "platform/DirectorySearch.h"
+#include "platform/DirectoryTree.h"
 #include "platform/TBitmap.h"
 #include "platform/TempDirectory.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QListView>
-#include <QTest>
-#include <QTimer>
-
-#include <unistd.h>
+#include "widgets/Driver.h"
 
 #include <functional>
 #include <memory>
@@ -44,25 +38,19 @@ class TChooserTest : public TMainWindowTest {
   // with Cancel after a while, and the test fails.
   void Choose(const std::function<void()>& steps) {
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    Later([&] {
       ran = true;
       EXPECT_TRUE(Form2->Visible());
       steps();
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
+    const TWatchdog watchdog(20000, [] {
       ADD_FAILURE() << "the dialog stayed open";
       Form2->SetModalResult(mrCancel);
     });
-    watchdog.start(20000);
-    QTest::mouseClick(Form1->Directory->Handle(), Qt::LeftButton);
+    MouseClick(Form1->Directory);
     EXPECT_TRUE(ran);
     EXPECT_FALSE(Form2->Visible());
   }
-
-  static QListView* ListView() { return qobject_cast<QListView*>(Form2->DirectoryListBox1->Handle()); }
-  static QComboBox* DriveView() { return qobject_cast<QComboBox*>(Form2->DriveComboBox1->Handle()); }
 
   // The row of the directory list's entry called name; -1 when there is none.
   static int Row(const std::string& name) {
@@ -71,21 +59,19 @@ class TChooserTest : public TMainWindowTest {
     }
     return -1;
   }
-  static QPoint RowPoint(int row) {
-    return ListView()->visualRect(ListView()->model()->index(row, 0)).center();
-  }
+  static TPoint RowPoint(int row) { return ItemRect(Form2->DirectoryListBox1, row).CenterPoint(); }
   static void DoubleClick(const std::string& name) {
     const int row = Row(name);
     ASSERT_GE(row, 0) << name << " is not listed";
-    QTest::mouseDClick(ListView()->viewport(), Qt::LeftButton, {}, RowPoint(row));
+    MouseDoubleClick(Form2->DirectoryListBox1, RowPoint(row));
   }
   static void Click(const std::string& name) {
     const int row = Row(name);
     ASSERT_GE(row, 0) << name << " is not listed";
-    QTest::mouseClick(ListView()->viewport(), Qt::LeftButton, {}, RowPoint(row));
+    MouseClick(Form2->DirectoryListBox1, RowPoint(row));
   }
-  static void ClickOk() { QTest::mouseClick(Form2->BitBtn1->Handle(), Qt::LeftButton); }
-  static void ClickCancel() { QTest::mouseClick(Form2->BitBtn2->Handle(), Qt::LeftButton); }
+  static void ClickOk() { MouseClick(Form2->BitBtn1); }
+  static void ClickCancel() { MouseClick(Form2->BitBtn2); }
 
   static std::vector<std::string> ListedFiles() {
     std::vector<std::string> names;
@@ -102,7 +88,9 @@ class TChooserTest : public TMainWindowTest {
     return bitmap;
   }
   void WritePicture(const std::string& path, int seed) { Picture(seed).SaveToFile(dir / path); }
-  void MakeDirectory(const std::string& path) { ASSERT_EQ(::mkdir((dir / path).c_str(), 0755), 0); }
+  void MakeDirectory(const std::string& path) { ASSERT_TRUE(::MakeDirectory(dir / path)) << path; }
+  // home's sub-directory, as the list names it.
+  std::string Home(const std::string& path) const { return NormalDirectory(path, home); }
 
   std::string home;  // dir, as the system reports it as the working directory
 };

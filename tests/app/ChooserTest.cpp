@@ -1,11 +1,10 @@
 // The directory chooser, opened through the real "Select directory" button and
-// driven with the mouse and the keyboard on its real controls, on Qt's
-// offscreen platform.
+// driven with the mouse and the keyboard on its real controls, through the
+// widget back end's driver.
 #include "app/ChooserFixture.h"
 
-#include <QScreen>
-
-#include <sys/stat.h>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 struct TPictures {
@@ -41,29 +40,31 @@ TEST_F(TChooserTest, DialogIsLaidOutAsDesignedAndOpensOnTheWorkingDirectory) {
   EXPECT_EQ(Form2->ClientWidth(), 312);
   EXPECT_EQ(Form2->ClientHeight(), 349);
   EXPECT_EQ(Form2->BorderStyle(), bsDialog);
-  const Qt::WindowFlags flags = Form2->Handle()->windowFlags();
-  EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                        Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
-  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  const TFrame frame = FrameOf(Form2);
+  EXPECT_FALSE(frame.closeBox || frame.minimizeBox || frame.maximizeBox);
+  EXPECT_TRUE(frame.caption);
+  EXPECT_TRUE(frame.fixedSize);
 
   struct TLayout {
     TWinControl* control;
-    QRect bounds;
+    TRect bounds;
     std::string font;
     int height;
     bool bold;
   };
   const std::vector<TLayout> layout{
-      {Form2->DirectoryListBox1, {8, 40, 297, 233}, "Arial", 15, false},
-      {Form2->DriveComboBox1, {8, 8, 297, 24}, "Arial", 15, true},
-      {Form2->BitBtn1, {24, 296, 121, 33}, "MS Sans Serif", 11, false},
-      {Form2->BitBtn2, {164, 296, 121, 33}, "MS Sans Serif", 11, false},
+      {Form2->DirectoryListBox1, Bounds(8, 40, 297, 233), "Arial", 15, false},
+      {Form2->DriveComboBox1, Bounds(8, 8, 297, 24), "Arial", 15, true},
+      {Form2->BitBtn1, Bounds(24, 296, 121, 33), "MS Sans Serif", 11, false},
+      {Form2->BitBtn2, Bounds(164, 296, 121, 33), "MS Sans Serif", 11, false},
   };
   for (const auto& c : layout) {
-    EXPECT_EQ(c.control->Handle()->geometry(), c.bounds);
+    EXPECT_EQ(WindowBounds(c.control), c.bounds) << c.font << " " << c.height;
     EXPECT_EQ(c.control->Font().Name, c.font);
-    EXPECT_EQ(c.control->Handle()->font().pixelSize(), c.height);
-    EXPECT_EQ(c.control->Handle()->font().bold(), c.bold);
+    const TFont shown = ShownFont(c.control);
+    EXPECT_EQ(shown.Name, c.font);
+    EXPECT_EQ(shown.Height, c.height);
+    EXPECT_EQ(shown.Bold, c.bold);
   }
   EXPECT_EQ(Form2->DirectoryListBox1->ItemHeight(), 17);
   EXPECT_EQ(Form2->DriveComboBox1->DirList(), Form2->DirectoryListBox1);
@@ -80,23 +81,25 @@ TEST_F(TChooserTest, DialogIsLaidOutAsDesignedAndOpensOnTheWorkingDirectory) {
 
   Choose([&] {
     // The first opening centres the dialog and reads both lists.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE((Form2->Handle()->geometry().center() - screen.center()).manhattanLength(),
-              4);  // halves of odd sizes
+    const TPoint window = FrameBounds(Form2).CenterPoint(), screen = WorkArea().CenterPoint();
+    EXPECT_LE(std::abs(window.X - screen.X) + std::abs(window.Y - screen.Y), 4);  // halves of odd sizes
     EXPECT_EQ(Entries(), ReadDirectoryItems(home));
     EXPECT_EQ(Form2->DirectoryListBox1->ItemIndex(), int(DirectoryLevels(home).size()) - 1);
     const auto& drives = Form2->DriveComboBox1->Drives();
     ASSERT_FALSE(drives.empty());
+#ifndef _WIN32
     EXPECT_EQ(drives[0].root, "/");
+#endif
     EXPECT_EQ(Form2->DriveComboBox1->ItemIndex(), DriveIndexOf(drives, home));
-    EXPECT_EQ(DriveView()->count(), int(drives.size()));
-    EXPECT_EQ(DriveView()->itemText(0).toStdString(), TDriveComboBox::DriveText(drives[0]));
-    EXPECT_FALSE(DriveView()->itemIcon(0).isNull());
+    const std::vector<std::string> shown = ShownDrives(Form2->DriveComboBox1);
+    ASSERT_EQ(shown.size(), drives.size());
+    EXPECT_EQ(shown[0], TDriveComboBox::DriveText(drives[0]));
+    EXPECT_TRUE(DrivePictureShown(Form2->DriveComboBox1, 0));
     // Keyboard order: the list has the focus, then the drive box, OK, Cancel.
     for (TWinControl* control : std::vector<TWinControl*>{Form2->DirectoryListBox1, Form2->DriveComboBox1,
                                                           Form2->BitBtn1, Form2->BitBtn2}) {
-      EXPECT_TRUE(control->Focused()) << control->Handle()->metaObject()->className();
-      QTest::keyClick(Form2->Handle()->focusWidget(), Qt::Key_Tab);
+      EXPECT_TRUE(control->Focused()) << ShownFont(control).Name;
+      KeyClickFocused(Form2, TKey::Tab);
     }
     ClickCancel();
   });
@@ -112,15 +115,15 @@ TEST_F(TChooserTest, CancelAfterMovingChangesNothingAndTheNextOpeningShowsWhereT
   Start();
   const TPictures before = Pictures();
   ASSERT_EQ(before.currentFile, std::string(".") + kPathSeparator + "a.bmp");
-  QPoint position;
+  TRect position;
   Choose([&] {
     DoubleClick("sub");
-    EXPECT_EQ(Form2->DirectoryListBox1->Directory(), home + "/sub");
+    EXPECT_EQ(Form2->DirectoryListBox1->Directory(), Home("sub"));
     EXPECT_EQ(Form2->DirectoryListBox1->ItemIndex(), Row("sub"));
     EXPECT_TRUE(Form2->DirectoryListBox1->Items(Row("sub")).open);
     Click("other");
-    Form2->Handle()->move(Form2->Handle()->pos() + QPoint(13, 17));  // the user drags it
-    position = Form2->Handle()->pos();
+    MoveForm(Form2, 13, 17);  // the user drags it
+    position = FrameBounds(Form2);
     ClickCancel();
   });
   EXPECT_EQ(ListedFiles(), std::vector<std::string>{"a.bmp"});
@@ -129,14 +132,14 @@ TEST_F(TChooserTest, CancelAfterMovingChangesNothingAndTheNextOpeningShowsWhereT
   EXPECT_EQ(WorkingDirectory(), home);
 
   // A picture of the start-up list is still saved where it was loaded from.
-  QTest::mouseClick(Form1->Button1->Handle(), Qt::LeftButton);
+  MouseClick(Form1->Button1);
   EXPECT_TRUE(IsFile(dir / "a.mlt"));
   EXPECT_FALSE(IsFile(dir / "sub/a.mlt"));
 
   Choose([&] {
-    EXPECT_EQ(Form2->DirectoryListBox1->Directory(), home + "/sub");
+    EXPECT_EQ(Form2->DirectoryListBox1->Directory(), Home("sub"));
     EXPECT_EQ(Form2->DirectoryListBox1->ItemIndex(), Row("other"));
-    EXPECT_EQ(Form2->Handle()->pos(), position);
+    EXPECT_EQ(FrameBounds(Form2), position);
     ClickCancel();
   });
   EXPECT_EQ(CurrentDir, ".");
@@ -147,9 +150,7 @@ TEST_F(TChooserTest, OkWithoutMovingListsTheDirectoryAgainAndLoadsItsFirstFile) 
   WritePicture("a.bmp", 1);
   WritePicture("b.bmp", 2);
   Start();
-  auto* files = qobject_cast<QListView*>(Form1->Files->Handle());
-  QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                    files->visualRect(files->model()->index(1, 0)).center());
+  MouseClick(Form1->Files, ItemRect(Form1->Files, 1).CenterPoint());
   ASSERT_EQ(CurrentFile, std::string(".") + kPathSeparator + "b.bmp");
 
   Choose([&] { ClickOk(); });
@@ -179,21 +180,21 @@ TEST_F(TChooserTest, OkEnterAndEscActOnTheCurrentDirectoryNeverTheHighlightedEnt
       {"click, Enter",
        [] {
          Click("sub");
-         QTest::keyClick(ListView(), Qt::Key_Return);
+         KeyClick(Form2->DirectoryListBox1, TKey::Return);
        },
        "home"},
       {"arrow, Enter",
        [] {
          const int before = Form2->DirectoryListBox1->ItemIndex();
-         QTest::keyClick(ListView(), Qt::Key_Down);
+         KeyClick(Form2->DirectoryListBox1, TKey::Down);
          EXPECT_EQ(Form2->DirectoryListBox1->ItemIndex(), before + 1);
-         QTest::keyClick(ListView(), Qt::Key_Enter);
+         KeyClick(Form2->DirectoryListBox1, TKey::Return);
        },
        "home"},
       {"click, Esc",
        [] {
          Click("sub");
-         QTest::keyClick(ListView(), Qt::Key_Escape);
+         KeyClick(Form2->DirectoryListBox1, TKey::Escape);
        },
        "."},
   };
@@ -225,23 +226,44 @@ TEST_F(TChooserTest, DirectoryWithoutBmpFilesEmptiesTheListButKeepsThePictures) 
     ClickOk();
   });
   EXPECT_TRUE(ListedFiles().empty());
-  EXPECT_EQ(CurrentDir, home + "/empty");
+  EXPECT_EQ(CurrentDir, Home("empty"));
   EXPECT_TRUE(Pictures() == before);
   EXPECT_TRUE(errors.Texts().empty());
 }
 
 TEST_F(TChooserTest, RootIsHandedOnWithItsSeparator) {
   Start();
+  const std::string root = RootOf(home);  // "/", or "C:\" on Windows
   Choose([&] {
-    DoubleClick("/");
-    EXPECT_EQ(Form2->DirectoryListBox1->Directory(), "/");
+    DoubleClick(root);
+    EXPECT_EQ(Form2->DirectoryListBox1->Directory(), root);
     EXPECT_EQ(Form2->DirectoryListBox1->ItemIndex(), 0);
-    EXPECT_EQ(Entries(), ReadDirectoryItems("/"));
+    EXPECT_EQ(Entries(), ReadDirectoryItems(root));
     ClickOk();
   });
-  EXPECT_EQ(CurrentDir, "/");
+  EXPECT_EQ(CurrentDir, root);
 }
 
+TEST_F(TChooserTest, DirectoryGoneSinceItWasListedShowsTheErrorAndKeepsTheDialogOpen) {
+  MakeDirectory("open");
+  MakeDirectory("gone");
+  Start();
+  Choose([&] {
+    const auto entries = Entries();
+    std::filesystem::remove(dir / "gone");
+    DoubleClick("gone");
+    EXPECT_EQ(errors.Texts(), std::vector<std::string>{"File not found."});
+    EXPECT_TRUE(Form2->Visible());
+    EXPECT_EQ(Form2->DirectoryListBox1->Directory(), home);
+    EXPECT_EQ(Entries(), entries);
+    ClickOk();
+  });
+  EXPECT_EQ(CurrentDir, home);
+}
+
+#ifndef _WIN32
+// Directory modes, and drives that are directories anywhere in the tree, are
+// POSIX things.
 TEST_F(TChooserTest, UnreadableDirectoryShowsTheErrorAndKeepsTheDialogOpen) {
   MakeDirectory("open");
   ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0000), 0);
@@ -277,26 +299,27 @@ TEST_F(TChooserTest, DriveBoxMovesTheListAndEachDriveKeepsItsDirectory) {
     return drives;
   };
   Choose([&] {
-    QComboBox* box = DriveView();
-    ASSERT_EQ(box->count(), 3);
-    EXPECT_EQ(box->itemText(1).toStdString(), home + "/card [CARD]");
-    EXPECT_EQ(box->itemText(0).toStdString(), "/");
+    TDriveComboBox* box = Form2->DriveComboBox1;
+    const std::vector<std::string> shown = ShownDrives(box);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], home + "/card [CARD]");
+    EXPECT_EQ(shown[0], "/");
     EXPECT_EQ(Form2->DriveComboBox1->ItemIndex(), 0);
 
-    QTest::keyClick(box, Qt::Key_Down);
+    KeyClick(box, TKey::Down);
     EXPECT_EQ(Form2->DirectoryListBox1->Directory(), home + "/card");
     EXPECT_EQ(Form2->DriveComboBox1->ItemIndex(), 1);
     DoubleClick("dcim");
     EXPECT_EQ(Form2->DriveComboBox1->ItemIndex(), 1);
-    QTest::keyClick(box, Qt::Key_Up);  // back to the root drive: where the list was on it
+    KeyClick(box, TKey::Up);  // back to the root drive: where the list was on it
     EXPECT_EQ(Form2->DirectoryListBox1->Directory(), home);
     EXPECT_EQ(Form2->DriveComboBox1->ItemIndex(), 0);
-    QTest::keyClick(box, Qt::Key_Down);
+    KeyClick(box, TKey::Down);
     EXPECT_EQ(Form2->DirectoryListBox1->Directory(), home + "/card/dcim");
     EXPECT_TRUE(errors.Texts().empty());
 
     const auto entries = Entries();
-    QTest::keyClick(box, Qt::Key_Down);  // the drive that is not there
+    KeyClick(box, TKey::Down);  // the drive that is not there
     EXPECT_EQ(errors.Texts(), std::vector<std::string>{"File not found."});
     EXPECT_TRUE(Form2->Visible());
     EXPECT_EQ(Form2->DriveComboBox1->ItemIndex(), 2);
@@ -311,7 +334,7 @@ TEST_F(TChooserTest, DriveBoxMovesTheListAndEachDriveKeepsItsDirectory) {
   // The drives are listed once: the next opening shows the same list, and the
   // drive chosen last although its change failed.
   Choose([&] {
-    EXPECT_EQ(DriveView()->count(), 3);
+    EXPECT_EQ(ShownDrives(Form2->DriveComboBox1).size(), 3u);
     EXPECT_EQ(Form2->DriveComboBox1->ItemIndex(), 2);
     ClickCancel();
   });
@@ -340,3 +363,4 @@ TEST_F(TChooserTest, StartDirectoryThatCannotBeReadAtTheFirstOpeningStillShowsTh
   });
   EXPECT_EQ(errors.Texts().size(), 1u);
 }
+#endif

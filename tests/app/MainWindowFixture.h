@@ -11,15 +11,9 @@
 #include "app/main.h"
 #include "platform/TBitmap.h"
 #include "platform/TempDirectory.h"
+#include "widgets/Driver.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QImage>
-#include <QObject>
-#include <QPaintEvent>
-
-#include <unistd.h>
-
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,34 +40,11 @@ inline TBitmap Pattern(int width, int height, int seed = 0) {
   });
 }
 
-// Counts the paints of a widget, or of part of it.
-class TPaintCounter : public QObject {
- public:
-  // Counts the paints of widget that reach area (every paint where area is
-  // empty).
-  explicit TPaintCounter(QWidget* widget, QRect area = {}) : area_(area) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint &&
-        (area_.isEmpty() || static_cast<QPaintEvent*>(event)->region().intersects(area_))) {
-      ++count;
-    }
-    return false;
-  }
-
- private:
-  QRect area_;
-};
-
 class TMainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buffer[4096];
-    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
-    startDirectory_ = buffer;
-    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    startDirectory_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.Path());
     CurrentFile.clear();
     CurrentDir.clear();
   }
@@ -84,7 +55,7 @@ class TMainWindowTest : public ::testing::Test {
     Form2 = nullptr;
     CurrentFile.clear();
     CurrentDir.clear();
-    ASSERT_EQ(::chdir(startDirectory_.c_str()), 0);
+    std::filesystem::current_path(startDirectory_);
   }
 
   // Steps 2 to 4 of start-up; the window is not shown (Show() does step 5's showing).
@@ -100,7 +71,7 @@ class TMainWindowTest : public ::testing::Test {
 
   void Show() {
     Form1->Show();
-    QApplication::processEvents();
+    ProcessEvents();
   }
 
   void Write(const std::string& name, const TBitmap& picture) { picture.SaveToFile(dir / name); }

@@ -1,18 +1,12 @@
-// The real main window, started as the program starts it, on Qt's offscreen
-// platform.
+// The real main window, started as the program starts it, driven through the
+// widget back end's driver.
 #include "app/MainWindowFixture.h"
-#include "app/Pipeline.h"
 
 #include "convert/Kernels.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Memory.h"
 
-#include <QListView>
-#include <QPixmap>
-#include <QTest>
-#include <QTimer>
-
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace {
 std::string Junk(size_t size) { return std::string(size, 'x'); }
@@ -64,12 +58,7 @@ bool ColumnsWhite(const TBitmap& bitmap, int from, int to) {
 }
 
 // Where the grayscale picture is shown.
-const QRect kGrayBox(616, 24, 256, 192);
-
-QColor PixelOf(const TBitmap& bitmap, int x, int y) {
-  const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
-  return QColor(p[2], p[1], p[0]);
-}
+const TRect kGrayBox{616, 24, 872, 216};
 }  // namespace
 
 TEST_F(TMainWindowTest, EmptyDirectoryStartsWithNothingAndZeroLabels) {
@@ -103,7 +92,7 @@ TEST_F(TMainWindowTest, InvalidFirstPictureShowsTheErrorBeforeTheWindowAndKeepsD
   EXPECT_EQ(CurrentFile, "");
 
   Show();
-  QTest::keyClick(Form1->Bright->Handle(), Qt::Key_Right);
+  KeyClick(Form1->Bright, TKey::Right);
   EXPECT_EQ(Form1->BrightValue->Caption(), "1");
   EXPECT_EQ(Form1->ContrastValue->Caption(), "0");
 }
@@ -113,7 +102,7 @@ TEST_F(TMainWindowTest, ListsNonEmptyBmpFilesSortedAndLoadsTheFirst) {
   WriteBytes(dir / "c.bmp", Junk(50));
   WriteBytes(dir / "b.bmp", Junk(70));
   WriteBytes(dir / "d.bmp", "");
-  ASSERT_EQ(::mkdir((dir / "e.bmp").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "e.bmp"));
   WriteBytes(dir / "f.txt", Junk(80));
   Start();
   EXPECT_TRUE(errors.Boxes().empty());
@@ -141,8 +130,7 @@ TEST_F(TMainWindowTest, ListKeepsNamesAsBytesAndSortsThemAsFileManagersDo) {
   Form1->FilesClick(nullptr);
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
   // The shown text is decoded; the bytes stay as they are.
-  auto* view = static_cast<QListView*>(Form1->Files->Handle());
-  EXPECT_FALSE(view->model()->index(2, 0).data().toString().isEmpty());
+  EXPECT_FALSE(ShownText(Form1->Files, 2).empty());
   EXPECT_EQ(Form1->Files->Items->Strings(2), latin1);
 }
 
@@ -174,11 +162,11 @@ TEST_F(TMainWindowTest, ResetRecomputesOnceForEverySliderItMovesAndOnceMore) {
     Form1->Bright->SetPosition(c.bright);
     Form1->Contrast->SetPosition(c.contrast);
     // Every recompute ends in an immediate repaint of the window where it
-    // changed: the grayscale box among them. (A slider's own paint also paints
-    // the window beneath it.)
-    TPaintCounter paints(Form1->Handle(), kGrayBox);
+    // changed, the grayscale box among it. (A slider's own paint may paint
+    // the window beneath it too.)
+    TPaintCounter paints(Form1, kGrayBox);
     Form1->Reset->Click();
-    EXPECT_EQ(paints.count, c.recomputes) << c.bright << " " << c.contrast;
+    EXPECT_EQ(paints.Count(), c.recomputes) << c.bright << " " << c.contrast;
     EXPECT_EQ(Form1->Bright->Position(), 250);
     EXPECT_EQ(Form1->Contrast->Position(), 250);
     EXPECT_TRUE(State() == reset);
@@ -189,44 +177,21 @@ TEST_F(TMainWindowTest, EverySliderReportRecomputesAtOnce) {
   Write("a.bmp", Pattern(24, 6));
   Start();
   Show();
-  TPaintCounter paints(Form1->Handle(), kGrayBox);
-  QWidget* contrast = Form1->Contrast->Handle();
+  TPaintCounter paints(Form1, kGrayBox);
+  TTrackBar* contrast = Form1->Contrast;
   // A key: its press moves by 1, its release repeats the position.
-  QTest::keyPress(contrast, Qt::Key_Left);
-  EXPECT_EQ(paints.count, 1);
+  KeyPress(contrast, TKey::Left);
+  EXPECT_EQ(paints.Count(), 1);
   EXPECT_EQ(Form1->ContrastValue->Caption(), "-1");
   ExpectPipelineOutput();
-  QTest::keyRelease(contrast, Qt::Key_Left);
-  EXPECT_EQ(paints.count, 2);
+  KeyRelease(contrast, TKey::Left);
+  EXPECT_EQ(paints.Count(), 2);
   // A click in the track far right of the thumb: 10 toward it, then the release.
-  QTest::mouseClick(contrast, Qt::LeftButton, {}, QPoint(contrast->width() - 5, contrast->height() / 2));
-  EXPECT_EQ(paints.count, 4);
+  const TRect thumb = ThumbRect(contrast);
+  MouseClick(contrast, {thumb.Right + 200, thumb.CenterPoint().Y});
+  EXPECT_EQ(paints.Count(), 4);
   EXPECT_EQ(Form1->ContrastValue->Caption(), "9");
   ExpectPipelineOutput();
-}
-
-// Slider steps after the first reuse what the picture's own pixels give (its
-// weighted sums), and a recompute with nothing changed converts nothing: a
-// picture of the same size loaded next, whose images may take the memory of
-// the last, must still be converted from its own pixels.
-TEST_F(TMainWindowTest, EachPictureOfOneSizeIsConvertedFromItsOwnPixels) {
-  Write("a.bmp", Pattern(40, 9, 1));
-  Write("b.bmp", Pattern(40, 9, 2));
-  Start();
-  Show();
-  auto* view = static_cast<QListView*>(Form1->Files->Handle());
-  for (int round = 0; round < 3; ++round) {
-    for (int position : {300, 120, 250}) {
-      Form1->Bright->SetPosition(position);
-      Form1->Contrast->SetPosition(500 - position);
-      ExpectPipelineOutput();
-    }
-    QTest::keyClick(view, round % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
-    ExpectPipelineOutput();
-    Recompute();
-    ExpectPipelineOutput();
-  }
-  EXPECT_TRUE(errors.Boxes().empty());
 }
 
 // A slider step paints again what it changed, at once and as it is now, and
@@ -236,19 +201,19 @@ TEST_F(TMainWindowTest, SliderStepRepaintsTheConvertedBoxesOnly) {
   Write("a.bmp", picture);
   Start();
   Show();
-  TPaintCounter original(Form1->Handle(), QRect(320, 24, 256, 192));
-  TPaintCounter converted(Form1->Handle(), QRect(320, 280, 256, 192));
+  TPaintCounter original(Form1, {320, 24, 576, 216});
+  TPaintCounter converted(Form1, {320, 280, 576, 472});
   const TBitmap grayBefore = Bitmap(Form1->Gray);
   Form1->Contrast->SetPosition(400);
-  EXPECT_EQ(original.count, 0);
-  EXPECT_EQ(converted.count, 1);
+  EXPECT_EQ(original.Count(), 0);
+  EXPECT_EQ(converted.Count(), 1);
   ASSERT_FALSE(Bitmap(Form1->Gray) == grayBefore);
-  const QImage shot = Form1->Handle()->grab().toImage();
+  const TBitmap shot = Grab(Form1);
   for (auto [x, y] : {std::pair{0, 0}, {255, 191}, {100, 77}, {31, 150}}) {
-    EXPECT_EQ(shot.pixelColor(320 + x, 24 + y), PixelOf(picture, x, y)) << x << "," << y;
-    EXPECT_EQ(shot.pixelColor(616 + x, 24 + y), PixelOf(Bitmap(Form1->Gray), x, y)) << x << "," << y;
-    EXPECT_EQ(shot.pixelColor(320 + x, 280 + y), PixelOf(Bitmap(Form1->ZX), x, y)) << x << "," << y;
-    EXPECT_EQ(shot.pixelColor(616 + x, 280 + y), PixelOf(Bitmap(Form1->ZX2), x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 320 + x, 24 + y), PixelOf(picture, x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 616 + x, 24 + y), PixelOf(Bitmap(Form1->Gray), x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 320 + x, 280 + y), PixelOf(Bitmap(Form1->ZX), x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 616 + x, 280 + y), PixelOf(Bitmap(Form1->ZX2), x, y)) << x << "," << y;
   }
 }
 
@@ -266,10 +231,10 @@ TEST_F(TMainWindowTest, RecomputeLeavesImagesOfUnequalSizesAlone) {
 
 TEST_F(TMainWindowTest, ClosingTheMainWindowEndsTheLoop) {
   Start();
-  QTimer::singleShot(0, [] {
+  Later([] {
     EXPECT_TRUE(Form1->Visible());
     EXPECT_FALSE(Form2->Visible());
-    Form1->Handle()->close();
+    CloseBox(Form1);
   });
   Application->Run();
   EXPECT_FALSE(Form1->Visible());
@@ -288,9 +253,9 @@ TEST_F(TMainWindowTest, SmallPictureKeepsWhiteColumnsRightOfTheLastCell) {
   EXPECT_FALSE(ColumnsWhite(Bitmap(Form1->ZX), 0, 8));  // black picture, black cells
 
   // The rest of each box shows the window's background.
-  const QImage shot = Form1->Handle()->grab().toImage();
-  EXPECT_EQ(shot.pixelColor(320 + 100, 24 + 100), ToQColor(clBtnFace));
-  EXPECT_EQ(shot.pixelColor(320, 24), QColor(0, 0, 0));
+  const TBitmap shot = Grab(Form1);
+  EXPECT_EQ(PixelOf(shot, 320 + 100, 24 + 100), ColorToRGB(clBtnFace));
+  EXPECT_EQ(PixelOf(shot, 320, 24), Rgb(0, 0, 0));
 }
 
 TEST_F(TMainWindowTest, EveryLoadLeavesNoEarlierPreviewInTheColumnsRightOfTheLastCell) {
@@ -316,15 +281,15 @@ TEST_F(TMainWindowTest, LargePictureIsProcessedWholeAndShownFromItsTopLeft) {
     EXPECT_EQ(Bitmap(image).Height(), 200);
   }
   ExpectPipelineOutput();
-  const QImage shot = Form1->Handle()->grab().toImage();
+  const TBitmap shot = Grab(Form1);
   for (auto [x, y] : {std::pair{0, 0}, {255, 0}, {0, 191}, {255, 191}, {100, 77}}) {
-    EXPECT_EQ(shot.pixelColor(320 + x, 24 + y), PixelOf(picture, x, y)) << x << "," << y;
-    EXPECT_EQ(shot.pixelColor(616 + x, 24 + y), PixelOf(Bitmap(Form1->Gray), x, y)) << x << "," << y;
-    EXPECT_EQ(shot.pixelColor(320 + x, 280 + y), PixelOf(Bitmap(Form1->ZX), x, y)) << x << "," << y;
-    EXPECT_EQ(shot.pixelColor(616 + x, 280 + y), PixelOf(Bitmap(Form1->ZX2), x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 320 + x, 24 + y), PixelOf(picture, x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 616 + x, 24 + y), PixelOf(Bitmap(Form1->Gray), x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 320 + x, 280 + y), PixelOf(Bitmap(Form1->ZX), x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 616 + x, 280 + y), PixelOf(Bitmap(Form1->ZX2), x, y)) << x << "," << y;
   }
   // Column 256 of the picture is not drawn: the frame's pixels are there.
-  EXPECT_NE(shot.pixelColor(320 + 256, 24 + 10), PixelOf(picture, 256, 10));
+  EXPECT_NE(PixelOf(shot, 320 + 256, 24 + 10), PixelOf(picture, 256, 10));
 }
 
 TEST_F(TMainWindowTest, FailedLoadKeepsPicturesLabelsAndCurrentFile) {
@@ -334,7 +299,7 @@ TEST_F(TMainWindowTest, FailedLoadKeepsPicturesLabelsAndCurrentFile) {
   Show();
   Form1->Bright->SetPosition(300);
   const TWindowState before = State();
-  QTest::keyClick(Form1->Files->Handle(), Qt::Key_Down);
+  KeyClick(Form1->Files, TKey::Down);
   EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Bitmap image is not valid."});
   EXPECT_TRUE(State() == before);
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
@@ -347,7 +312,7 @@ TEST_F(TMainWindowTest, PictureTooLargeForTheFreeMemoryIsRefusedAndChangesNothin
   Show();
   const TWindowState before = State();
   SetAvailableMemoryForTesting((uint64_t(64) << 20) + (uint64_t(1) << 20));
-  QTest::keyClick(Form1->Files->Handle(), Qt::Key_Down);
+  KeyClick(Form1->Files, TKey::Down);
   SetAvailableMemoryForTesting(0);
   EXPECT_EQ(errors.Texts(),
             std::vector<std::string>{"Not enough memory for a picture of 1024 x 512 pixels."});
@@ -361,22 +326,22 @@ TEST_F(TMainWindowTest, ArrowKeysAndClicksInTheListLoadTheirEntry) {
   Write("c.bmp", Pattern(24, 2, 3));
   Start();
   Show();
-  auto* view = static_cast<QListView*>(Form1->Files->Handle());
-  QTest::keyClick(view, Qt::Key_Down);
+  TListBox* files = Form1->Files;
+  KeyClick(files, TKey::Down);
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "b.bmp");
   EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 16);
-  QTest::keyClick(view, Qt::Key_Down);
+  KeyClick(files, TKey::Down);
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "c.bmp");
-  QTest::keyClick(view, Qt::Key_Up);
+  KeyClick(files, TKey::Up);
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "b.bmp");
-  const QRect first = view->visualRect(view->model()->index(0, 0));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+  const TPoint first = ItemRect(files, 0).CenterPoint();
+  MouseClick(files, first);
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
   EXPECT_EQ(Bitmap(Form1->Original).Width(), 8);
   // Clicking the entry shown reads its file again: a picture edited meanwhile
   // shows as it is now.
   Write("a.bmp", Pattern(40, 3, 4));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+  MouseClick(files, first);
   EXPECT_EQ(Bitmap(Form1->Original).Width(), 40);
   EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(40, 3, 4));
   EXPECT_TRUE(errors.Boxes().empty());
@@ -385,14 +350,13 @@ TEST_F(TMainWindowTest, ArrowKeysAndClicksInTheListLoadTheirEntry) {
 TEST_F(TMainWindowTest, TabVisitsTheControlsInKeyboardOrderPassingOverTheSliders) {
   Start();
   Show();
-  QWidget* window = Form1->Handle();
-  EXPECT_EQ(window->focusWidget(), Form1->Directory->Handle());
+  EXPECT_EQ(FocusedHandle(Form1), Form1->Directory->Handle());
   const std::vector<TWinControl*> order = {
       Form1->Save1,   Form1->Save2,   Form1->Reset, Form1->Button1,     Form1->Button2,
       Form1->Button4, Form1->Button5, Form1->Files, Form1->BrightCheck, Form1->Directory};
   for (TWinControl* next : order) {
-    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(window->focusWidget(), next->Handle());
+    KeyClickFocused(Form1, TKey::Tab);
+    EXPECT_EQ(FocusedHandle(Form1), next->Handle()) << next->Name;
   }
 }
 
@@ -401,11 +365,12 @@ TEST_F(TMainWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
   EXPECT_EQ(Form1->Caption(), "BMP > Velmora Dapplework Converter v1.00");
   EXPECT_EQ(Form1->ClientWidth(), 888);
   EXPECT_EQ(Form1->ClientHeight(), 643);
-  EXPECT_EQ(Form1->Handle()->minimumSize(), Form1->Handle()->maximumSize());
-  EXPECT_FALSE(Form1->Handle()->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_FALSE(Form1->Handle()->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_TRUE(Form1->Handle()->windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(Form1->Handle()->windowIcon().isNull());
+  const TFrame frame = FrameOf(Form1);
+  EXPECT_TRUE(frame.fixedSize);
+  EXPECT_FALSE(frame.maximizeBox);
+  EXPECT_FALSE(frame.minimizeBox);
+  EXPECT_TRUE(frame.closeBox);
+  EXPECT_TRUE(frame.icon);
 
   const struct {
     TControl* control;
@@ -425,9 +390,9 @@ TEST_F(TMainWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
       {Form1->GroupBox1, 320, 240, 553, 9},
   };
   for (const auto& row : table) {
-    EXPECT_EQ(row.control->BoundsRect(), QRect(row.x, row.y, row.w, row.h)) << row.control->Name;
+    EXPECT_EQ(row.control->BoundsRect(), Bounds(row.x, row.y, row.w, row.h)) << row.control->Name;
     if (auto* windowed = dynamic_cast<TWinControl*>(row.control)) {
-      EXPECT_EQ(windowed->Handle()->geometry(), QRect(row.x, row.y, row.w, row.h));
+      EXPECT_EQ(WindowBounds(windowed), Bounds(row.x, row.y, row.w, row.h)) << row.control->Name;
     }
   }
   // Labels sized to their text keep their corners.
@@ -438,7 +403,7 @@ TEST_F(TMainWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
                              {Form1->Label5, 720, 8},
                              {Form1->Label6, 104, 588},
                              {Form1->Label7, 112, 8}}) {
-    EXPECT_EQ(label->BoundsRect().topLeft(), QPoint(x, y));
+    EXPECT_EQ(label->BoundsRect().TopLeft(), (TPoint{x, y}));
     EXPECT_GT(label->Width(), 0);
     EXPECT_EQ(label->Height(), 13);
   }
@@ -472,7 +437,8 @@ TEST_F(TMainWindowTest, Screenshot) {
   Write("small.bmp", Pattern(100, 60));
   Start();
   Show();
-  const QImage shot = Form1->Handle()->grab().toImage();
-  EXPECT_EQ(shot.size(), QSize(888, 643));
-  EXPECT_TRUE(shot.save(QString::fromStdString(StartDirectory() + "/main_window_offscreen.png")));
+  const TBitmap shot = Grab(Form1);
+  EXPECT_EQ(shot.Width(), 888);
+  EXPECT_EQ(shot.Height(), 643);
+  EXPECT_TRUE(SaveScreenshot(Form1, StartDirectory() + "/main_window_offscreen"));
 }

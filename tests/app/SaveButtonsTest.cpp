@@ -1,46 +1,41 @@
 // The six save buttons through the real window: the program starts in a
-// directory of pictures, the buttons are clicked as a user clicks them, and
-// the files on disk are compared with the encoders' bytes for the preview the
-// window shows.
+// directory of pictures, the buttons are clicked as a user clicks them
+// (through the widget back end's driver), and the files on disk are compared
+// with the encoders' bytes for the preview the window shows.
 #include "app/FileList.h"
 #include "app/main.h"
 #include "export/Encoders.h"
 #include "platform/BmpWrite.h"
 #include "platform/DirectorySearch.h"
 #include "platform/TempDirectory.h"
+#include "widgets/Driver.h"
 #include "widgets/ErrorBox.h"
-
-#include <QApplication>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-int qtArgc = 1;
-char qtName[] = "gui_save_buttons";
-char* qtArgv[] = {qtName, nullptr};
+int argc = 1;
+char name[] = "gui_save_buttons";
+char* argv[] = {name, nullptr};
 
-// One Qt application for the whole program; each test makes its own window.
-class TQtEnvironment : public ::testing::Environment {
+// One application of the back end for the whole program; each test makes its own window.
+class TBackEndEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    // Also when started without the environment the test registration sets.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qt = std::make_unique<QApplication>(qtArgc, qtArgv);
-  }
-  void TearDown() override { qt.reset(); }
-  std::unique_ptr<QApplication> qt;
+  void SetUp() override { StartBackEnd(argc, argv); }
+  void TearDown() override { StopBackEnd(); }
 };
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+const auto* const backEndEnvironment = ::testing::AddGlobalTestEnvironment(new TBackEndEnvironment);
 
 std::vector<uint8_t> Bytes(const std::string& path) {
   const std::string s = ReadBytes(path);
@@ -70,21 +65,21 @@ void WritePicture(const std::string& path, int width, int height, unsigned seed)
 class SaveButtons : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
-    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    startDir = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
   }
   void TearDown() override {
     app.reset();
     Form1 = nullptr;
-    EXPECT_EQ(::chdir(startDir), 0);
+    std::filesystem::current_path(startDir);
   }
   // Starts the program in the test's directory, as it starts in the working one.
   void Start() {
-    app = std::make_unique<TApplication>(qtArgc, qtArgv);
+    app = std::make_unique<TApplication>(argc, argv);
     Application->CreateForm(Form1);
     Form1->Show();
   }
-  static void Click(TButton* button) { QTest::mouseClick(button->Handle(), Qt::LeftButton); }
+  static void Click(TButton* button) { MouseClick(button); }
   static TBitmap& ZX() { return *Form1->ZX->Picture->Bitmap; }
   static TBitmap& ZX2() { return *Form1->ZX2->Picture->Bitmap; }
   std::vector<TButton*> AllSix() const {
@@ -92,7 +87,7 @@ class SaveButtons : public ::testing::Test {
   }
 
   TTempDirectory dir;
-  char startDir[4096] = {};
+  std::filesystem::path startDir;
   std::unique_ptr<TApplication> app;
   TErrorBoxCapture errors;
 };
@@ -180,14 +175,14 @@ TEST_F(SaveButtons, BrightBitFollowsTheCheckBox) {
   const std::vector<uint8_t> bright = Encoded([&](TByteSink& s) { EncodeMlt(ZX(), true, s); });
   ASSERT_NE(plain, bright);
 
-  QTest::mouseClick(Form1->BrightCheck->Handle(), Qt::LeftButton);
+  MouseClick(Form1->BrightCheck);
   ASSERT_TRUE(Form1->BrightCheck->Checked());
   Click(Form1->Button1);
   EXPECT_EQ(Bytes("castle.mlt"), bright);
   const std::vector<uint8_t> file = Bytes("castle.mlt");
   for (size_t i = file.size() / 2; i < file.size(); ++i) ASSERT_EQ(file[i] & 0xC0, 0x40) << i;
 
-  QTest::mouseClick(Form1->BrightCheck->Handle(), Qt::LeftButton);
+  MouseClick(Form1->BrightCheck);
   ASSERT_FALSE(Form1->BrightCheck->Checked());
   Click(Form1->Button1);
   EXPECT_EQ(Bytes("castle.mlt"), plain);
@@ -196,8 +191,12 @@ TEST_F(SaveButtons, BrightBitFollowsTheCheckBox) {
 TEST_F(SaveButtons, TargetsThatCannotBeReplacedShowTheirMessage) {
   WritePicture("castle.bmp", 16, 2, 5);
   WriteBytes("castle.raw", "earlier raw");
+#ifdef _WIN32
+  ASSERT_TRUE(SetAttributes("castle.raw", FILE_ATTRIBUTE_READONLY));
+#else
   ::chmod("castle.raw", 0444);
-  ASSERT_EQ(::mkdir("castle_mlt.bmp", 0755), 0);
+#endif
+  ASSERT_TRUE(MakeDirectory("castle_mlt.bmp"));
   Start();
   const std::string prefix = std::string(".") + kPathSeparator;
 
@@ -213,15 +212,18 @@ TEST_F(SaveButtons, TargetsThatCannotBeReplacedShowTheirMessage) {
 }
 
 TEST_F(SaveButtons, MissingOrUnwritableDirectoryShowsItsMessage) {
-  ASSERT_EQ(::mkdir("pictures", 0755), 0);
-  WritePicture("pictures/castle.bmp", 16, 2, 6);
-  WriteBytes("pictures/castle.mlt", "earlier mlt");
+  ASSERT_TRUE(MakeDirectory("pictures"));
+  const std::string pictures = std::string("pictures") + kPathSeparator;
+  WritePicture(pictures + "castle.bmp", 16, 2, 6);
+  WriteBytes(pictures + "castle.mlt", "earlier mlt");
   Start();
   ListBmpFiles("pictures");
-  const std::string source = std::string("pictures") + kPathSeparator + "castle.bmp";
+  const std::string source = pictures + "castle.bmp";
   ASSERT_EQ(CurrentFile, source);
   const TBitmap zx = ZX();
 
+#ifndef _WIN32
+  // Windows has no directory that refuses new files to its owner by mode.
   ASSERT_EQ(::chmod("pictures", 0555), 0);
   {
     TAsOrdinaryUser user;
@@ -233,17 +235,21 @@ TEST_F(SaveButtons, MissingOrUnwritableDirectoryShowsItsMessage) {
                                                       "Cannot create file pictures/castle_mlt.bmp."}));
   EXPECT_EQ(ReadBytes("pictures/castle.mlt"), "earlier mlt");
   EXPECT_EQ(DirectoryNames("pictures"), (std::vector<std::string>{"castle.bmp", "castle.mlt"}));
-
   errors.Clear();
+#endif
+
   std::filesystem::rename("pictures", "moved");
   Click(Form1->Button4);
-  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Cannot create file pictures/castle.raw."});
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Cannot create file " + pictures + "castle.raw."});
   EXPECT_EQ(CurrentFile, source);
   EXPECT_TRUE(ZX() == zx);
   EXPECT_FALSE(std::filesystem::exists("pictures"));
 }
 
-// A full disk, as the writers see it: files may not grow past 1000 bytes.
+#ifndef _WIN32
+// A full disk, as the writers see it: files may not grow past 1000 bytes. (On
+// Windows the output file's own tests cover it; a process there cannot limit
+// its file sizes.)
 class TFileSizeLimit {
  public:
   explicit TFileSizeLimit(rlim_t limit) {
@@ -281,5 +287,6 @@ TEST_F(SaveButtons, FailingWriteShowsStreamWriteErrorAndKeepsTheEarlierFile) {
   EXPECT_EQ(DirectoryNames("."),
             (std::vector<std::string>{"castle.bmp", "castle.mlt", "castle.raw", "castle_mlt.bmp"}));
 }
+#endif
 
 }  // namespace

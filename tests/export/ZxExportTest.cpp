@@ -321,6 +321,9 @@ TEST(TapEncoder, LoaderProgram) {
   EXPECT_EQ(numbers, (std::vector<unsigned>{24575, 24576, 16384, 255, 2, 0}));
 }
 
+// tzxlist and listbasic are Linux programs: the Windows build writes the same
+// bytes (the tests above), and the Linux build has the tools read them.
+#ifndef _WIN32
 std::string RunCommand(const std::string& command) {
   std::string output;
   if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
@@ -370,5 +373,6 @@ TEST(TapEncoder, ReadByTzxlistAndListbasic) {
   const std::string basic = RunCommand("listbasic '" + path + "'");
   EXPECT_EQ(basic, "   10 CLEAR 24575: LOAD \"\"CODE 24576: LOAD \"\"CODE 16384: OUT 255,2: PAUSE 0\n");
 }
+#endif
 
 }  // namespace

@@ -3,6 +3,7 @@
 // texts, and each drive's current directory.
 #include <gtest/gtest.h>
 
+#include "platform/DirectorySearch.h"
 #include "platform/DirectoryTree.h"
 #include "platform/Drives.h"
 #include "platform/Exception.h"
@@ -10,6 +11,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -48,10 +50,15 @@ TEST(Drives, ThisMachineListsItsDriveLettersSystemDriveFirst) {
     EXPECT_EQ(drive.name, std::string(1, char(letter | 0x20)) + ":");
     EXPECT_TRUE(letters & (DWORD(1) << (letter - 'A'))) << drive.root << " is not in use";
     EXPECT_TRUE(roots.insert(drive.root).second) << drive.root << " twice";
-    const UINT type = GetDriveTypeA(drive.root.c_str());
-    if (type == DRIVE_REMOTE) EXPECT_EQ(drive.kind, TDriveKind::Network) << drive.root;
-    if (type == DRIVE_CDROM) EXPECT_EQ(drive.kind, TDriveKind::CdRom) << drive.root;
-    if (type == DRIVE_FIXED) EXPECT_EQ(drive.kind, TDriveKind::Fixed) << drive.root;
+    const std::map<UINT, TDriveKind> kinds{{DRIVE_REMOTE, TDriveKind::Network},
+                                           {DRIVE_CDROM, TDriveKind::CdRom},
+                                           {DRIVE_FIXED, TDriveKind::Fixed},
+                                           {DRIVE_REMOVABLE, TDriveKind::Removable},
+                                           {DRIVE_RAMDISK, TDriveKind::Ram}};
+    const auto kind = kinds.find(GetDriveTypeA(drive.root.c_str()));
+    if (kind != kinds.end()) {
+      EXPECT_EQ(drive.kind, kind->second) << drive.root;
+    }
   }
   EXPECT_EQ(roots.size(), size_t(std::popcount(letters)));
 }
@@ -166,6 +173,22 @@ TEST(DirectoryTree, NormalForm) {
   for (const auto& c : cases) {
     EXPECT_EQ(NormalDirectory(c.path, c.working), c.expected) << c.path << " in " << c.working;
   }
+  // A path of a quarter megabyte, as the fuzzer gives, is resolved whole.
+#ifdef _WIN32
+  const std::string root = "C:\\";
+#else
+  const std::string root = "/";
+#endif
+  std::string path;
+  std::string expected = root;
+  for (int i = 0; i < 20000; ++i) {
+    path += "d" + std::to_string(i) + "//./x/../";
+    expected += (i > 0 ? std::string(1, kPathSeparator) : "") + "d" + std::to_string(i);
+  }
+  EXPECT_EQ(NormalDirectory(path, root), expected);
+  std::string up;
+  for (int i = 0; i < 19999; ++i) up += "../";
+  EXPECT_EQ(NormalDirectory(path + up, root), root + "d0");
 }
 
 #ifdef _WIN32

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 #endif
 
@@ -124,6 +125,25 @@ TEST(TBitmap, ThisProgramHasTheLargeAddressSpace) {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
   EXPECT_GT(reinterpret_cast<uintptr_t>(info.lpMaximumApplicationAddress), uintptr_t(0x80000000u));
+}
+
+TEST(TBitmap, PicturesAtTheSizeLimitAreMadeUntilTheAddressSpaceIsFullThenRefused) {
+  // Images are made while a free block can hold one, and the one that finds
+  // no room is refused with the message, never with bad_alloc (which would
+  // end this test as an error). How many fit depends on the system: 64-bit
+  // Windows gives a large-address-aware program about 2 GiB in one piece above
+  // the first 2 GiB; 32-bit Wine keeps that part for itself and leaves about
+  // 1 GiB, two of these. The images are not written, so no physical memory is
+  // used.
+  std::vector<TBitmap> pictures;
+  std::string refusal;
+  try {
+    while (pictures.size() < 16) pictures.push_back(TBitmap::ForOverwrite(16384, 8192));  // 384 MiB each
+  } catch (const Exception& e) {
+    refusal = e.what();
+  }
+  EXPECT_GE(pictures.size(), 1u);
+  EXPECT_EQ(refusal, "Not enough memory for a picture of 16384 x 8192 pixels");
 }
 
 // While alive, the address space is reserved except for a few separate holes

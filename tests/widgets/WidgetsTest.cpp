@@ -1,19 +1,12 @@
-// The window components on Qt's offscreen platform: the error box and the
-// dispatch wrapper, forms (creation, modal showing, Enter and Esc), the
-// trackbar's events, the list box, and the image display.
+// The window components through the back end's driver (Qt offscreen, Win32
+// under Wine): the error box and the dispatch wrapper, forms (creation, modal
+// showing, Enter and Esc), the trackbar's events, the list box, and the image
+// display.
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
+#include "widgets/Driver.h"
 #include "widgets/Widgets.h"
-
-#include <QApplication>
-#include <QListView>
-#include <QPixmap>
-#include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <QTest>
-#include <QTimer>
 
 #include <new>
 #include <stdexcept>
@@ -77,7 +70,7 @@ class TFailingForm : public TForm {
 };
 
 // Runs action once the modal loop is running.
-void WhenModal(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+void WhenModal(std::function<void()> action) { Later(std::move(action)); }
 }  // namespace
 
 TEST(ErrorBoxTest, TextGetsAFullStopAfterCharactersSortingAfterTheDot) {
@@ -113,6 +106,13 @@ TEST_F(TWidgetsTest, DispatchShowsEveryErrorAndLetsNothingOut) {
   EXPECT_EQ(errors.Texts(),
             (std::vector<std::string>{"Cannot open file a.bmp.", "Out of memory.", "Stream read error."}));
   EXPECT_EQ(errors.Boxes()[0].title, "gui_widgets");
+  // The title follows the application's, and returns to the executable's
+  // name when it is set empty.
+  app->SetTitle("Converter");
+  Dispatch([] { throw Exception("again"); });
+  EXPECT_EQ(errors.Boxes().back().title, "Converter");
+  app->SetTitle("");
+  EXPECT_EQ(app->Title(), "gui_widgets");
 }
 
 TEST_F(TWidgetsTest, CreateFormSetsTheReferenceBeforeConstructionAndShowsCreationErrors) {
@@ -134,38 +134,38 @@ TEST_F(TWidgetsTest, ModalFormReturnsTheResultOfItsButtonsAndKeys) {
   TDialog* dialog = nullptr;
   app->CreateForm(dialog);
   WhenModal([&] {
-    dialog->Ok->Handle()->setFocus();
-    QTest::mouseClick(dialog->Ok->Handle(), Qt::LeftButton);
+    dialog->Ok->SetFocus();
+    MouseClick(dialog->Ok);
   });
   EXPECT_EQ(dialog->ShowModal(), mrOk);
   EXPECT_FALSE(dialog->Visible());
 
-  WhenModal([&] { QTest::keyClick(dialog->List->Handle(), Qt::Key_Escape); });
+  WhenModal([&] { KeyClick(dialog->List, TKey::Escape); });
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
 
   // Enter in the list goes to the Default button.
   dialog->List->Items->AddStrings({"one", "two"});
-  WhenModal([&] { QTest::keyClick(dialog->List->Handle(), Qt::Key_Return); });
+  WhenModal([&] { KeyClick(dialog->List, TKey::Return); });
   EXPECT_EQ(dialog->ShowModal(), mrOk);
 
   // Enter on a focused button clicks that button.
   WhenModal([&] {
     dialog->Cancel->SetFocus();
-    QTest::keyClick(dialog->Cancel->Handle(), Qt::Key_Return);
+    KeyClick(dialog->Cancel, TKey::Return);
   });
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
 
   // The close box cancels.
-  WhenModal([&] { dialog->Handle()->close(); });
+  WhenModal([&] { CloseBox(dialog); });
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
 
   // An error in a handler inside the modal loop is shown; the dialog stays open.
   dialog->Ok->OnClick = [](TObject*) { throw Exception("I/O error 5"); };
   dialog->Ok->SetModalResult(mrNone);
   WhenModal([&] {
-    QTest::mouseClick(dialog->Ok->Handle(), Qt::LeftButton);
+    MouseClick(dialog->Ok);
     EXPECT_TRUE(dialog->Visible());
-    QTest::mouseClick(dialog->Cancel->Handle(), Qt::LeftButton);
+    MouseClick(dialog->Cancel);
   });
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
   EXPECT_EQ(errors.Texts(), std::vector<std::string>{"I/O error 5."});
@@ -176,12 +176,16 @@ TEST_F(TWidgetsTest, DialogFrameIsFixedWithOnlyTheIconsAsked) {
   TDialog* dialog = nullptr;
   app->CreateForm(dialog);
   dialog->SetBorderIcons(0);
-  EXPECT_EQ(dialog->Handle()->minimumSize(), QSize(200, 120));
-  EXPECT_EQ(dialog->Handle()->maximumSize(), QSize(200, 120));
-  EXPECT_FALSE(dialog->Handle()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(dialog->ClientWidth(), 200);
+  EXPECT_EQ(dialog->ClientHeight(), 120);
+  EXPECT_TRUE(FrameOf(dialog).fixedSize);
+  EXPECT_FALSE(FrameOf(dialog).closeBox);
   dialog->SetBorderIcons(biSystemMenu | biMaximize);
-  EXPECT_TRUE(dialog->Handle()->windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(dialog->Handle()->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(FrameOf(dialog).closeBox);
+  EXPECT_FALSE(FrameOf(dialog).maximizeBox);
+  // A new frame keeps the client area.
+  EXPECT_EQ(dialog->ClientWidth(), 200);
+  EXPECT_EQ(dialog->ClientHeight(), 120);
 }
 
 namespace {
@@ -202,22 +206,7 @@ class TSliderForm : public TForm {
   TTrackBar* Slider;
   std::vector<int> reports;
 
-  QRect Thumb() const {
-    auto* slider = static_cast<QSlider*>(Slider->Handle());
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.tickPosition = slider->tickPosition();
-    option.tickInterval = slider->tickInterval();
-    option.pageStep = slider->pageStep();
-    option.singleStep = slider->singleStep();
-    option.subControls = QStyle::SC_All;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-  }
+  TRect Thumb() { return ThumbRect(Slider); }
 };
 }  // namespace
 
@@ -225,7 +214,7 @@ TEST_F(TWidgetsTest, TrackBarReportsEveryChangeAndTheReleaseButNotASameValueSet)
   TSliderForm* form = nullptr;
   app->CreateForm(form);
   form->Show();
-  QWidget* slider = form->Slider->Handle();
+  TTrackBar* slider = form->Slider;
   auto& reports = form->reports;
 
   form->Slider->SetPosition(250);
@@ -236,28 +225,24 @@ TEST_F(TWidgetsTest, TrackBarReportsEveryChangeAndTheReleaseButNotASameValueSet)
   reports.clear();
 
   // A click in the track beside the thumb: 10 toward the click, then the release.
-  const QRect thumb = form->Thumb();
-  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(thumb.right() + 40, thumb.center().y()));
+  const TRect thumb = form->Thumb();
+  MouseClick(slider, {thumb.Right + 40, thumb.CenterPoint().Y});
   EXPECT_EQ(reports, (std::vector<int>{260, 260}));
   reports.clear();
-  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(form->Thumb().left() - 40, thumb.center().y()));
+  MouseClick(slider, {form->Thumb().Left - 40, thumb.CenterPoint().Y});
   EXPECT_EQ(reports, (std::vector<int>{250, 250}));
   reports.clear();
 
   // Arrow keys move by 1; each release repeats the position.
-  QTest::keyClick(slider, Qt::Key_Right);
-  QTest::keyClick(slider, Qt::Key_Right);
-  QTest::keyClick(slider, Qt::Key_Left);
-  QTest::keyClick(slider, Qt::Key_Down);
-  QTest::keyClick(slider, Qt::Key_Up);
+  for (TKey key : {TKey::Right, TKey::Right, TKey::Left, TKey::Down, TKey::Up}) KeyClick(slider, key);
   EXPECT_EQ(reports, (std::vector<int>{251, 251, 252, 252, 251, 251, 252, 252, 251, 251}));
   reports.clear();
 
   // A drag reports each position it passes, then the final one again.
-  const QPoint start = form->Thumb().center();
-  QTest::mousePress(slider, Qt::LeftButton, {}, start);
-  for (int dx = 5; dx <= 30; dx += 5) QTest::mouseMove(slider, start + QPoint(dx, 0));
-  QTest::mouseRelease(slider, Qt::LeftButton, {}, start + QPoint(30, 0));
+  const TPoint start = form->Thumb().CenterPoint();
+  MousePress(slider, start);
+  for (int dx = 5; dx <= 30; dx += 5) MouseMove(slider, {start.X + dx, start.Y});
+  MouseRelease(slider, {start.X + 30, start.Y});
   ASSERT_GE(reports.size(), 3u);
   for (size_t i = 1; i + 1 < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
   EXPECT_EQ(reports.back(), reports[reports.size() - 2]);
@@ -272,7 +257,7 @@ TEST_F(TWidgetsTest, TrackBarErrorsOfSetPositionReachItsCaller) {
   EXPECT_THROW(form->Slider->SetPosition(10), Exception);
   EXPECT_TRUE(errors.Boxes().empty());
   // Through the user's key, the same error goes to the box.
-  QTest::keyPress(form->Slider->Handle(), Qt::Key_Right);
+  KeyPress(form->Slider, TKey::Right);
   EXPECT_EQ(errors.Texts(), std::vector<std::string>{"from the handler."});
 }
 
@@ -299,26 +284,23 @@ TEST_F(TWidgetsTest, ListBoxSortsByNameOrderAndReportsTheUsersSelectionActions) 
   EXPECT_FALSE(list->Selected(0));
   EXPECT_EQ(clicks, 0);
 
-  auto* view = static_cast<QListView*>(list->Handle());
-  QTest::keyClick(view, Qt::Key_Down);
+  KeyClick(list, TKey::Down);
   EXPECT_EQ(list->ItemIndex(), 1);
   EXPECT_EQ(clicks, 1);
-  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);  // extends the highlight
+  KeyClick(list, TKey::Down, true);  // Shift extends the highlight
   EXPECT_EQ(list->ItemIndex(), 2);
   EXPECT_TRUE(list->Selected(1) && list->Selected(2));
   EXPECT_EQ(clicks, 2);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                    view->visualRect(view->model()->index(4, 0)).center());
+  MouseClick(list, ItemRect(list, 4).CenterPoint());
   EXPECT_EQ(list->ItemIndex(), 4);
   EXPECT_EQ(clicks, 3);
   // A selection action counts even when it leaves the selection as it was.
-  QTest::keyClick(view, Qt::Key_Down);  // already at the end
+  KeyClick(list, TKey::Down);  // already at the end
   EXPECT_EQ(list->ItemIndex(), 4);
   EXPECT_EQ(clicks, 4);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                    view->visualRect(view->model()->index(4, 0)).center());
+  MouseClick(list, ItemRect(list, 4).CenterPoint());
   EXPECT_EQ(clicks, 5);
-  QTest::keyClick(view, Qt::Key_F7);  // not a selection key, and nothing changes
+  KeyClick(list, TKey::F7);  // not a selection key, and nothing changes
   EXPECT_EQ(clicks, 5);
 
   list->Items->Clear();
@@ -358,22 +340,22 @@ class TImageForm : public TForm {
 TEST_F(TWidgetsTest, ImageDrawsItsBitmapUnscaledAtItsCornerClippedToItself) {
   TImageForm* form = nullptr;
   app->CreateForm(form);
-  const QColor background = ToQColor(clBtnFace);
-  const auto colourAt = [&](int x, int y) { return form->Handle()->grab().toImage().pixelColor(x, y); };
+  const unsigned background = ColorToRGB(clBtnFace);
+  const auto colourAt = [&](int x, int y) { return PixelOf(Grab(form), x, y); };
   EXPECT_EQ(colourAt(20, 30), background);  // empty bitmap: background only
 
   TBitmap& bitmap = *form->Image->Picture->Bitmap;
   bitmap = TBitmap(5, 3);                                                              // white
   bitmap.ScanLine(0)[0] = 10, bitmap.ScanLine(0)[1] = 20, bitmap.ScanLine(0)[2] = 30;  // blue, green, red
   form->Repaint();
-  EXPECT_EQ(colourAt(10, 20), QColor(30, 20, 10));
-  EXPECT_EQ(colourAt(14, 22), QColor(255, 255, 255));
+  EXPECT_EQ(colourAt(10, 20), Rgb(30, 20, 10));
+  EXPECT_EQ(colourAt(14, 22), Rgb(255, 255, 255));
   EXPECT_EQ(colourAt(15, 20), background);
   EXPECT_EQ(colourAt(10, 23), background);
 
   bitmap = TBitmap(70, 70);
   for (int y = 0; y < 70; ++y) bitmap.ScanLine(y)[3 * 45] = 0;  // column 45: not inside the control
-  EXPECT_EQ(colourAt(49, 49), QColor(255, 255, 255));
+  EXPECT_EQ(colourAt(49, 49), Rgb(255, 255, 255));
   EXPECT_EQ(colourAt(50, 20), background);
   EXPECT_EQ(colourAt(10, 50), background);
 }

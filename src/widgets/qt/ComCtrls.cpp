@@ -142,6 +142,8 @@ TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner), slider_(new TTrack
   ApplyTicks();
 }
 
+TTrackBar::~TTrackBar() = default;  // the slider goes with the handle
+
 int TTrackBar::Position() const { return slider_->value(); }
 
 void TTrackBar::SetPosition(int position) {

@@ -1,0 +1,199 @@
+#include "widgets/Classes.h"
+
+#include "widgets/win32/Win32Native.h"
+
+#include <commctrl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+COLORREF ToColorRef(TColor color) {
+  switch (color) {
+    case clBtnFace:
+      return GetSysColor(COLOR_BTNFACE);
+    case clWindow:
+      return GetSysColor(COLOR_WINDOW);
+    case clWindowText:
+      return GetSysColor(COLOR_WINDOWTEXT);
+    case clBtnShadow:
+      return GetSysColor(COLOR_BTNSHADOW);
+    case clBtnHighlight:
+      return GetSysColor(COLOR_BTNHIGHLIGHT);
+    case clWhite:
+      return RGB(255, 255, 255);
+    case clBlack:
+      return RGB(0, 0, 0);
+  }
+  return RGB(0, 0, 0);
+}
+
+unsigned ColorToRGB(TColor color) {
+  const COLORREF c = ToColorRef(color);
+  return unsigned(GetRValue(c)) << 16 | unsigned(GetGValue(c)) << 8 | GetBValue(c);
+}
+
+HFONT FontHandle(const TFont& font) {
+  static std::map<std::tuple<std::string, int, bool>, HFONT> fonts;
+  const auto key = std::make_tuple(font.Name, font.Height, font.Bold);
+  const auto found = fonts.find(key);
+  if (found != fonts.end()) return found->second;
+  // A negative height asks for the character height, as the form gives it.
+  const HFONT handle = CreateFontA(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, font.Name.c_str());
+  fonts.emplace(key, handle);
+  return handle;
+}
+
+namespace {
+// "#RRGGBB" or "None" (transparent): false when it is neither.
+bool XpmColour(const std::string& spec, COLORREF& colour, bool& transparent) {
+  transparent = spec == "None" || spec == "none";
+  if (transparent) return true;
+  if (spec.size() != 7 || spec[0] != '#') return false;
+  const unsigned long value = std::strtoul(spec.c_str() + 1, nullptr, 16);
+  colour = RGB((value >> 16) & 255, (value >> 8) & 255, value & 255);
+  return true;
+}
+}  // namespace
+
+HICON IconHandle(const TIcon& icon) {
+  static std::map<const char* const*, HICON> icons;
+  if (icon.Empty()) return nullptr;
+  const auto found = icons.find(icon.Xpm());
+  if (found != icons.end()) return found->second;
+  const char* const* xpm = icon.Xpm();
+  int width = 0, height = 0, colours = 0, perPixel = 0;
+  if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 || width <= 0 ||
+      height <= 0 || perPixel <= 0) {
+    return nullptr;
+  }
+  std::map<std::string, std::pair<COLORREF, bool>> palette;
+  for (int i = 1; i <= colours; ++i) {
+    const std::string line = xpm[i];
+    const size_t c = line.find(" c ", size_t(perPixel));
+    if (c == std::string::npos) return nullptr;
+    COLORREF colour = 0;
+    bool transparent = false;
+    if (!XpmColour(line.substr(c + 3), colour, transparent)) return nullptr;
+    palette[line.substr(0, size_t(perPixel))] = {colour, transparent};
+  }
+  // Colour as a 32-bit top-down picture; the mask 1 where transparent.
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+  const size_t maskStride = size_t((width + 15) / 16) * 2;
+  std::vector<uint8_t> mask(maskStride * size_t(height), 0);
+  for (int y = 0; y < height; ++y) {
+    const std::string row = xpm[1 + colours + y];
+    for (int x = 0; x < width; ++x) {
+      const auto entry = palette.find(row.substr(size_t(x * perPixel), size_t(perPixel)));
+      if (entry == palette.end() || entry->second.second) {
+        mask[size_t(y) * maskStride + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        continue;
+      }
+      const COLORREF c = entry->second.first;
+      pixels[size_t(y) * size_t(width) + size_t(x)] =
+          0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    }
+  }
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC screen = GetDC(nullptr);
+  const HBITMAP colour = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (colour == nullptr) return nullptr;
+  std::memcpy(bits, pixels.data(), pixels.size() * 4);
+  const HBITMAP monochrome = CreateBitmap(width, height, 1, 1, mask.data());
+  ICONINFO parts = {};
+  parts.fIcon = TRUE;
+  parts.hbmColor = colour;
+  parts.hbmMask = monochrome;
+  const HICON handle = CreateIconIndirect(&parts);
+  DeleteObject(colour);
+  DeleteObject(monochrome);
+  icons.emplace(xpm, handle);
+  return handle;
+}
+
+// --- Control windows and their hooks
+
+namespace {
+std::unordered_map<HWND, std::unique_ptr<TWindowHooks>>& AllHooks() {
+  static std::unordered_map<HWND, std::unique_ptr<TWindowHooks>> hooks;
+  return hooks;
+}
+
+LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TWindowHooks* hooks = HooksOf(window);
+  if (hooks == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  LRESULT result = 0;
+  if (hooks->own && hooks->own(message, wParam, lParam, result)) return result;
+  return CallWindowProcA(hooks->original, window, message, wParam, lParam);
+}
+}  // namespace
+
+const char kFormClass[] = "VelmoraForm";
+
+void InitializeWindowing() {
+  static const bool done = [] {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    return true;
+  }();
+  (void)done;
+}
+
+HWND ParkingWindow() {
+  static HWND parking = [] {
+    InitializeWindowing();
+    return CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
+                           nullptr);
+  }();
+  return parking;
+}
+
+HWND CreateControl(const char* className, DWORD style, HWND parent) {
+  InitializeWindowing();
+  static int nextId = 1000;  // above IDOK and IDCANCEL, which the system sends of its own
+  const HWND window = CreateWindowExA(0, className, "", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
+                                      parent != nullptr ? parent : ParkingWindow(),
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                                      GetModuleHandleA(nullptr), nullptr);
+  if (window != nullptr) AllHooks()[window] = std::make_unique<TWindowHooks>();
+  return window;
+}
+
+TWindowHooks* HooksOf(HWND window) {
+  const auto found = AllHooks().find(window);
+  return found == AllHooks().end() ? nullptr : found->second.get();
+}
+
+void Subclass(HWND window) {
+  TWindowHooks* hooks = HooksOf(window);
+  if (hooks == nullptr || hooks->original != nullptr) return;
+  hooks->original = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+}
+
+void DestroyControl(HWND window) {
+  if (window == nullptr || !IsWindow(window)) return;
+  TWindowHooks* hooks = HooksOf(window);
+  if (hooks != nullptr && hooks->original != nullptr) {
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hooks->original));
+  }
+  AllHooks().erase(window);
+  DestroyWindow(window);
+}

@@ -1,0 +1,309 @@
+#include "widgets/StdCtrls.h"
+
+#include "platform/Exception.h"
+#include "platform/NameOrder.h"
+#include "widgets/Dispatch.h"
+#include "widgets/Forms.h"
+#include "widgets/win32/Win32Native.h"
+
+#include <algorithm>
+
+namespace {
+HWND ParentOf(TForm* form) { return form != nullptr ? form->Handle() : nullptr; }
+}  // namespace
+
+// --- TButton
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
+  const HWND button = CreateControl("BUTTON", BS_PUSHBUTTON | WS_TABSTOP, ParentOf(form_));
+  HooksOf(button)->notify = [this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) Dispatch([this] { Click(); });
+    return 0;
+  };
+  SetHandle(button);
+}
+
+void TButton::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  SetWindowTextA(Handle(), caption.c_str());
+}
+
+void TButton::SetDefault(bool isDefault) {
+  default_ = isDefault;
+  SendMessageA(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+void TButton::Click() {
+  if (modalResult_ != 0 && form_ != nullptr) {
+    form_->SetModalResult(modalResult_);
+  }
+  if (OnClick) {
+    OnClick(this);
+  }
+}
+
+// --- TCheckBox
+
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
+  const HWND box = CreateControl("BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, ParentOf(form_));
+  HooksOf(box)->notify = [this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) DispatchEvent(OnClick, this);
+    return 0;
+  };
+  SetHandle(box);
+}
+
+void TCheckBox::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  SetWindowTextA(Handle(), caption.c_str());
+}
+
+bool TCheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TCheckBox::SetChecked(bool checked) {
+  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// --- TListBox
+
+// The entries as bytes. The list box holds no strings of its own (no data,
+// owner-drawn): it draws each entry from here, with the A functions.
+class TListBoxModel {
+ public:
+  std::vector<std::string> entries;
+};
+
+// Reports the user's selection actions, as the list box with extended
+// selection does: every press of the mouse button on an entry and every arrow
+// or paging key, also when they leave the selection as it was (so clicking the
+// entry already shown reads it again); other mouse and key actions when they
+// change the current entry or the highlight.
+class TListBoxWidget {
+ public:
+  explicit TListBoxWidget(TListBox& owner) : owner_(owner) {}
+
+  bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    bool always = false;
+    switch (message) {
+      case WM_LBUTTONDOWN: {
+        const LRESULT item = SendMessageA(owner_.Handle(), LB_ITEMFROMPOINT, 0, lParam);
+        always = HIWORD(item) == 0 && int(LOWORD(item)) < owner_.Items->Count();
+        break;
+      }
+      case WM_KEYDOWN:
+        always = IsSelectionKey(wParam);
+        break;
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONUP:
+      case WM_CHAR:
+      case WM_LBUTTONDBLCLK:
+        break;
+      default:
+        return false;
+    }
+    const int caret = Caret();
+    const std::vector<int> selection = Selection();
+    result = CallWindowProcA(HooksOf(owner_.Handle())->original, owner_.Handle(), message, wParam, lParam);
+    if (always || Caret() != caret || Selection() != selection) owner_.UserChanged();
+    return true;
+  }
+
+  int Caret() const { return int(SendMessageA(owner_.Handle(), LB_GETCARETINDEX, 0, 0)); }
+
+  std::vector<int> Selection() const {
+    const HWND list = owner_.Handle();
+    if (!owner_.MultiSelect()) return {int(SendMessageA(list, LB_GETCURSEL, 0, 0))};
+    const int count = int(SendMessageA(list, LB_GETSELCOUNT, 0, 0));
+    std::vector<int> items(size_t(std::max(count, 0)));
+    if (count > 0) SendMessageA(list, LB_GETSELITEMS, WPARAM(count), reinterpret_cast<LPARAM>(items.data()));
+    return items;
+  }
+
+ private:
+  static bool IsSelectionKey(WPARAM key) {
+    switch (key) {
+      case VK_UP:
+      case VK_DOWN:
+      case VK_LEFT:
+      case VK_RIGHT:
+      case VK_HOME:
+      case VK_END:
+      case VK_PRIOR:
+      case VK_NEXT:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  TListBox& owner_;
+};
+
+namespace {
+constexpr DWORD kListStyle =
+    LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+
+void DrawEntry(const DRAWITEMSTRUCT& item, const std::string& text, HFONT font) {
+  const HDC dc = item.hDC;
+  const bool selected = item.itemState & ODS_SELECTED;
+  RECT area = item.rcItem;
+  FillRect(dc, &area, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  const HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT text_area = area;
+  text_area.left += 2;
+  DrawTextA(dc, text.data(), int(text.size()), &text_area,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+  SelectObject(dc, old);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &area);
+}
+}  // namespace
+
+TListBox::TListBox(TComponent* owner)
+    : TWinControl(owner),
+      Items(new TListBoxStrings(*this)),
+      items_(Items),
+      model_(std::make_unique<TListBoxModel>()),
+      view_(new TListBoxWidget(*this)) {
+  const HWND list = CreateControl("LISTBOX", kListStyle, ParentOf(form_));
+  TWindowHooks* hooks = HooksOf(list);
+  hooks->own = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    return view_->Message(message, wParam, lParam, result);
+  };
+  hooks->notify = [this](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+    if (message == WM_DRAWITEM) {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item.itemID != UINT(-1) && item.itemID < model_->entries.size()) {
+        DrawEntry(item, model_->entries[item.itemID], FontHandle(font_));
+      } else if (item.itemState & ODS_FOCUS) {
+        DrawFocusRect(item.hDC, &item.rcItem);
+      }
+      return TRUE;
+    }
+    return 0;
+  };
+  Subclass(list);
+  SetHandle(list);
+  SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
+}
+
+TListBox::~TListBox() {
+  DestroyControl(Handle());  // before the model and the hooks' owner go
+  delete view_;
+}
+
+void TListBox::SetSorted(bool sorted) {
+  sorted_ = sorted;
+  if (sorted_) {
+    std::stable_sort(model_->entries.begin(), model_->entries.end(),
+                     [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+    InvalidateRect(Handle(), nullptr, TRUE);
+  }
+}
+
+void TListBox::SetMultiSelect(bool multiSelect) {
+  // The style is fixed when the list box is made: it is made again, with its entries.
+  multiSelect_ = multiSelect;
+  const HWND old = Handle();
+  const DWORD style = kListStyle | (multiSelect ? LBS_EXTENDEDSEL : 0) |
+                      DWORD(GetWindowLongPtrA(old, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_GROUP));
+  const HWND list = CreateControl("LISTBOX", style, GetParent(old));
+  TWindowHooks* hooks = HooksOf(list);
+  *hooks = *HooksOf(old);
+  hooks->original = nullptr;
+  DestroyControl(old);
+  Subclass(list);
+  SetHandle(list);
+  SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
+  SendMessageA(list, LB_SETCOUNT, model_->entries.size(), 0);
+}
+
+void TListBox::SetItemHeight(int height) {
+  itemHeight_ = height;
+  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, height);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+int TListBox::ItemIndex() const {
+  if (model_->entries.empty()) return -1;
+  return int(SendMessageA(Handle(), LB_GETCARETINDEX, 0, 0));
+}
+
+void TListBox::SetItemIndex(int index) {
+  if (index < 0 || index >= Items->Count()) {
+    return;
+  }
+  // The current entry, its focus rectangle, without highlighting it.
+  SendMessageA(Handle(), LB_SETCARETINDEX, WPARAM(index), FALSE);
+}
+
+bool TListBox::Selected(int index) const { return SendMessageA(Handle(), LB_GETSEL, WPARAM(index), 0) > 0; }
+
+void TListBox::UserChanged() { DispatchEvent(OnClick, this); }
+
+int TListBoxStrings::Count() const { return int(owner_.model_->entries.size()); }
+
+const std::string& TListBoxStrings::Strings(int index) const {
+  const auto& entries = owner_.model_->entries;
+  if (index < 0 || size_t(index) >= entries.size()) {
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  return entries[size_t(index)];
+}
+
+void TListBoxStrings::Clear() {
+  owner_.model_->entries.clear();
+  SendMessageA(owner_.Handle(), LB_RESETCONTENT, 0, 0);
+}
+
+int TListBoxStrings::Add(const std::string& text) {
+  auto& entries = owner_.model_->entries;
+  size_t row = entries.size();
+  if (owner_.sorted_) {
+    row = size_t(std::upper_bound(entries.begin(), entries.end(), text,
+                                  [](const std::string& a, const std::string& b) { return NameLess(a, b); }) -
+                 entries.begin());
+  }
+  entries.insert(entries.begin() + std::ptrdiff_t(row), text);
+  SendMessageA(owner_.Handle(), LB_SETCOUNT, entries.size(), 0);
+  InvalidateRect(owner_.Handle(), nullptr, TRUE);
+  return int(row);
+}
+
+void TListBoxStrings::AddStrings(const std::vector<std::string>& texts) {
+  auto& entries = owner_.model_->entries;
+  // The old size, not an iterator: the insert may move every entry.
+  const auto middle = std::ptrdiff_t(entries.size());
+  entries.insert(entries.end(), texts.begin(), texts.end());
+  if (owner_.sorted_) {
+    const auto less = [](const std::string& a, const std::string& b) { return NameLess(a, b); };
+    std::stable_sort(entries.begin() + middle, entries.end(), less);
+    std::inplace_merge(entries.begin(), entries.begin() + middle, entries.end(), less);
+  }
+  SendMessageA(owner_.Handle(), LB_SETCOUNT, entries.size(), 0);
+  InvalidateRect(owner_.Handle(), nullptr, TRUE);
+}
+
+// --- TGroupBox
+
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
+  SetTabStop(false);
+  const HWND box = CreateControl("BUTTON", BS_GROUPBOX, ParentOf(form_));
+  // The frame draws only its lines and caption: the rest is the form's colour.
+  HooksOf(box)->own = [box](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (message != WM_ERASEBKGND) return false;
+    RECT area;
+    GetClientRect(box, &area);
+    FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
+    result = 1;
+    return true;
+  };
+  Subclass(box);
+  SetHandle(box);
+}
+
+void TGroupBox::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  SetWindowTextA(Handle(), caption.c_str());
+}

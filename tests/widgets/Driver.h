@@ -1,0 +1,125 @@
+// The GUI tests' hands and eyes: input as a user gives it and what the
+// windows show, one implementation per widget back end (Qt: QTest on the
+// offscreen platform; Win32: window messages through the program's own
+// message handling, under Wine). The test bodies use only this, so the same
+// tests run on both.
+//
+// Points are in the control's client area (a list's entries area, without
+// its frame).
+#pragma once
+
+#include "platform/TBitmap.h"
+#include "widgets/FileCtrl.h"
+#include "widgets/Widgets.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class TKey { Left, Right, Up, Down, PageUp, PageDown, Home, End, Return, Escape, Tab, F7 };
+
+// Handles every waiting event.
+void ProcessEvents();
+// Runs action from the event loop that runs next (a modal loop too).
+void Later(std::function<void()> action);
+
+// Runs action after milliseconds, from the event loop, unless it is gone first.
+class TWatchdog {
+ public:
+  TWatchdog(int milliseconds, std::function<void()> action);
+  ~TWatchdog();
+  TWatchdog(const TWatchdog&) = delete;
+  TWatchdog& operator=(const TWatchdog&) = delete;
+
+  struct TState;
+
+ private:
+  std::unique_ptr<TState> state_;
+};
+
+void MouseClick(TWinControl* control, TPoint at);
+void MouseClick(TWinControl* control);  // in its middle
+void MouseDoubleClick(TWinControl* control, TPoint at);
+void MousePress(TWinControl* control, TPoint at);
+void MouseMove(TWinControl* control, TPoint at);
+void MouseRelease(TWinControl* control, TPoint at);
+
+// The key to control, pressed and let go (with Shift held when shift).
+void KeyClick(TWinControl* control, TKey key, bool shift = false);
+void KeyPress(TWinControl* control, TKey key);
+void KeyRelease(TWinControl* control, TKey key);
+// The key to whatever has the keyboard focus on form.
+void KeyClickFocused(TForm* form, TKey key);
+// The window with the keyboard focus on form; null when none.
+THandle FocusedHandle(TForm* form);
+
+// The close box of the form's frame.
+void CloseBox(TForm* form);
+
+// The form's client area as its own paint draws it (background and graphic
+// controls), as a bitmap of its size.
+TBitmap Grab(TForm* form);
+inline unsigned PixelOf(const TBitmap& bitmap, int x, int y) {
+  const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+  return unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
+}
+constexpr unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
+// Saves the whole window as the user sees it (controls included) as a picture
+// beside the test; false when it could not.
+bool SaveScreenshot(TForm* form, const std::string& pathWithoutExtension);
+
+// An entry's rectangle in a TListBox or TDirectoryListBox.
+TRect ItemRect(TWinControl* list, int index);
+// The trackbar's thumb.
+TRect ThumbRect(TTrackBar* trackBar);
+// The control's window as placed on its form.
+TRect WindowBounds(TWinControl* control);
+// A list box entry's text as the screen shows it (decoded, on Qt).
+std::string ShownText(TListBox* list, int index);
+// The drive box's entries as it shows them, and whether entry index is drawn
+// with a picture before its text.
+std::vector<std::string> ShownDrives(TDriveComboBox* box);
+bool DrivePictureShown(TDriveComboBox* box, int index);
+// The font the control's window draws with: face, pixel height, bold.
+TFont ShownFont(TWinControl* control);
+
+// What the frame of a form offers.
+struct TFrame {
+  bool caption = false;
+  bool fixedSize = false;
+  bool closeBox = false;
+  bool minimizeBox = false;
+  bool maximizeBox = false;
+  bool icon = false;
+};
+TFrame FrameOf(TForm* form);
+// The form's client area on the screen, its whole window with the frame, and
+// the screen's work area.
+TRect ScreenBounds(TForm* form);
+TRect FrameBounds(TForm* form);
+TRect WorkArea();
+// Moves the form by dx, dy on the screen, as a drag of its caption does.
+void MoveForm(TForm* form, int dx, int dy);
+
+// Counts the paints of a form's window while alive; with an area, only those
+// that reach it.
+class TPaintCounter {
+ public:
+  explicit TPaintCounter(TForm* form, TRect area = {});
+  ~TPaintCounter();
+  TPaintCounter(const TPaintCounter&) = delete;
+  TPaintCounter& operator=(const TPaintCounter&) = delete;
+  int Count() const;
+
+  struct TState;
+
+ private:
+  std::unique_ptr<TState> state_;
+};
+
+// One application object of the back end for the whole test program, made
+// before the first test (Qt needs it before any widget).
+void StartBackEnd(int& argc, char** argv);
+// Ends it again, after the last test (Qt's before the program's statics go).
+void StopBackEnd();

@@ -1,0 +1,212 @@
+#include "widgets/Driver.h"
+
+#include "widgets/qt/QtNative.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QListView>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+Qt::Key QtKey(TKey key) {
+  switch (key) {
+    case TKey::Left:
+      return Qt::Key_Left;
+    case TKey::Right:
+      return Qt::Key_Right;
+    case TKey::Up:
+      return Qt::Key_Up;
+    case TKey::Down:
+      return Qt::Key_Down;
+    case TKey::PageUp:
+      return Qt::Key_PageUp;
+    case TKey::PageDown:
+      return Qt::Key_PageDown;
+    case TKey::Home:
+      return Qt::Key_Home;
+    case TKey::End:
+      return Qt::Key_End;
+    case TKey::Return:
+      return Qt::Key_Return;
+    case TKey::Escape:
+      return Qt::Key_Escape;
+    case TKey::Tab:
+      return Qt::Key_Tab;
+    case TKey::F7:
+      return Qt::Key_F7;
+  }
+  return Qt::Key_unknown;
+}
+
+// Where the mouse goes: a list's entries area is its viewport.
+QWidget* Target(TWinControl* control) {
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(control->Handle())) return area->viewport();
+  return control->Handle();
+}
+
+QPoint At(TPoint p) { return QPoint(p.X, p.Y); }
+
+std::unique_ptr<QApplication> application;
+}  // namespace
+
+void StartBackEnd(int& argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (QCoreApplication::instance() == nullptr) application = std::make_unique<QApplication>(argc, argv);
+}
+
+void StopBackEnd() { application.reset(); }
+
+void ProcessEvents() { QApplication::processEvents(); }
+
+void Later(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+struct TWatchdog::TState {
+  QTimer timer;
+};
+
+TWatchdog::TWatchdog(int milliseconds, std::function<void()> action) : state_(std::make_unique<TState>()) {
+  state_->timer.setSingleShot(true);
+  QObject::connect(&state_->timer, &QTimer::timeout, std::move(action));
+  state_->timer.start(milliseconds);
+}
+
+TWatchdog::~TWatchdog() = default;
+
+void MouseClick(TWinControl* control, TPoint at) {
+  QTest::mouseClick(Target(control), Qt::LeftButton, {}, At(at));
+}
+void MouseClick(TWinControl* control) { QTest::mouseClick(Target(control), Qt::LeftButton); }
+void MouseDoubleClick(TWinControl* control, TPoint at) {
+  QTest::mouseDClick(Target(control), Qt::LeftButton, {}, At(at));
+}
+void MousePress(TWinControl* control, TPoint at) {
+  QTest::mousePress(Target(control), Qt::LeftButton, {}, At(at));
+}
+void MouseMove(TWinControl* control, TPoint at) { QTest::mouseMove(Target(control), At(at)); }
+void MouseRelease(TWinControl* control, TPoint at) {
+  QTest::mouseRelease(Target(control), Qt::LeftButton, {}, At(at));
+}
+
+void KeyClick(TWinControl* control, TKey key, bool shift) {
+  QTest::keyClick(control->Handle(), QtKey(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+}
+void KeyPress(TWinControl* control, TKey key) { QTest::keyPress(control->Handle(), QtKey(key)); }
+void KeyRelease(TWinControl* control, TKey key) { QTest::keyRelease(control->Handle(), QtKey(key)); }
+
+void KeyClickFocused(TForm* form, TKey key) {
+  QWidget* focus = form->Handle()->focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : form->Handle(), QtKey(key));
+}
+
+THandle FocusedHandle(TForm* form) { return form->Handle()->focusWidget(); }
+
+void CloseBox(TForm* form) { form->Handle()->close(); }
+
+TBitmap Grab(TForm* form) {
+  const QImage shot = form->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  TBitmap bitmap(shot.width(), shot.height());
+  for (int y = 0; y < shot.height(); ++y) {
+    const uchar* from = shot.constScanLine(y);
+    uint8_t* to = bitmap.ScanLine(y);
+    for (int x = 0; x < shot.width(); ++x) {
+      to[3 * x] = from[3 * x + 2], to[3 * x + 1] = from[3 * x + 1], to[3 * x + 2] = from[3 * x];
+    }
+  }
+  return bitmap;
+}
+
+bool SaveScreenshot(TForm* form, const std::string& pathWithoutExtension) {
+  return form->Handle()->grab().save(QString::fromStdString(pathWithoutExtension + ".png"));
+}
+
+TRect ItemRect(TWinControl* list, int index) {
+  auto* view = qobject_cast<QListView*>(list->Handle());
+  return ToTRect(view->visualRect(view->model()->index(index, 0)));
+}
+
+TRect ThumbRect(TTrackBar* trackBar) {
+  auto* slider = static_cast<QSlider*>(trackBar->Handle());
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.tickPosition = slider->tickPosition();
+  option.tickInterval = slider->tickInterval();
+  option.pageStep = slider->pageStep();
+  option.singleStep = slider->singleStep();
+  option.subControls = QStyle::SC_All;
+  return ToTRect(
+      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider));
+}
+
+TRect WindowBounds(TWinControl* control) { return ToTRect(control->Handle()->geometry()); }
+
+std::string ShownText(TListBox* list, int index) {
+  auto* view = qobject_cast<QListView*>(list->Handle());
+  return view->model()->index(index, 0).data().toString().toStdString();
+}
+
+TFrame FrameOf(TForm* form) {
+  QWidget* window = form->Handle();
+  const Qt::WindowFlags flags = window->windowFlags();
+  return {bool(flags & Qt::WindowTitleHint),          window->minimumSize() == window->maximumSize(),
+          bool(flags & Qt::WindowCloseButtonHint),    bool(flags & Qt::WindowMinimizeButtonHint),
+          bool(flags & Qt::WindowMaximizeButtonHint), !window->windowIcon().isNull()};
+}
+
+TRect ScreenBounds(TForm* form) { return ToTRect(form->Handle()->geometry()); }
+
+TRect FrameBounds(TForm* form) { return ToTRect(form->Handle()->frameGeometry()); }
+
+std::vector<std::string> ShownDrives(TDriveComboBox* box) {
+  auto* combo = qobject_cast<QComboBox*>(box->Handle());
+  std::vector<std::string> texts;
+  for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i).toStdString());
+  return texts;
+}
+
+bool DrivePictureShown(TDriveComboBox* box, int index) {
+  return !qobject_cast<QComboBox*>(box->Handle())->itemIcon(index).isNull();
+}
+
+TFont ShownFont(TWinControl* control) {
+  const QFont font = control->Handle()->font();
+  return {font.families().value(0).toStdString(), font.pixelSize(), font.bold(), clWindowText};
+}
+
+TRect WorkArea() { return ToTRect(QGuiApplication::primaryScreen()->availableGeometry()); }
+
+void MoveForm(TForm* form, int dx, int dy) { form->Handle()->move(form->Handle()->pos() + QPoint(dx, dy)); }
+
+struct TPaintCounter::TState : QObject {
+  int count = 0;
+  QRect area;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint &&
+        (area.isEmpty() || static_cast<QPaintEvent*>(event)->region().intersects(area))) {
+      ++count;
+    }
+    return false;
+  }
+};
+
+TPaintCounter::TPaintCounter(TForm* form, TRect area) : state_(std::make_unique<TState>()) {
+  state_->area = ToQRect(area);
+  form->Handle()->installEventFilter(state_.get());
+}
+TPaintCounter::~TPaintCounter() = default;
+int TPaintCounter::Count() const { return state_->count; }

@@ -1,0 +1,391 @@
+#include "widgets/Driver.h"
+
+#include "widgets/win32/Win32Native.h"
+
+#include <commctrl.h>
+
+#include <deque>
+#include <map>
+
+namespace {
+UINT VirtualKey(TKey key) {
+  switch (key) {
+    case TKey::Left:
+      return VK_LEFT;
+    case TKey::Right:
+      return VK_RIGHT;
+    case TKey::Up:
+      return VK_UP;
+    case TKey::Down:
+      return VK_DOWN;
+    case TKey::PageUp:
+      return VK_PRIOR;
+    case TKey::PageDown:
+      return VK_NEXT;
+    case TKey::Home:
+      return VK_HOME;
+    case TKey::End:
+      return VK_END;
+    case TKey::Return:
+      return VK_RETURN;
+    case TKey::Escape:
+      return VK_ESCAPE;
+    case TKey::Tab:
+      return VK_TAB;
+    case TKey::F7:
+      return VK_F7;
+  }
+  return 0;
+}
+
+// A message as the event loop hands it on: through the program's own handling
+// (Enter, Esc and Tab on a form), then to the window.
+void Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG m = {};
+  m.hwnd = window;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = GetTickCount();
+  // What is posted meanwhile waits for the next loop, as after a real input.
+  ProcessMessage(m);
+}
+
+LPARAM PointParam(TPoint p) { return MAKELPARAM(p.X, p.Y); }
+
+void SetKey(UINT key, bool down) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[key] = down ? 0x80 : 0;
+  SetKeyboardState(state);
+}
+
+// Runs the queued actions of Later from the event loop.
+std::deque<std::function<void()>> queued;
+LRESULT CALLBACK QueueProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP) {
+    while (!queued.empty()) {
+      auto action = std::move(queued.front());
+      queued.pop_front();
+      action();
+    }
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND QueueWindow() {
+  static HWND window = [] {
+    WNDCLASSA queue = {};
+    queue.lpfnWndProc = QueueProcedure;
+    queue.hInstance = GetModuleHandleA(nullptr);
+    queue.lpszClassName = "VelmoraTestQueue";
+    RegisterClassA(&queue);
+    return CreateWindowExA(0, "VelmoraTestQueue", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  }();
+  return window;
+}
+
+std::map<UINT_PTR, std::function<void()>> timers;
+void CALLBACK TimerProcedure(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  const auto found = timers.find(id);
+  if (found == timers.end()) return;
+  auto action = std::move(found->second);
+  timers.erase(found);
+  action();
+}
+
+TPoint Middle(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  return {int(client.right) / 2, int(client.bottom) / 2};
+}
+}  // namespace
+
+void StartBackEnd(int&, char**) { InitializeWindowing(); }
+
+void StopBackEnd() {}
+
+void ProcessEvents() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(int(message.wParam));  // for the loop that waits for it
+      return;
+    }
+    ProcessMessage(message);
+  }
+}
+
+void Later(std::function<void()> action) {
+  queued.push_back(std::move(action));
+  PostMessageA(QueueWindow(), WM_APP, 0, 0);
+}
+
+struct TWatchdog::TState {
+  UINT_PTR id = 0;
+};
+
+TWatchdog::TWatchdog(int milliseconds, std::function<void()> action) : state_(std::make_unique<TState>()) {
+  state_->id = SetTimer(nullptr, 0, UINT(milliseconds), TimerProcedure);
+  timers[state_->id] = std::move(action);
+}
+
+TWatchdog::~TWatchdog() {
+  KillTimer(nullptr, state_->id);
+  timers.erase(state_->id);
+}
+
+void MousePress(TWinControl* control, TPoint at) {
+  Deliver(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(at));
+}
+void MouseMove(TWinControl* control, TPoint at) {
+  Deliver(control->Handle(), WM_MOUSEMOVE, MK_LBUTTON, PointParam(at));
+}
+void MouseRelease(TWinControl* control, TPoint at) {
+  Deliver(control->Handle(), WM_LBUTTONUP, 0, PointParam(at));
+}
+void MouseClick(TWinControl* control, TPoint at) {
+  MousePress(control, at);
+  MouseRelease(control, at);
+}
+void MouseClick(TWinControl* control) { MouseClick(control, Middle(control->Handle())); }
+void MouseDoubleClick(TWinControl* control, TPoint at) {
+  MouseClick(control, at);
+  Deliver(control->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, PointParam(at));
+  MouseRelease(control, at);
+}
+
+void KeyPress(TWinControl* control, TKey key) { Deliver(control->Handle(), WM_KEYDOWN, VirtualKey(key), 1); }
+void KeyRelease(TWinControl* control, TKey key) {
+  Deliver(control->Handle(), WM_KEYUP, VirtualKey(key), LPARAM(0xC0000001));
+}
+void KeyClick(TWinControl* control, TKey key, bool shift) {
+  if (shift) SetKey(VK_SHIFT, true);
+  KeyPress(control, key);
+  KeyRelease(control, key);
+  if (shift) SetKey(VK_SHIFT, false);
+}
+
+void KeyClickFocused(TForm* form, TKey key) {
+  HWND focus = GetFocus();
+  if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus)))
+    focus = form->Handle();
+  Deliver(focus, WM_KEYDOWN, VirtualKey(key), 1);
+  Deliver(GetFocus() != nullptr ? GetFocus() : focus, WM_KEYUP, VirtualKey(key), LPARAM(0xC0000001));
+}
+
+THandle FocusedHandle(TForm* form) {
+  const HWND focus = GetFocus();
+  return focus != nullptr && IsChild(form->Handle(), focus) ? focus : nullptr;
+}
+
+void CloseBox(TForm* form) { SendMessageA(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+namespace {
+// The contents of a memory bitmap as a top-down 24-bit TBitmap.
+TBitmap Read(HDC memory, HBITMAP bitmap, int width, int height) {
+  TBitmap result(width, height);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  GetDIBits(memory, bitmap, 0, UINT(height), result.ScanLine(0), &info, DIB_RGB_COLORS);
+  return result;
+}
+
+TBitmap Capture(HWND window, UINT message, WPARAM what) {
+  RECT client;
+  GetClientRect(window, &client);
+  const int width = client.right, height = client.bottom;
+  const HDC screen = GetDC(window);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  SendMessageA(window, message, reinterpret_cast<WPARAM>(memory), LPARAM(what));
+  SelectObject(memory, old);
+  TBitmap result = Read(memory, bitmap, width, height);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return result;
+}
+}  // namespace
+
+TBitmap Grab(TForm* form) {
+  ProcessEvents();
+  return Capture(form->Handle(), WM_PRINTCLIENT, PRF_CLIENT);
+}
+
+bool SaveScreenshot(TForm* form, const std::string& pathWithoutExtension) {
+  // The window's client area from the screen, controls included.
+  ProcessEvents();
+  const HWND window = form->Handle();
+  RECT client;
+  GetClientRect(window, &client);
+  const HDC screen = GetDC(window);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  TBitmap shot = Read(memory, bitmap, client.right, client.bottom);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  try {
+    shot.SaveToFile(pathWithoutExtension + ".bmp");
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+TRect ItemRect(TWinControl* list, int index) {
+  RECT item = {};
+  SendMessageA(list->Handle(), LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+  return ToTRect(item);
+}
+
+TRect ThumbRect(TTrackBar* trackBar) {
+  RECT thumb = {};
+  SendMessageA(trackBar->Handle(), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  return ToTRect(thumb);
+}
+
+TRect WindowBounds(TWinControl* control) {
+  RECT bounds;
+  GetWindowRect(control->Handle(), &bounds);
+  MapWindowPoints(nullptr, GetParent(control->Handle()), reinterpret_cast<POINT*>(&bounds), 2);
+  return ToTRect(bounds);
+}
+
+std::string ShownText(TListBox* list, int index) { return list->Items->Strings(index); }
+
+TFrame FrameOf(TForm* form) {
+  const LONG_PTR style = GetWindowLongPtrA(form->Handle(), GWL_STYLE);
+  const bool icon = SendMessageA(form->Handle(), WM_GETICON, ICON_BIG, 0) != 0 ||
+                    GetClassLongPtrA(form->Handle(), GCLP_HICON) != 0;
+  return {(style & WS_CAPTION) == WS_CAPTION, !(style & WS_THICKFRAME),      (style & WS_SYSMENU) != 0,
+          (style & WS_MINIMIZEBOX) != 0,      (style & WS_MAXIMIZEBOX) != 0, icon};
+}
+
+TRect ScreenBounds(TForm* form) {
+  RECT client;
+  GetClientRect(form->Handle(), &client);
+  MapWindowPoints(form->Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  return ToTRect(client);
+}
+
+TRect FrameBounds(TForm* form) {
+  RECT outer;
+  GetWindowRect(form->Handle(), &outer);
+  return ToTRect(outer);
+}
+
+std::vector<std::string> ShownDrives(TDriveComboBox* box) {
+  std::vector<std::string> texts;
+  const int count = int(SendMessageA(box->Handle(), CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    std::string text(size_t(SendMessageA(box->Handle(), CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1, '\0');
+    text.resize(
+        size_t(SendMessageA(box->Handle(), CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()))));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+bool DrivePictureShown(TDriveComboBox* box, int index) {
+  // The entry drawn into a white bitmap, as the box draws it in its list: the
+  // picture's columns must not be all of one colour.
+  constexpr int width = 60, height = 18;
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  DRAWITEMSTRUCT item = {};
+  item.CtlType = ODT_COMBOBOX;
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = box->Handle();
+  item.hDC = memory;
+  item.rcItem = {0, 0, width, height};
+  SendMessageA(GetParent(box->Handle()), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+  SelectObject(memory, old);
+  const TBitmap drawn = Read(memory, bitmap, width, height);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 2; x < 18; ++x) {
+      if (PixelOf(drawn, x, y) != PixelOf(drawn, 0, 0)) return true;
+    }
+  }
+  return false;
+}
+
+TFont ShownFont(TWinControl* control) {
+  LOGFONTA font = {};
+  const auto handle = reinterpret_cast<HFONT>(SendMessageA(control->Handle(), WM_GETFONT, 0, 0));
+  if (handle == nullptr || GetObjectA(handle, sizeof font, &font) == 0) return {"", 0, false, clWindowText};
+  return {font.lfFaceName, int(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight), font.lfWeight >= FW_BOLD,
+          clWindowText};
+}
+
+TRect WorkArea() {
+  RECT work = {};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  return ToTRect(work);
+}
+
+void MoveForm(TForm* form, int dx, int dy) {
+  RECT outer;
+  GetWindowRect(form->Handle(), &outer);
+  SetWindowPos(form->Handle(), nullptr, outer.left + dx, outer.top + dy, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Counts through a procedure put in front of the form's.
+struct TPaintCounter::TState {
+  HWND window = nullptr;
+  WNDPROC original = nullptr;
+  int count = 0;
+  TRect area;
+};
+
+namespace {
+std::map<HWND, TPaintCounter::TState*> counters;
+LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TPaintCounter::TState* state = counters.at(window);
+  if (message == WM_PAINT) {
+    RECT update{};
+    const bool any = GetUpdateRect(window, &update, FALSE) != 0;
+    if (state->area.Empty() ||
+        (any && state->area.Intersects(TRect{update.left, update.top, update.right, update.bottom}))) {
+      ++state->count;
+    }
+  }
+  return CallWindowProcA(state->original, window, message, wParam, lParam);
+}
+}  // namespace
+
+TPaintCounter::TPaintCounter(TForm* form, TRect area) : state_(std::make_unique<TState>()) {
+  ProcessEvents();  // earlier paints are not counted
+  state_->area = area;
+  state_->window = form->Handle();
+  counters[state_->window] = state_.get();
+  state_->original = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(state_->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProcedure)));
+}
+
+TPaintCounter::~TPaintCounter() {
+  SetWindowLongPtrA(state_->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(state_->original));
+  counters.erase(state_->window);
+}
+
+int TPaintCounter::Count() const { return state_->count; }
