@@ -26,12 +26,17 @@ function(velmora_add_test)
   # One variable only: a list here would be split on its way through
   # gtest_discover_tests. scripts/test sets LSAN_OPTIONS for every test.
   set(env "")
+  set(lock)
   set(labels core)
   if(ARG_GUI)
     # The driver of the back end built (tests/widgets/Driver.h).
     target_link_libraries(${target} PRIVATE velmora_gui_driver)
     if(NOT WIN32)
       set(env "QT_QPA_PLATFORM=offscreen")
+    else()
+      # Under Wine the programs share one desktop, whose active window and
+      # keyboard focus one test would take from another: one at a time.
+      set(lock RESOURCE_LOCK wine_desktop)
     endif()
     set(labels gui)
   else()
@@ -44,7 +49,7 @@ function(velmora_add_test)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     ${filter}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" ${lock})
 endfunction()
 
 # velmora_add_fuzzer(<name> <source>)

@@ -148,9 +148,11 @@ TEST(MemoryGate, RefusesOnlyWhatCannotFitAlone) {
 
 TEST(MemoryGate, WaitsForRunningJobsThenGoesOnInOrder) {
   TFakeMemory memory;
-  memory.free = 300 * kMiB;
+  // 64 MiB are kept to spare beside every reservation: the small one fits
+  // beside the first, neither fits beside the large one.
+  memory.free = 400 * kMiB;
   TMemoryGate gate(memory.Function());
-  auto first = gate.Reserve(200 * kMiB, 1, 1);
+  auto first = gate.Reserve(150 * kMiB, 1, 1);
   std::vector<int> order;
   std::mutex orderMutex;
   const auto reserve = [&](uint64_t bytes, int name) {
@@ -167,7 +169,7 @@ TEST(MemoryGate, WaitsForRunningJobsThenGoesOnInOrder) {
   };
   std::thread large = reserve(200 * kMiB, 2);  // does not fit beside the first
   waitUntilWaiting(1);
-  std::thread small = reserve(2 * kMiB, 3);  // would fit, but asked after the large one
+  std::thread small = reserve(150 * kMiB, 3);  // would fit, but asked after the large one
   waitUntilWaiting(2);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time to go ahead, were it let
   {
