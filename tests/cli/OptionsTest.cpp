@@ -176,10 +176,6 @@ TEST(MemoryGate, WaitsForRunningJobsThenGoesOnInOrder) {
     std::lock_guard lock(orderMutex);
     EXPECT_TRUE(order.empty()) << "a job went ahead of the memory it needs";
   }
-  // From now on the large one fits only alone (200 + 64 to spare of 265), so
-  // the small one goes on once the large one has ended, after it has
-  // recorded itself: the order does not depend on which thread runs first.
-  memory.free = 265 * kMiB;
   first = TMemoryGate::TReservation();  // the first job ends
   large.join();
   small.join();
