@@ -1,5 +1,10 @@
 // Decoding a 4096 x 4096 BMP file (24-bit, 8-bit palette, RLE8), each beside a
-// plain read of the same file into memory in the same run (vs_baseline).
+// plain read of the same file into a fresh vector in the same run
+// (vs_baseline). The *VsFloor figures (1-bit, RLE8, RLE4, 32-bit bit fields
+// with the standard masks, 24-bit) stand beside the floor of a decoder: a read
+// of the file into a buffer that already exists plus filling a fresh bitmap.
+// A fresh vector is zeroed page by page as it is read into, which flatters the
+// decoder beside it; the floor's buffer is not.
 #include "Baseline.h"
 
 #include "platform/BmpWrite.h"
@@ -7,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,9 +61,87 @@ std::vector<uint8_t> PaletteFile(uint32_t compression, const std::vector<uint8_t
   return b;
 }
 
+// 40-byte header, two-colour table, then the given rows.
+std::vector<uint8_t> OneBitFile(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> b(14 + 40 + 8, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, uint32_t(b.size() + data.size()));
+  Put32(b, 10, uint32_t(b.size()));
+  Put32(b, 14, 40);
+  Put32(b, 18, kSide);
+  Put32(b, 22, kSide);
+  b[26] = 1;
+  b[28] = 1;
+  Put32(b, 34, uint32_t(data.size()));
+  Put32(b, 58, 0x00FFFFFF);  // colour 1 white, colour 0 black
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+// 40-byte header, BI_BITFIELDS with the standard masks, then the pixels.
+std::vector<uint8_t> Bitfields32File(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> b(14 + 40 + 12, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, uint32_t(b.size() + data.size()));
+  Put32(b, 10, uint32_t(b.size()));
+  Put32(b, 14, 40);
+  Put32(b, 18, kSide);
+  Put32(b, 22, kSide);
+  b[26] = 1;
+  b[28] = 32;
+  Put32(b, 30, 3);
+  Put32(b, 34, uint32_t(data.size()));
+  Put32(b, 54, 0xFF0000);
+  Put32(b, 58, 0xFF00);
+  Put32(b, 62, 0xFF);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+// A 4-bit palette file: the 8-bit file's header with bits 4 and 16 colours.
+std::vector<uint8_t> Rle4File(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> b = PaletteFile(2, {});
+  b[28] = 4;
+  Put32(b, 46, 16);
+  b.insert(b.end(), data.begin(), data.end());
+  Put32(b, 2, uint32_t(b.size()));
+  return b;
+}
+
+// An RLE stream of runs of 1 to 40 pixels, a quarter of them absolute runs;
+// pixel values from value(), two per byte for RLE4.
+template <class Random>
+std::vector<uint8_t> RleStream(Random& random, bool rle4) {
+  std::vector<uint8_t> stream;
+  for (int y = 0; y < kSide; ++y) {
+    int x = 0;
+    while (x < kSide) {
+      const int length = std::min(1 + int(random() % 40), kSide - x);
+      if (length >= 3 && random() % 4 == 0) {
+        stream.push_back(0);
+        stream.push_back(uint8_t(length));
+        const int bytes = rle4 ? (length + 1) / 2 : length;
+        for (int i = 0; i < bytes; ++i) stream.push_back(uint8_t(random() & (rle4 ? 0xFF : 0xFF)));
+        if (bytes & 1) stream.push_back(0);
+      } else {
+        stream.push_back(uint8_t(length));
+        stream.push_back(uint8_t(random()));
+      }
+      x += length;
+    }
+    stream.push_back(0);
+    stream.push_back(0);
+  }
+  stream.push_back(0);
+  stream.push_back(1);
+  return stream;
+}
+
 struct TFiles {
   std::filesystem::path dir;
-  std::string rgb24, pal8, rle8;
+  std::string rgb24, pal8, rle8, bw1, rle4, bitfields32;
 
   TFiles() {
     dir = std::filesystem::temp_directory_path() /
@@ -99,6 +184,14 @@ struct TFiles {
     stream.push_back(0);
     stream.push_back(1);
     rle8 = Write("rle8.bmp", PaletteFile(1, stream));
+
+    std::vector<uint8_t> bits(size_t(kSide) / 8 * kSide);
+    for (uint8_t& v : bits) v = uint8_t(random());
+    bw1 = Write("bw1.bmp", OneBitFile(bits));
+    rle4 = Write("rle4.bmp", Rle4File(RleStream(random, true)));
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+    for (uint8_t& v : pixels) v = uint8_t(random());
+    bitfields32 = Write("bitfields32.bmp", Bitfields32File(pixels));
   }
   ~TFiles() {
     std::error_code ignored;
@@ -151,6 +244,58 @@ void BM_FreshBitmapOnly(benchmark::State& state) {
       int64_t(kSide) * kSide);
 }
 
+// The floor of a decoder: the file read into a buffer kept from the last
+// iteration, and a fresh 4096 x 4096 bitmap filled once.
+void DecodeVsFloor(benchmark::State& state, const std::string& path) {
+  std::vector<uint8_t> buffer(std::filesystem::file_size(path));
+  RunAgainstBaseline(
+      state,
+      [&] {
+        TBitmap bitmap;
+        bitmap.LoadFromFile(path);
+        benchmark::DoNotOptimize(bitmap.ScanLine(0));
+      },
+      [&] {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr || std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size())
+          std::abort();
+        std::fclose(file);
+        benchmark::DoNotOptimize(buffer.data());
+        TBitmap bitmap = TBitmap::ForOverwrite(kSide, kSide);
+        for (int y = 0; y < kSide; ++y) std::memset(bitmap.ScanLine(y), 0x80, size_t(kSide) * 3);
+        benchmark::DoNotOptimize(bitmap.ScanLine(0));
+      },
+      int64_t(kSide) * kSide);
+}
+
+// The 24-bit decoder beside a read of the file into a buffer that already
+// exists, the same bytes without the fresh memory.
+void BM_DecodeBmp24VsReadIntoBuffer(benchmark::State& state) {
+  const std::string& path = Files().rgb24;
+  std::vector<uint8_t> buffer(std::filesystem::file_size(path));
+  RunAgainstBaseline(
+      state,
+      [&] {
+        TBitmap bitmap;
+        bitmap.LoadFromFile(path);
+        benchmark::DoNotOptimize(bitmap.ScanLine(0));
+      },
+      [&] {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr || std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size())
+          std::abort();
+        std::fclose(file);
+        benchmark::DoNotOptimize(buffer.data());
+      },
+      int64_t(kSide) * kSide);
+}
+
+void BM_Decode1BitVsFloor(benchmark::State& state) { DecodeVsFloor(state, Files().bw1); }
+void BM_DecodeRle8VsFloor(benchmark::State& state) { DecodeVsFloor(state, Files().rle8); }
+void BM_DecodeRle4VsFloor(benchmark::State& state) { DecodeVsFloor(state, Files().rle4); }
+void BM_DecodeBitfields32VsFloor(benchmark::State& state) { DecodeVsFloor(state, Files().bitfields32); }
+void BM_Decode24VsFloor(benchmark::State& state) { DecodeVsFloor(state, Files().rgb24); }
+
 void BM_DecodeBmp24(benchmark::State& state) { Decode(state, Files().rgb24); }
 void BM_DecodeBmp8Palette(benchmark::State& state) { Decode(state, Files().pal8); }
 void BM_DecodeBmpRle8(benchmark::State& state) { Decode(state, Files().rle8); }
@@ -159,6 +304,12 @@ BENCHMARK(BM_DecodeBmp24)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmp8Palette)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmpRle8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshBitmapOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBmp24VsReadIntoBuffer)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode1BitVsFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRle8VsFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRle4VsFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBitfields32VsFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode24VsFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

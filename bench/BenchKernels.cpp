@@ -2,14 +2,26 @@
 // dominant-level) beside the memory floor: three memcpy copies of the same image
 // (source to gray, gray to each preview), in the same run. ns_per_item is per
 // pixel. Single stages are shown too, each beside the one copy it stands for.
+//
+// The one-pass conversion (ApplyConversions) is shown beside the floor of its
+// work: one thread that reads the source once and writes three images of its
+// size with streaming stores. The thread count is the fifth argument (0: the
+// program's, the cores up to 16); VELMORA_THREADS overrides it for every
+// figure, so the same run can be repeated on 2 threads.
 #include "Baseline.h"
+#include "OnePassFloor.h"
 #include "convert/Kernels.h"
+#include "platform/Simd.h"
 #include "platform/TBitmap.h"
+#include "platform/WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -112,8 +124,123 @@ void BM_Dominant(benchmark::State& state) {
       images.Pixels());
 }
 
+int Threads(const benchmark::State& state) {
+  if (const char* threads = std::getenv("VELMORA_THREADS")) return std::atoi(threads);
+  return int(state.range(4));
+}
+
+void OnePassFloor(const TImages& images) {
+  OnePassFloor(images.source, const_cast<TBitmap&>(images.gray), const_cast<TBitmap&>(images.zx),
+               const_cast<TBitmap&>(images.zx2));
+}
+
+// Arguments: width, height, brightness, contrast, threads; the histogram is
+// made once, as the program makes it once per picture.
+void BM_OnePass(benchmark::State& state) {
+  TImages images(state);
+  TWorkerPool pool(Threads(state));
+  const TWeightedHistogram histogram = WeightedHistogram(images.source, pool);
+  const int brightness = int(state.range(2));
+  const int contrast = int(state.range(3));
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, brightness, contrast, pool,
+                         &histogram);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        OnePassFloor(images);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
+  state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
+// The mean from a first pass of its own instead of the histogram, beside the
+// histogram's one-pass conversion: vs_baseline above 1 is the histogram's gain
+// per step.
+void BM_OnePassFirstPassMean(benchmark::State& state) {
+  TImages images(state);
+  TWorkerPool pool(Threads(state));
+  const TWeightedHistogram histogram = WeightedHistogram(images.source, pool);
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, kBrightness, kContrast, pool);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, kBrightness, kContrast, pool,
+                         &histogram);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
+  state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
+// What the histogram costs once per picture, beside one first pass's worth of
+// reading: a one-pass conversion without it.
+void BM_WeightedHistogram(benchmark::State& state) {
+  TImages images(state);
+  TWorkerPool pool(Threads(state));
+  RunAgainstBaseline(
+      state, [&] { benchmark::DoNotOptimize(WeightedHistogram(images.source, pool).pixels); },
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, kBrightness, kContrast, pool);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
+  state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
+// The one pass beside the three stages in a row, both on one picture.
+void BM_OnePassVsStages(benchmark::State& state) {
+  TImages images(state);
+  TWorkerPool pool(Threads(state));
+  const TWeightedHistogram histogram = WeightedHistogram(images.source, pool);
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplyConversions(images.source, images.gray, images.zx, images.zx2, kBrightness, kContrast, pool,
+                         &histogram);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        ApplyGrayscale(images.source, images.gray, kBrightness, kContrast);
+        ApplyMeanSplit(images.gray, images.zx);
+        ApplyDominant(images.gray, images.zx2);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
+  state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
 }  // namespace
 
+BENCHMARK(BM_OnePass)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({6000, 4000, kBrightness, kContrast, 0})
+    ->Args({4096, 4096, kBrightness, kContrast, 1})
+    ->Args({6000, 4000, kBrightness, kContrast, 1})
+    ->Args({256, 192, kBrightness, kContrast, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassFirstPassMean)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({4096, 4096, kBrightness, kContrast, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeightedHistogram)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({4096, 4096, kBrightness, kContrast, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassVsStages)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({256, 192, kBrightness, kContrast, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pipeline)
     ->Args({4096, 4096, kBrightness, kContrast})
     ->Args({256, 192, kBrightness, kContrast})

@@ -4,13 +4,18 @@
 //   the bulk add alone, each beside a plain read of the same directory;
 // - one slider step: the full Recompute with its immediate repaint of the shown
 //   window, on 256 x 192 and on a 24-megapixel picture, beside a memcpy of the
-//   picture's bytes.
+//   picture's bytes; on 4096 x 4096 and 6000 x 4000 beside the one-pass floor
+//   (OnePassFloor.h); on 256 x 192 beside the one-pass conversion alone.
+//   VELMORA_THREADS sets the program's thread count.
 #include "Baseline.h"
 #include "ManyBmpFiles.h"
+#include "OnePassFloor.h"
 #include "app/Chandir.h"
 #include "app/FileList.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
+#include "convert/Kernels.h"
+#include "platform/WorkerPool.h"
 #include "support/TempDirectory.h"
 
 #include <QApplication>
@@ -68,8 +73,8 @@ void BM_FilesBulkAdd10000(benchmark::State& state) {
 }
 BENCHMARK(BM_FilesBulkAdd10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_SliderStep(benchmark::State& state) {
-  const int width = int(state.range(0)), height = int(state.range(1));
+// Loads a width x height picture into the window, as a click in the list would.
+bool LoadPicture(int width, int height) {
   const TTempDirectory directory;
   {
     TBitmap picture(width, height);
@@ -80,11 +85,16 @@ void BM_SliderStep(benchmark::State& state) {
     picture.SaveToFile(directory / "picture.bmp");
   }
   ListBmpFiles(directory.Path());
-  const TBitmap& original = *Form1->Original->Picture->Bitmap;
-  if (original.Width() != width) {
+  return Form1->Original->Picture->Bitmap->Width() == width;
+}
+
+void BM_SliderStep(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  if (!LoadPicture(width, height)) {
     state.SkipWithError("picture not loaded");
     return;
   }
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
   const size_t bytes = original.Stride() * size_t(height);
   std::vector<uint8_t> copy(bytes);
   int step = 0;
@@ -96,6 +106,55 @@ void BM_SliderStep(benchmark::State& state) {
       });
   state.SetLabel(std::to_string(width) + " x " + std::to_string(height));
 }
+
+// The step beside the floor of its memory traffic, into images of its own.
+void BM_SliderStepVsFloor(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  if (!LoadPicture(width, height)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  TBitmap a(width, height), b(width, height), c(width, height);
+  int step = 0;
+  RunAgainstBaseline(
+      state, [&] { Form1->Bright->SetPosition(250 + (++step & 1)); },
+      [&] {
+        OnePassFloor(original, a, b, c);
+        benchmark::ClobberMemory();
+      });
+  state.SetLabel(std::to_string(width) + " x " + std::to_string(height));
+}
+
+// The step beside the one-pass conversion alone, on the same images.
+void BM_SliderStepVsKernels(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  if (!LoadPicture(width, height)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  TBitmap gray(width, height), zx(width, height), zx2(width, height);
+  static TWorkerPool pool([] {
+    const char* threads = std::getenv("VELMORA_THREADS");
+    return threads != nullptr ? std::atoi(threads) : 0;
+  }());
+  int step = 0;
+  RunAgainstBaseline(
+      state, [&] { Form1->Bright->SetPosition(250 + (++step & 1)); },
+      [&] {
+        ApplyConversions(original, gray, zx, zx2, 250 + (step & 1), Form1->Contrast->Position(), pool);
+        benchmark::ClobberMemory();
+      });
+  state.SetLabel(std::to_string(width) + " x " + std::to_string(height));
+}
+BENCHMARK(BM_SliderStepVsFloor)
+    ->Args({4096, 4096})
+    ->Args({6000, 4000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SliderStepVsKernels)->Args({256, 192})->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_SliderStep)
     ->Args({256, 192})
     ->Args({6000, 4000})

@@ -27,6 +27,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config must not hand this build the host's Linux libraries: it looks in
+# the target's prefixes only.
+set(pkg_config_dirs)
+foreach(prefix /usr/${mingw} ${VELMORA_MINGW_PREFIXES})
+  list(APPEND pkg_config_dirs ${prefix}/lib/pkgconfig ${prefix}/share/pkgconfig)
+endforeach()
+string(REPLACE ";" ":" pkg_config_dirs "${pkg_config_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${pkg_config_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
+
 # No libgcc, libstdc++ or winpthread DLL beside the executable. The large
 # address space: a 32-bit program gets 4 GiB instead of 2 GiB on 64-bit
 # Windows, which the biggest pictures need.

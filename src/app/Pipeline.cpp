@@ -2,11 +2,72 @@
 
 #include "app/main.h"
 #include "convert/Kernels.h"
+#include "platform/WorkerPool.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 TBitmap& Image(TImage* image) { return *image->Picture->Bitmap; }
+
+// The program's worker threads, one per core (at most 16). VELMORA_THREADS
+// sets another count, for measuring.
+TWorkerPool& Workers() {
+  static TWorkerPool pool([] {
+    const char* threads = std::getenv("VELMORA_THREADS");
+    return threads != nullptr ? std::atoi(threads) : 0;
+  }());
+  return pool;
+}
+
+// What the images last shown were made from. A Recompute with the same
+// picture, the same images and the same settings would write the bytes they
+// hold, so it converts nothing (the start recomputes after its load). Only
+// LoadSource and Recompute write these images; a load forgets both records,
+// since a new image may reuse an old one's memory.
+struct TConverted {
+  const uint8_t* pixels[4] = {};
+  int width = 0;
+  int height = 0;
+  int brightness = 0;
+  int contrast = 0;
+  bool operator==(const TConverted&) const = default;
+};
+bool converted = false;
+TConverted lastConversion;
+
+// The weighted sums of Original, made at the second conversion of a picture:
+// from then on a slider step need not read the picture twice, and a picture
+// only looked at is never counted.
+bool counted = false;
+TWeightedHistogram histogram;
+
+TConverted Current() {
+  TConverted now;
+  int i = 0;
+  for (TImage* image : {Form1->Original, Form1->Gray, Form1->ZX, Form1->ZX2}) {
+    const TBitmap& bitmap = Image(image);
+    now.pixels[i++] = bitmap.Empty() ? nullptr : bitmap.ScanLine(0);
+  }
+  now.width = Image(Form1->Original).Width();
+  now.height = Image(Form1->Original).Height();
+  now.brightness = Form1->Bright->Position();
+  now.contrast = Form1->Contrast->Position();
+  return now;
+}
+
+// A preview for a new picture: the conversions rewrite every whole cell, so
+// only the width % 8 columns right of the last one are made white.
+TBitmap FreshPreview(int width, int height) {
+  TBitmap preview = TBitmap::ForOverwrite(width, height);
+  const int covered = width / 8 * 8;
+  for (int y = 0; y < height; ++y) {
+    std::fill(preview.ScanLine(y) + 3 * size_t(covered), preview.ScanLine(y) + 3 * size_t(width),
+              uint8_t(255));
+  }
+  return preview;
+}
 
 // The stages may only run over four 24-bit images of one size. LoadSource
 // replaces all four together, so this holds; should it not, nothing is
@@ -38,32 +99,50 @@ void LoadSource(const std::string& path) {
   // failure (a picture too large to hold four times) leaves every image and
   // CurrentFile as they were. Gray is rewritten whole by the Recompute below,
   // so it needs no filling; the conversions rewrite every whole cell, so fresh
-  // white previews give what resizing the old ones would, except that the
-  // W mod 8 columns right of the last cell are white after every load instead
-  // of keeping an earlier picture's pixels.
+  // previews white right of the last cell give what resizing the old ones
+  // would, except that those W mod 8 columns are white after every load
+  // instead of keeping an earlier picture's pixels.
   TBitmap gray = TBitmap::ForOverwrite(original.Width(), original.Height());
-  TBitmap zx(original.Width(), original.Height());
-  TBitmap zx2(original.Width(), original.Height());
+  TBitmap zx = FreshPreview(original.Width(), original.Height());
+  TBitmap zx2 = FreshPreview(original.Width(), original.Height());
   Image(Form1->Original) = std::move(original);
   Image(Form1->Gray) = std::move(gray);
   Image(Form1->ZX) = std::move(zx);
   Image(Form1->ZX2) = std::move(zx2);
+  converted = counted = false;
   // Set only with the pictures: a failed load leaves CurrentFile naming the
   // picture still shown, so a later save never writes one picture's data
   // under another's name.
   CurrentFile = path;
+  Form1->Original->PictureChanged();
   Recompute();
 }
 
 void Recompute() {
+  // The three stages (MakeGray, ConvertMeanSplit, ConvertDominant) in one
+  // pass on all cores.
   if (ImagesAgree()) {
-    MakeGray();
-    ConvertMeanSplit();
-    ConvertDominant();
+    const TConverted now = Current();
+    if (!converted || now != lastConversion) {
+      const TBitmap& original = Image(Form1->Original);
+      if (converted && !counted) {
+        histogram = WeightedHistogram(original, Workers());
+        counted = true;
+      }
+      ApplyConversions(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), now.brightness,
+                       now.contrast, Workers(), counted ? &histogram : nullptr);
+      lastConversion = now;
+      converted = true;
+    }
   }
   Form1->BrightValue->SetCaption(OffsetText(Form1->Bright));
   Form1->ContrastValue->SetCaption(OffsetText(Form1->Contrast));
-  Form1->Repaint();
+  // Only what a recompute changes is painted again, at once: the derived
+  // images and the value labels (Original too after a load).
+  for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
+    image->PictureChanged();
+  }
+  Form1->Update();
 }
 
 void MakeGray() {

@@ -9,3 +9,7 @@
 #include <vector>
 
 std::vector<std::string> FindBmpFiles(const std::string& directory);
+
+// The same search for "*.png": the PNG pictures the command line adds to a
+// directory's BMP files.
+std::vector<std::string> FindPngFiles(const std::string& directory);

@@ -96,12 +96,13 @@ inline uint64_t OutputsOf(uint32_t present, uint32_t dominant) {
   return kPairOutputs[kPairs[size_t(kDominantNumber[dominant]) * 256 + present]];
 }
 
+template <int kStep>
 void ConvertCell(const uint8_t* in, uint8_t* out) {
   int level[8];
   uint32_t counts = 0;   // 4 bits per level index; a count is at most 8
   uint32_t present = 0;  // bit k: some pixel is on level k
   for (int i = 0; i < 8; ++i) {
-    level[i] = in[3 * i] >> 5;  // the gray value is the first byte
+    level[i] = in[kStep * i] >> 5;  // the gray value is the first byte
     counts += 1u << (4 * level[i]);
     present |= 1u << level[i];
   }
@@ -121,12 +122,14 @@ void ConvertCell(const uint8_t* in, uint8_t* out) {
   StoreEightGray(out, value);
 }
 
-constexpr TCellRow ConvertRowPlain = EachCell<ConvertCell>;
+template <int kStep>
+constexpr TCellRow ConvertRowPlain = EachCell<kStep, ConvertCell<kStep>>;
 
 #ifdef VELMORA_SSSE3
 // Two cells per step: per-level counts in the bytes of each 64-bit half, the
 // bit sets by compare and movemask, the outputs by a byte shuffle of the pair's
 // table word indexed by level.
+template <int kStep>
 VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int cells) {
   const __m128i seven = _mm_set1_epi8(7);
   const __m128i two = _mm_set1_epi8(2);
@@ -135,7 +138,8 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
   const __m128i secondHalf = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
   int c = 0;
   for (; c + 2 <= cells; c += 2) {
-    const __m128i g = GatherFirstBytes(in + 24 * c);
+    const __m128i g = kStep == 3 ? GatherFirstBytes(in + 24 * c)
+                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * c));
     const __m128i level = _mm_and_si128(_mm_srli_epi16(g, 5), seven);
     __m128i counts = zero;
     for (int i = 0; i < 8; ++i) {
@@ -149,16 +153,28 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
     const __m128i outputs = _mm_set_epi64x(int64_t(second), int64_t(first));
     StoreSixteenGray(out + 24 * c, _mm_shuffle_epi8(outputs, _mm_add_epi8(level, secondHalf)));
   }
-  ConvertRowPlain(in + 24 * c, out + 24 * c, cells - c);
+  ConvertRowPlain<kStep>(in + 8 * kStep * c, out + 24 * c, cells - c);
 }
 #endif
+
+template <int kStep>
+TCellRow RowFunction(bool vector) {
+#ifdef VELMORA_SSSE3
+  if (vector) {
+    return ConvertRowSsse3<kStep>;
+  }
+#else
+  (void)vector;
+#endif
+  return ConvertRowPlain<kStep>;
+}
 
 }  // namespace
 
 void ApplyDominant(const TBitmap& gray, TBitmap& preview) {
-#ifdef VELMORA_SSSE3
-  ConvertCellRows(gray, preview, ConvertRowPlain, ConvertRowSsse3);
-#else
-  ConvertCellRows(gray, preview, ConvertRowPlain, nullptr);
-#endif
+  ConvertCellRows(gray, preview, RowFunction<3>(UseSsse3()));
+}
+
+void DominantRow(const uint8_t* values, uint8_t* preview, int cells, bool vector) {
+  RowFunction<1>(vector)(values, preview, cells);
 }

@@ -9,9 +9,12 @@
 // table of pass-1 values and, once the mean is known, a table of final values;
 // the factor and the products are the same doubles as a per-pixel loop would
 // compute, so the bytes are identical. The plain path weighs the source again
-// in pass 2. The vector path keeps the pass-1 values of a row, one byte each,
-// in the last third of that row of gray, which pass 2 reads back just ahead of
-// where it writes (the row's 3 * width bytes end after them).
+// in pass 2. The vector path of ApplyGrayscale keeps the pass-1 values of a
+// row, one byte each, in the last third of that row of gray, which pass 2
+// reads back just ahead of where it writes (the row's 3 * width bytes end
+// after them); FinalGrayValues weighs the source again and looks the stretch
+// up at once.
+#include "convert/GrayRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
 #include "platform/Simd.h"
@@ -22,8 +25,6 @@
 #include <cstdint>
 
 namespace {
-
-constexpr int kMaxWeighted = 2 * 255 + 4 * 255 + 255;
 
 inline int Weighted(const uint8_t* pixel) { return 2 * pixel[0] + 4 * pixel[1] + pixel[2]; }
 
@@ -49,6 +50,12 @@ void WriteRowPlain(const uint8_t* in, uint8_t* out, int width, const uint8_t* fi
   }
   for (; x < width; ++x) {
     out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = finalGray[Weighted(in + 3 * x)];
+  }
+}
+
+void FinalGrayValuesPlain(const uint8_t* in, int width, const uint8_t* finalGray, uint8_t* values) {
+  for (int x = 0; x < width; ++x) {
+    values[x] = finalGray[Weighted(in + 3 * x)];
   }
 }
 
@@ -95,6 +102,10 @@ VELMORA_TARGET_SSSE3 inline __m128i BrightenSixteen(const uint8_t* p, __m128i of
   return _mm_packus_epi16(BrightenEight<0, 0>(in0, in1, offset), BrightenEight<1, 8>(in1, in2, offset));
 }
 
+VELMORA_TARGET_SSSE3 inline uint32_t HorizontalSum(__m128i sums) {
+  return uint32_t(_mm_cvtsi128_si64(sums)) + uint32_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+
 // Pass 1 of a row: returns the sum, and leaves the values of the first
 // width / 16 * 16 pixels at out + 2 * width.
 VELMORA_TARGET_SSSE3 uint32_t BrightenRowSsse3(const uint8_t* in, uint8_t* out, int width,
@@ -108,103 +119,95 @@ VELMORA_TARGET_SSSE3 uint32_t BrightenRowSsse3(const uint8_t* in, uint8_t* out, 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), v);
     sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
   }
-  const uint32_t sum =
-      uint32_t(_mm_cvtsi128_si64(sums)) + uint32_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-  return sum + BrightenedSumPlain(in + 3 * x, width - x, brightened);
+  return HorizontalSum(sums) + BrightenedSumPlain(in + 3 * x, width - x, brightened);
 }
 
-// Pass 2 of a row from the values pass 1 left. Writing pixels x..x+15 ends at
-// byte 3x + 47, before the values still to be read (from 2 * width + x + 16)
-// while x <= width - 16. The stretch stays a table lookup: it is a
-// double-precision product that no narrower vector arithmetic reproduces for
-// every setting.
-VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int width, const uint8_t* finalGray,
-                                        const uint8_t* stretched) {
-  // 256-entry lookup as shuffles of 16-entry slices: for the slice t, v - 16t
-  // is 0..15 inside it, and outside it the saturating add sets the top bit,
-  // which makes the shuffle give 0. Slices of zeros at the bottom need no
-  // shuffle, and slices of 255 at the top one comparison (strong contrast
-  // clamps much of the range).
-  int firstSlice = 0;
-  int topSlice = 16;
-  const auto all = [stretched](int t, uint8_t v) {
-    return std::all_of(stretched + 16 * t, stretched + 16 * t + 16, [v](uint8_t e) { return e == v; });
-  };
-  while (firstSlice < 16 && all(firstSlice, 0)) {
-    ++firstSlice;
-  }
-  while (topSlice > firstSlice && all(topSlice - 1, 255)) {
-    --topSlice;
-  }
-  // At C = 250 the stretch is the identity (the factor is exactly 1).
-  bool identity = true;
-  for (int g = 0; g < 256; ++g) {
-    identity = identity && stretched[g] == g;
-  }
-  if (identity) {
-    firstSlice = topSlice = 16;
-  }
-  __m128i table[16];
-  for (int t = firstSlice; t < topSlice; ++t) {
-    table[t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stretched + 16 * t));
-  }
-  const __m128i topStart = _mm_set1_epi8(char(16 * (topSlice & 15)));
-  const bool clampsTop = topSlice < 16;
-  const uint8_t* kept = out + 2 * size_t(width);
+VELMORA_TARGET_SSSE3 uint32_t BrightenedSumSsse3(const uint8_t* in, int width, const uint8_t* brightened,
+                                                 int offset) {
+  const __m128i offsets = _mm_set1_epi16(int16_t(offset));
+  __m128i sums = _mm_setzero_si128();
   int x = 0;
   for (; x <= width - 16; x += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
-    // From 16 * topSlice on, 255: all ones where max(v, 16 * topSlice) is v.
-    __m128i value = identity    ? v
-                    : clampsTop ? _mm_cmpeq_epi8(_mm_max_epu8(v, topStart), v)
-                                : _mm_setzero_si128();
-    __m128i index = _mm_sub_epi8(v, _mm_set1_epi8(char(16 * firstSlice)));
-    for (int t = firstSlice; t < topSlice; ++t) {
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(BrightenSixteen(in + 3 * x, offsets), _mm_setzero_si128()));
+  }
+  return HorizontalSum(sums) + BrightenedSumPlain(in + 3 * x, width - x, brightened);
+}
+
+// The stretch of 16 pass-1 values, a 256-entry lookup as shuffles of 16-entry
+// slices: for the slice t, v - 16t is 0..15 inside it, and outside it the
+// saturating add sets the top bit, which makes the shuffle give 0. Slices of
+// zeros at the bottom need no shuffle, and slices of 255 at the top one
+// comparison (strong contrast clamps much of the range). The stretch stays a
+// table lookup: it is a double-precision product that no narrower vector
+// arithmetic reproduces for every setting.
+struct TStretchSlices {
+  VELMORA_TARGET_SSSE3 explicit TStretchSlices(const TGrayTables& tables)
+      : first(tables.firstSlice),
+        top(tables.topSlice),
+        identity(tables.identity),
+        topStart(_mm_set1_epi8(char(16 * (tables.topSlice & 15)))) {
+    for (int t = first; t < top; ++t) {
+      table[t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.stretched + 16 * t));
+    }
+  }
+  VELMORA_TARGET_SSSE3 __m128i operator()(__m128i v) const {
+    if (identity) {
+      return v;
+    }
+    // From 16 * top on, 255: all ones where max(v, 16 * top) is v.
+    __m128i value = top < 16 ? _mm_cmpeq_epi8(_mm_max_epu8(v, topStart), v) : _mm_setzero_si128();
+    __m128i index = _mm_sub_epi8(v, _mm_set1_epi8(char(16 * first)));
+    for (int t = first; t < top; ++t) {
       value = _mm_or_si128(value, _mm_shuffle_epi8(table[t], _mm_adds_epu8(index, _mm_set1_epi8(0x70))));
       index = _mm_sub_epi8(index, _mm_set1_epi8(16));
     }
-    StoreSixteenGray(out + 3 * x, value);
+    return value;
   }
-  WriteRowPlain(in + 3 * x, out + 3 * x, width - x, finalGray);
+  int first, top;
+  bool identity;
+  __m128i topStart;
+  __m128i table[16];
+};
+
+// Pass 2 of a row from the values pass 1 left. Writing pixels x..x+15 ends at
+// byte 3x + 47, before the values still to be read (from 2 * width + x + 16)
+// while x <= width - 16.
+VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int width,
+                                        const TGrayTables& tables) {
+  const TStretchSlices stretch(tables);
+  const uint8_t* kept = out + 2 * size_t(width);
+  int x = 0;
+  for (; x <= width - 16; x += 16) {
+    StoreSixteenGray(out + 3 * x, stretch(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x))));
+  }
+  WriteRowPlain(in + 3 * x, out + 3 * x, width - x, tables.finalGray);
+}
+
+VELMORA_TARGET_SSSE3 void FinalGrayValuesSsse3(const uint8_t* in, int width, const TGrayTables& tables,
+                                               uint8_t* values) {
+  const TStretchSlices stretch(tables);
+  const __m128i offsets = _mm_set1_epi16(int16_t(tables.offset));
+  int x = 0;
+  for (; x <= width - 16; x += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x), stretch(BrightenSixteen(in + 3 * x, offsets)));
+  }
+  FinalGrayValuesPlain(in + 3 * x, width - x, tables.finalGray, values + x);
 }
 #endif
 
 }  // namespace
 
-void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int contrast) {
-  assert(gray.Width() == source.Width() && gray.Height() == source.Height());
-  assert(&gray != &source);
-  const int width = source.Width();
-  const int height = source.Height();
-  if (width <= 0 || height <= 0) {
-    return;  // no pixels, no mean
-  }
-
+void SetBrightness(TGrayTables& tables, int brightness) {
   // Any offset beyond +-256 clamps every value the same way; bounding the
   // settings first keeps the arithmetic defined for any argument.
-  const int offset = std::clamp(brightness, -6, 506) - 250;
-  uint8_t brightened[kMaxWeighted + 1];
+  tables.offset = std::clamp(brightness, -6, 506) - 250;
   for (int s = 0; s <= kMaxWeighted; ++s) {
-    brightened[s] = ClampByte((s + 3) / 7 + offset);
+    tables.brightened[s] = ClampByte((s + 3) / 7 + tables.offset);
   }
+}
 
-#ifdef VELMORA_SSSE3
-  const bool vector = HasSsse3();
-#endif
-  uint64_t sum = 0;
-  for (int y = 0; y < height; ++y) {
-#ifdef VELMORA_SSSE3
-    if (vector) {
-      sum += BrightenRowSsse3(source.ScanLine(y), gray.ScanLine(y), width, brightened, offset);
-      continue;
-    }
-#endif
-    sum += BrightenedSumPlain(source.ScanLine(y), width, brightened);
-  }
-  const int mean = int(sum / (uint64_t(width) * uint64_t(height)));
-
+void SetStretch(TGrayTables& tables, int mean, int contrast) {
   const double factor = std::exp((double(contrast) - 250) * (1.0 / 75));
-  uint8_t stretched[256];
   for (int g = 0; g < 256; ++g) {
     const int d = g - mean;
     const double product = factor * d;
@@ -220,20 +223,86 @@ void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int co
     } else {
       v = int(product) + mean;  // truncates toward zero
     }
-    stretched[g] = ClampByte(v);
+    tables.stretched[g] = ClampByte(v);
   }
-  uint8_t finalGray[kMaxWeighted + 1];
   for (int s = 0; s <= kMaxWeighted; ++s) {
-    finalGray[s] = stretched[brightened[s]];
+    tables.finalGray[s] = tables.stretched[tables.brightened[s]];
   }
+
+  const uint8_t* stretched = tables.stretched;
+  const auto all = [stretched](int t, uint8_t v) {
+    return std::all_of(stretched + 16 * t, stretched + 16 * t + 16, [v](uint8_t e) { return e == v; });
+  };
+  tables.firstSlice = 0;
+  tables.topSlice = 16;
+  while (tables.firstSlice < 16 && all(tables.firstSlice, 0)) {
+    ++tables.firstSlice;
+  }
+  while (tables.topSlice > tables.firstSlice && all(tables.topSlice - 1, 255)) {
+    --tables.topSlice;
+  }
+  // At C = 250 the stretch is the identity (the factor is exactly 1).
+  tables.identity = true;
+  for (int g = 0; g < 256; ++g) {
+    tables.identity = tables.identity && stretched[g] == g;
+  }
+}
+
+uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, bool vector) {
+#ifdef VELMORA_SSSE3
+  if (vector) {
+    return BrightenedSumSsse3(in, width, tables.brightened, tables.offset);
+  }
+#else
+  (void)vector;
+#endif
+  return BrightenedSumPlain(in, width, tables.brightened);
+}
+
+void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, bool vector, uint8_t* values) {
+#ifdef VELMORA_SSSE3
+  if (vector) {
+    FinalGrayValuesSsse3(in, width, tables, values);
+    return;
+  }
+#else
+  (void)vector;
+#endif
+  FinalGrayValuesPlain(in, width, tables.finalGray, values);
+}
+
+void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int contrast) {
+  assert(gray.Width() == source.Width() && gray.Height() == source.Height());
+  assert(&gray != &source);
+  const int width = source.Width();
+  const int height = source.Height();
+  if (width <= 0 || height <= 0) {
+    return;  // no pixels, no mean
+  }
+  TGrayTables tables;
+  SetBrightness(tables, brightness);
+
+  const bool vector = UseSsse3();
+  (void)vector;  // no vector path on some targets
+  uint64_t sum = 0;
+  for (int y = 0; y < height; ++y) {
+#ifdef VELMORA_SSSE3
+    if (vector) {
+      sum += BrightenRowSsse3(source.ScanLine(y), gray.ScanLine(y), width, tables.brightened, tables.offset);
+      continue;
+    }
+#endif
+    sum += BrightenedSumPlain(source.ScanLine(y), width, tables.brightened);
+  }
+  SetStretch(tables, int(sum / (uint64_t(width) * uint64_t(height))), contrast);
 
   for (int y = 0; y < height; ++y) {
 #ifdef VELMORA_SSSE3
     if (vector) {
-      WriteRowSsse3(source.ScanLine(y), gray.ScanLine(y), width, finalGray, stretched);
+      WriteRowSsse3(source.ScanLine(y), gray.ScanLine(y), width, tables);
       continue;
     }
 #endif
-    WriteRowPlain(source.ScanLine(y), gray.ScanLine(y), width, finalGray);
+    WriteRowPlain(source.ScanLine(y), gray.ScanLine(y), width, tables.finalGray);
   }
 }

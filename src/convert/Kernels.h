@@ -1,10 +1,14 @@
 // The three stages of the pipeline as pure functions: a const source first, a
 // destination of the same size second, plain settings last. They touch nothing
-// global. The program's MakeGray, ConvertMeanSplit and ConvertDominant read the
-// window's controls and call these.
+// global. They stay the reference for the one-pass ApplyConversions below. The program's MakeGray,
+// ConvertMeanSplit and ConvertDominant read the window's controls and call these.
 #pragma once
 
 #include "platform/TBitmap.h"
+
+#include <cstdint>
+
+class TWorkerPool;
 
 // Level index of a gray value is g >> 5 (0..7); its level value index * 32 + 15.
 constexpr int LevelValue(int gray) { return (gray >> 5) * 32 + 15; }
@@ -21,3 +25,23 @@ void ApplyMeanSplit(const TBitmap& gray, TBitmap& preview);
 // Dominant-level cells: every whole 8 x 1 cell of gray into preview (same size).
 // The Width % 8 right-hand columns of preview are neither read nor written.
 void ApplyDominant(const TBitmap& gray, TBitmap& preview);
+
+// The count of pixels of a source for each weighted sum 2 * blue + 4 * green +
+// red (0..1785). The gray stage's mean depends on the source only through it,
+// so a histogram made once per picture spares every later recompute a pass
+// over the source.
+struct TWeightedHistogram {
+  uint64_t counts[1786] = {};
+  uint64_t pixels = 0;
+};
+TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool);
+
+// The three stages above in one pass over bands of rows on the pool's
+// threads: each band reads its rows of source once and writes its rows of
+// gray, meanSplit and dominant (all of source's size). The bytes are those of
+// ApplyGrayscale, ApplyMeanSplit and ApplyDominant in a row. histogram (may be
+// null) must be source's; without it a first pass over source finds the mean.
+// Returns when every band is done.
+void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
+                      int brightness, int contrast, TWorkerPool& pool,
+                      const TWeightedHistogram* histogram = nullptr);

@@ -16,13 +16,14 @@
 
 namespace {
 
+template <int kStep>
 void ConvertCell(const uint8_t* in, uint8_t* out) {
   int g[8];
   int low = 255;
   int high = 0;
   int sum = 0;
   for (int i = 0; i < 8; ++i) {
-    g[i] = in[3 * i];  // the gray value is the first byte
+    g[i] = in[kStep * i];  // the gray value is the first byte
     low = std::min(low, g[i]);
     high = std::max(high, g[i]);
     sum += g[i];
@@ -37,16 +38,19 @@ void ConvertCell(const uint8_t* in, uint8_t* out) {
   StoreEightGray(out, value);
 }
 
-constexpr TCellRow ConvertRowPlain = EachCell<ConvertCell>;
+template <int kStep>
+constexpr TCellRow ConvertRowPlain = EachCell<kStep, ConvertCell<kStep>>;
 
 #ifdef VELMORA_SSSE3
+template <int kStep>
 VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int cells) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i levelBits = _mm_set1_epi8(char(0xE0));
   const __m128i fifteen = _mm_set1_epi8(15);
   int c = 0;
   for (; c + 2 <= cells; c += 2) {
-    const __m128i g = GatherFirstBytes(in + 24 * c);
+    const __m128i g = kStep == 3 ? GatherFirstBytes(in + 24 * c)
+                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * c));
     const __m128i mean = _mm_srli_epi64(_mm_sad_epu8(g, zero), 3);  // at most 255
     __m128i low = _mm_min_epu8(g, _mm_srli_epi64(g, 8));
     low = _mm_min_epu8(low, _mm_srli_epi64(low, 16));
@@ -61,16 +65,28 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
     StoreSixteenGray(out + 24 * c,
                      _mm_or_si128(_mm_and_si128(notAbove, dark), _mm_andnot_si128(notAbove, bright)));
   }
-  ConvertRowPlain(in + 24 * c, out + 24 * c, cells - c);
+  ConvertRowPlain<kStep>(in + 8 * kStep * c, out + 24 * c, cells - c);
 }
 #endif
+
+template <int kStep>
+TCellRow RowFunction(bool vector) {
+#ifdef VELMORA_SSSE3
+  if (vector) {
+    return ConvertRowSsse3<kStep>;
+  }
+#else
+  (void)vector;
+#endif
+  return ConvertRowPlain<kStep>;
+}
 
 }  // namespace
 
 void ApplyMeanSplit(const TBitmap& gray, TBitmap& preview) {
-#ifdef VELMORA_SSSE3
-  ConvertCellRows(gray, preview, ConvertRowPlain, ConvertRowSsse3);
-#else
-  ConvertCellRows(gray, preview, ConvertRowPlain, nullptr);
-#endif
+  ConvertCellRows(gray, preview, RowFunction<3>(UseSsse3()));
+}
+
+void MeanSplitRow(const uint8_t* values, uint8_t* preview, int cells, bool vector) {
+  RowFunction<1>(vector)(values, preview, cells);
 }

@@ -16,8 +16,9 @@ void EncodeRaw(const TBitmap& preview, TByteSink& sink) {
   const int height = preview.Height();
   if (width <= 0 || height <= 0) return;
   std::vector<uint8_t> row(static_cast<size_t>(width));
+  const bool vector = UseSsse3();
   for (int y = 0; y < height; ++y) {
-    CopyGrayValues(preview.ScanLine(y), row.size(), row.data());
+    CopyGrayValues(preview.ScanLine(y), row.size(), row.data(), vector);
     sink.Write(row.data(), row.size());
   }
 }

@@ -52,8 +52,9 @@ TZxScreen MakeZxScreen(const TBitmap& preview, bool brightBit) {
   if (width <= 0 || height <= 0) return screen;
   const int cells = (width + 7) / 8;  // a ragged right cell is padded with white
   std::vector<uint8_t> levels(size_t(cells) * 8, kWhite);
+  const bool vector = UseSsse3();
   for (int y = 0; y < height; ++y) {
-    CopyGrayValues(preview.ScanLine(y), size_t(width), levels.data());
+    CopyGrayValues(preview.ScanLine(y), size_t(width), levels.data(), vector);
     for (int x = 0; x < width; ++x) levels[size_t(x)] >>= 5;
     for (int c = 0; c < cells; ++c) {
       const uint8_t* cell = levels.data() + 8 * c;

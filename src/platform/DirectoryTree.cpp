@@ -108,8 +108,12 @@ std::string NormalDirectory(const std::string& path, const std::string& workingD
     }
     kept.push_back(std::move(part));
   }
-  std::string result = root;
-  for (const std::string& part : kept) result = JoinPath(result, part);
+  // Appended in place: a join per part would copy the whole path each time.
+  std::string result = root;  // ends in a separator
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) result += kPathSeparator;
+    result += kept[i];
+  }
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,7 @@ uint64_t Mix(uint64_t x) {  // splitmix64
 }
 
 std::string RandomName() {
-  static uint64_t counter = 0;
+  static std::atomic<uint64_t> counter{0};  // files are saved from several threads at once
   const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                         (uint64_t(getpid()) << 32) ^ ++counter;
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -51,6 +52,9 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
   // is never replaced, even by a user (root) whom the system would let write.
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
+  // A name longer than the file system allows could only fail at the rename,
+  // after every byte was written: refuse it now.
+  if (!exists && errno == ENAMETOOLONG) ThrowCannotCreate(target);
   if (exists && (S_ISDIR(existing.st_mode) || (existing.st_mode & 0222) == 0 ||
                  ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
     ThrowCannotCreate(target);
@@ -92,7 +96,10 @@ bool CloseTemporary(TTemporaryFile& file) {
 }
 
 void ReplaceWithTemporary(TTemporaryFile& file, const std::string& target) {
-  if (std::rename(file.path.c_str(), target.c_str()) != 0) ThrowWriteError();
+  if (std::rename(file.path.c_str(), target.c_str()) != 0) {
+    if (errno == ENAMETOOLONG) ThrowCannotCreate(target);
+    ThrowWriteError();
+  }
 }
 
 void RemoveTemporary(TTemporaryFile& file) noexcept {

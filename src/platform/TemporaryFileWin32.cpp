@@ -12,10 +12,12 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace {
 
 std::string RandomName() {
-  static unsigned long long counter = 0;
+  static std::atomic<unsigned long long> counter{0};  // files are saved from several threads at once
   unsigned long long x = GetTickCount64() ^ ((unsigned long long)GetCurrentProcessId() << 32) ^ ++counter;
   x += 0x9E3779B97F4A7C15ull;  // splitmix64
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -47,6 +49,11 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
 
   TTemporaryFile file;
   const DWORD attributes = GetFileAttributesA(target.c_str());
+  // A name longer than the system allows could only fail at the move, after
+  // every byte was written: refuse it now.
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILENAME_EXCED_RANGE) {
+    ThrowCannotCreate(target);
+  }
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) ThrowCannotCreate(target);
     // Another program's lock shows now, when nothing has been written yet. The
@@ -98,6 +105,7 @@ void ReplaceWithTemporary(TTemporaryFile& file, const std::string& target) {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION) {
       ThrowCannotCreate(target);  // the target was locked or made read-only meanwhile
     }
+    if (error == ERROR_FILENAME_EXCED_RANGE) ThrowCannotCreate(target);
     ThrowWriteError();
   }
 }

@@ -1,5 +1,8 @@
 #include "widgets/ExtCtrls.h"
 
+#include "widgets/Forms.h"
+#include "widgets/Graphics.h"
+
 #include <algorithm>
 
 TPicture::TPicture() : TPicture(std::make_unique<TBitmap>()) {}
@@ -8,19 +11,35 @@ TPicture::TPicture(std::unique_ptr<TBitmap> bitmap) : Bitmap(bitmap.get()), owne
 
 TImage::TImage(TComponent* owner) : TGraphicControl(owner), Picture(new TPicture), picture_(Picture) {}
 
+void TImage::PictureChanged() {
+  shown_ = false;
+  Invalidate();
+}
+
 void TImage::Paint(TCanvas& canvas) {
   const TBitmap& bitmap = *Picture->Bitmap;
   if (bitmap.Empty()) {
     return;
   }
-  // Only the part that fits is drawn, from the bitmap's own rows, so a huge
-  // picture costs no more than a small one.
+  // Only the part that fits is drawn, so a huge picture costs no more than a
+  // small one.
   const int width = std::min(bitmap.Width(), Width());
   const int height = std::min(bitmap.Height(), Height());
   if (width <= 0 || height <= 0) {
     return;
   }
-  canvas.Draw(Left(), Top(), bitmap, width, height);
+  const uint64_t repaint = ParentForm() != nullptr ? ParentForm()->WholeRepaints() : 0;
+  if (!shown_ || shownRows_ != bitmap.ScanLine(0) || shownWidth_ != bitmap.Width() ||
+      shownHeight_ != bitmap.Height() || shownRepaint_ != repaint || display_.Width() != width ||
+      display_.Height() != height) {
+    display_.Update(bitmap, width, height);
+    shown_ = true;
+    shownRows_ = bitmap.ScanLine(0);
+    shownWidth_ = bitmap.Width();
+    shownHeight_ = bitmap.Height();
+    shownRepaint_ = repaint;
+  }
+  canvas.DrawPixels(Left(), Top(), display_);
 }
 
 TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {}

@@ -4,6 +4,7 @@
 #include "widgets/Controls.h"
 
 #include "platform/TBitmap.h"
+#include "widgets/DisplayPixels.h"
 
 #include <memory>
 
@@ -22,18 +23,34 @@ class TPicture {
 
 // Draws its bitmap unscaled, the bitmap's top-left pixel at the control's
 // top-left corner, clipped to the control; the rest of the control shows the
-// form's background. Writing through ScanLine does not repaint: the program
-// repaints its form when it is done.
+// form's background. It draws from display pixels (DisplayPixels.h) made from
+// the visible corner of the bitmap when the bitmap is replaced or resized,
+// when PictureChanged says it was written, and at a repaint of the whole form
+// (TForm::Repaint, TForm::Invalidate); other paints (a label beside it
+// changing, the window uncovered) reuse them. Writing through ScanLine does
+// not repaint: the program repaints its form, or calls PictureChanged, when it
+// is done.
 class TImage : public TGraphicControl {
  public:
   explicit TImage(TComponent* owner);
 
   TPicture* const Picture;
 
+  // The bitmap's pixels were written in place: the image makes its display
+  // pixels again and asks its form to paint it.
+  void PictureChanged();
+
   void Paint(TCanvas& canvas) override;
 
  private:
   std::unique_ptr<TPicture> picture_;
+  TDisplayPixels display_;
+  // What display_ was made from; false: make it at the next paint.
+  bool shown_ = false;
+  const uint8_t* shownRows_ = nullptr;
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
+  uint64_t shownRepaint_ = 0;
 };
 
 enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine };

@@ -86,6 +86,12 @@ class TForm : public TComponent {
   void Repaint();
   // Paints the whole client area at the next paint.
   void Invalidate();
+  // Paints now, before returning, what graphic controls asked for since the
+  // last paint (PictureChanged, a new caption); nothing when none did.
+  void Update();
+  // How many whole-area repaints were asked for: images make their display
+  // pixels again at each, as bitmaps written in place may have changed.
+  uint64_t WholeRepaints() const { return wholeRepaints_; }
 
   // Run once by TApplication::CreateForm when the form and all its controls
   // exist: raises OnCreate through the dispatch wrapper.
@@ -117,6 +123,7 @@ class TForm : public TComponent {
   bool dialogWindow_ = false;
   int modalResult_ = mrNone;
   TModalLoop* modalLoop_ = nullptr;
+  uint64_t wholeRepaints_ = 0;
 };
 
 class TApplication : public TComponent {

@@ -8,6 +8,7 @@
 #include <string>
 
 class TBitmap;
+class TDisplayPixels;
 
 #ifdef _WIN32
 struct HDC__;
@@ -34,6 +35,8 @@ class TCanvas {
   // The top-left width x height pixels of bitmap (24-bit rows) with its
   // top-left pixel at left, top. Drawn from the bitmap's own rows, no copy.
   void Draw(int left, int top, const TBitmap& bitmap, int width, int height);
+  // Display pixels (32 bits each) with their top-left pixel at left, top.
+  void DrawPixels(int left, int top, const TDisplayPixels& pixels);
 
  private:
   TCanvasHandle handle_;

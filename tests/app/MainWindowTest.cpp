@@ -57,6 +57,8 @@ bool ColumnsWhite(const TBitmap& bitmap, int from, int to) {
   return true;
 }
 
+// Where the grayscale picture is shown.
+const TRect kGrayBox{616, 24, 872, 216};
 }  // namespace
 
 TEST_F(TMainWindowTest, EmptyDirectoryStartsWithNothingAndZeroLabels) {
@@ -159,8 +161,10 @@ TEST_F(TMainWindowTest, ResetRecomputesOnceForEverySliderItMovesAndOnceMore) {
   for (const auto& c : cases) {
     Form1->Bright->SetPosition(c.bright);
     Form1->Contrast->SetPosition(c.contrast);
-    // Every recompute ends in an immediate repaint of the window.
-    TPaintCounter paints(Form1);
+    // Every recompute ends in an immediate repaint of the window where it
+    // changed, the grayscale box among it. (A slider's own paint may paint
+    // the window beneath it too.)
+    TPaintCounter paints(Form1, kGrayBox);
     Form1->Reset->Click();
     EXPECT_EQ(paints.Count(), c.recomputes) << c.bright << " " << c.contrast;
     EXPECT_EQ(Form1->Bright->Position(), 250);
@@ -173,7 +177,7 @@ TEST_F(TMainWindowTest, EverySliderReportRecomputesAtOnce) {
   Write("a.bmp", Pattern(24, 6));
   Start();
   Show();
-  TPaintCounter paints(Form1);
+  TPaintCounter paints(Form1, kGrayBox);
   TTrackBar* contrast = Form1->Contrast;
   // A key: its press moves by 1, its release repeats the position.
   KeyPress(contrast, TKey::Left);
@@ -188,6 +192,29 @@ TEST_F(TMainWindowTest, EverySliderReportRecomputesAtOnce) {
   EXPECT_EQ(paints.Count(), 4);
   EXPECT_EQ(Form1->ContrastValue->Caption(), "9");
   ExpectPipelineOutput();
+}
+
+// A slider step paints again what it changed, at once and as it is now, and
+// leaves the original's box alone.
+TEST_F(TMainWindowTest, SliderStepRepaintsTheConvertedBoxesOnly) {
+  const TBitmap picture = Pattern(300, 200);
+  Write("a.bmp", picture);
+  Start();
+  Show();
+  TPaintCounter original(Form1, {320, 24, 576, 216});
+  TPaintCounter converted(Form1, {320, 280, 576, 472});
+  const TBitmap grayBefore = Bitmap(Form1->Gray);
+  Form1->Contrast->SetPosition(400);
+  EXPECT_EQ(original.Count(), 0);
+  EXPECT_EQ(converted.Count(), 1);
+  ASSERT_FALSE(Bitmap(Form1->Gray) == grayBefore);
+  const TBitmap shot = Grab(Form1);
+  for (auto [x, y] : {std::pair{0, 0}, {255, 191}, {100, 77}, {31, 150}}) {
+    EXPECT_EQ(PixelOf(shot, 320 + x, 24 + y), PixelOf(picture, x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 616 + x, 24 + y), PixelOf(Bitmap(Form1->Gray), x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 320 + x, 280 + y), PixelOf(Bitmap(Form1->ZX), x, y)) << x << "," << y;
+    EXPECT_EQ(PixelOf(shot, 616 + x, 280 + y), PixelOf(Bitmap(Form1->ZX2), x, y)) << x << "," << y;
+  }
 }
 
 TEST_F(TMainWindowTest, RecomputeLeavesImagesOfUnequalSizesAlone) {

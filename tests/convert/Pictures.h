@@ -1,6 +1,7 @@
 // Small pictures written inline, and the checks the kernel tests share.
 #pragma once
 
+#include "platform/Simd.h"
 #include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,27 @@
 #include <cstdint>
 #include <vector>
 
-// The plain build of the kernels (convert_kernels_plain) runs the same tests
-// under names of its own, so that each CTest entry names one program.
-#ifdef VELMORA_PLAIN_KERNELS
-#define KERNEL_TEST(suite, name) TEST(Plain##suite, name)
-#else
-#define KERNEL_TEST(suite, name) TEST(suite, name)
-#endif
+// Every kernel test runs twice: as the processor chooses (the vector paths,
+// where it has them) and, as Plain<suite>, on the plain code that processors
+// without them run.
+struct TPlainCode {
+  explicit TPlainCode(bool plain) { ForcePlainCodeForTesting(plain); }
+  ~TPlainCode() { ForcePlainCodeForTesting(false); }
+  TPlainCode(const TPlainCode&) = delete;
+  TPlainCode& operator=(const TPlainCode&) = delete;
+};
+
+#define KERNEL_TEST(suite, name) \
+  void suite##_##name##_Body();  \
+  TEST(suite, name) {            \
+    TPlainCode code(false);      \
+    suite##_##name##_Body();     \
+  }                              \
+  TEST(Plain##suite, name) {     \
+    TPlainCode code(true);       \
+    suite##_##name##_Body();     \
+  }                              \
+  void suite##_##name##_Body()
 
 struct TColour {
   uint8_t blue, green, red;

@@ -1,4 +1,5 @@
 #include "export/Encoders.h"
+#include "platform/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,11 @@ TEST(MltEncoder, MatchesPlainReference) {
           }
         }
       }
-      EXPECT_EQ(Mlt(bitmap, true), expected) << width << " x 7, " << levels << " levels";
+      for (const bool plain : {false, true}) {  // the vector and the plain code
+        ForcePlainCodeForTesting(plain);
+        EXPECT_EQ(Mlt(bitmap, true), expected) << width << " x 7, " << levels << " levels, plain " << plain;
+      }
+      ForcePlainCodeForTesting(false);
     }
   }
 }
@@ -140,10 +145,15 @@ TEST(RawEncoder, OneFirstByteForEveryPixelTopRowFirst) {
   for (int y = 0; y < 192; ++y) {
     for (int x = 0; x < 256; ++x) SetGray(screen, x, y, uint8_t(x ^ y));
   }
-  TVectorSink screenSink;
-  EncodeRaw(screen, screenSink);
-  ASSERT_EQ(screenSink.bytes.size(), 49152u);
-  EXPECT_EQ(screenSink.bytes[191 * 256 + 3], uint8_t(3 ^ 191));
+  for (const bool plain : {false, true}) {
+    ForcePlainCodeForTesting(plain);
+    TVectorSink screenSink;
+    EncodeRaw(screen, screenSink);
+    ASSERT_EQ(screenSink.bytes.size(), 49152u);
+    EXPECT_EQ(screenSink.bytes[191 * 256 + 3], uint8_t(3 ^ 191));
+    EXPECT_EQ(screenSink.bytes[100 * 256 + 250], uint8_t(250 ^ 100));
+  }
+  ForcePlainCodeForTesting(false);
 
   TVectorSink emptySink;
   EncodeRaw(TBitmap(), emptySink);

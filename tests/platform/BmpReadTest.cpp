@@ -3,6 +3,7 @@
 // from memory and from a file.
 #include "platform/BmpFixture.h"
 #include "platform/Exception.h"
+#include "platform/Simd.h"
 #include "platform/TBitmap.h"
 #include "platform/TempDirectory.h"
 
@@ -187,10 +188,9 @@ TEST(BmpRead, DecodesEveryVariant) {
   }
 }
 
-// Every row-padding case of every depth, bottom-up and top-down.
-TEST(BmpRead, DecodesEveryRowLength) {
+void DecodeEveryRowLength() {
   for (int bits : {1, 4, 8, 16, 24, 32}) {
-    for (int width = 1; width <= 9; ++width) {
+    for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 37}) {
       for (int height : {1, 2, 3}) {
         for (bool topDown : {false, true}) {
           TBmpVariant v = V("", 40, bits);
@@ -198,7 +198,7 @@ TEST(BmpRead, DecodesEveryRowLength) {
           v.height = height;
           v.topDown = topDown;
           v.name = std::to_string(bits) + " bits " + std::to_string(width) + " x " + std::to_string(height) +
-                   (topDown ? " top-down" : "");
+                   (topDown ? " top-down" : "") + (UseSsse3() ? "" : ", plain");
           const TBmpFixture fixture = MakeBmp(v);
           TLoaded loaded = LoadBytes(fixture.bytes, TBitmap());
           ASSERT_FALSE(loaded.error) << v.name << ": " << *loaded.error;
@@ -207,6 +207,17 @@ TEST(BmpRead, DecodesEveryRowLength) {
       }
     }
   }
+}
+
+// Every row-padding case of every depth, bottom-up and top-down, and widths
+// past the 8- and 16-pixel steps of the fast rows, on the vector and the plain
+// code.
+TEST(BmpRead, DecodesEveryRowLength) {
+  for (const bool plain : {false, true}) {
+    ForcePlainCodeForTesting(plain);
+    DecodeEveryRowLength();
+  }
+  ForcePlainCodeForTesting(false);
 }
 
 // One pixel per case, stated by hand: full scale is 255 and values round to nearest.

@@ -3,6 +3,7 @@
 // texts, and each drive's current directory.
 #include <gtest/gtest.h>
 
+#include "platform/DirectorySearch.h"
 #include "platform/DirectoryTree.h"
 #include "platform/Drives.h"
 #include "platform/Exception.h"
@@ -172,6 +173,22 @@ TEST(DirectoryTree, NormalForm) {
   for (const auto& c : cases) {
     EXPECT_EQ(NormalDirectory(c.path, c.working), c.expected) << c.path << " in " << c.working;
   }
+  // A path of a quarter megabyte, as the fuzzer gives, is resolved whole.
+#ifdef _WIN32
+  const std::string root = "C:\\";
+#else
+  const std::string root = "/";
+#endif
+  std::string path;
+  std::string expected = root;
+  for (int i = 0; i < 20000; ++i) {
+    path += "d" + std::to_string(i) + "//./x/../";
+    expected += (i > 0 ? std::string(1, kPathSeparator) : "") + "d" + std::to_string(i);
+  }
+  EXPECT_EQ(NormalDirectory(path, root), expected);
+  std::string up;
+  for (int i = 0; i < 19999; ++i) up += "../";
+  EXPECT_EQ(NormalDirectory(path + up, root), root + "d0");
 }
 
 #ifdef _WIN32

@@ -211,6 +211,24 @@ TEST(OutputFile, RefusesMissingOrUnwritableDirectory) {
 #endif
 }
 
+// A 255-byte picture name gives a 259-byte preview name: refused before any
+// byte is written, not at the rename after all of them.
+TEST(OutputFile, RefusesANameTooLongForTheFileSystemAtOnce) {
+  TTempDirectory dir;
+  for (const size_t length : {size_t(256), size_t(259)}) {
+    const std::string target = dir / (std::string(length - 8, 'p') + "_mlt.bmp");
+    EXPECT_EQ(CreateError(target), "Cannot create file " + target) << length;
+    EXPECT_TRUE(DirectoryNames(dir.Path()).empty()) << length;
+  }
+#ifndef _WIN32  // there the whole path's limit of 260 comes first
+  const std::string longest = dir / (std::string(251, 'p') + ".bmp");  // 255 bytes: allowed
+  TOutputFile file(longest);
+  WriteText(file, "fits");
+  file.Commit();
+  EXPECT_EQ(ReadBytes(longest), "fits");
+#endif
+}
+
 // A full disk, as the writer sees it: files may not grow past 4096 bytes.
 TEST(OutputFileOnAFullDisk, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
   TTempDirectory dir;

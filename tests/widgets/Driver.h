@@ -102,10 +102,11 @@ TRect WorkArea();
 // Moves the form by dx, dy on the screen, as a drag of its caption does.
 void MoveForm(TForm* form, int dx, int dy);
 
-// Counts the paints of a form's window while alive.
+// Counts the paints of a form's window while alive; with an area, only those
+// that reach it.
 class TPaintCounter {
  public:
-  explicit TPaintCounter(TForm* form);
+  explicit TPaintCounter(TForm* form, TRect area = {});
   ~TPaintCounter();
   TPaintCounter(const TPaintCounter&) = delete;
   TPaintCounter& operator=(const TPaintCounter&) = delete;

@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 
@@ -32,8 +33,12 @@ class TFormWindow : public QWidget {
   }
   ~TFormWindow() override { form_.window_ = nullptr; }
 
+  // What graphic controls asked to have painted and no paint has covered yet.
+  QRegion pending;
+
  protected:
   void paintEvent(QPaintEvent* event) override {
+    pending -= event->region();
     QPainter painter(this);
     TCanvas canvas(&painter);
     form_.PaintClient(canvas, ToTRect(event->rect()));
@@ -209,13 +214,28 @@ bool TForm::CloseRequested() {
   return true;
 }
 
-void TForm::Repaint() { window_->repaint(); }
+void TForm::Repaint() {
+  ++wholeRepaints_;
+  window_->repaint();
+}
 
-void TForm::Invalidate() { window_->update(); }
+void TForm::Invalidate() {
+  ++wholeRepaints_;
+  window_->update();
+}
 
 void TForm::InvalidateArea(const TRect& area) {
   if (window_ != nullptr) {
+    window_->pending += ToQRect(area);
     window_->update(ToQRect(area));
+  }
+}
+
+// Painting that region synchronously leaves none of it to the paint Qt has
+// scheduled for it.
+void TForm::Update() {
+  if (window_ != nullptr && !window_->pending.isEmpty()) {
+    window_->repaint(window_->pending);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/Graphics.h"
 
 #include "platform/TBitmap.h"
+#include "widgets/DisplayPixels.h"
 #include "widgets/qt/QtNative.h"
 
 #include <QFontMetrics>
@@ -29,6 +30,13 @@ void TCanvas::Draw(int left, int top, const TBitmap& bitmap, int width, int heig
   // A QImage over the bitmap's own rows: nothing is copied.
   const QImage rows(bitmap.ScanLine(0), width, height, qsizetype(bitmap.Stride()), QImage::Format_BGR888);
   handle_->drawImage(QPoint(left, top), rows);
+}
+
+void TCanvas::DrawPixels(int left, int top, const TDisplayPixels& pixels) {
+  // 0xFFRRGGBB words are Qt's RGB32: drawn as they are.
+  const QImage image(reinterpret_cast<const uchar*>(pixels.Pixels()), pixels.Width(), pixels.Height(),
+                     qsizetype(pixels.Width()) * 4, QImage::Format_RGB32);
+  handle_->drawImage(QPoint(left, top), image);
 }
 
 TPoint TextExtent(const TFont& font, const std::string& text) {

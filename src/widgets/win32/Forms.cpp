@@ -366,9 +366,22 @@ bool TForm::CloseRequested() {
   return true;
 }
 
-void TForm::Repaint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+void TForm::Repaint() {
+  ++wholeRepaints_;
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
 
-void TForm::Invalidate() { InvalidateRect(Handle(), nullptr, FALSE); }
+void TForm::Invalidate() {
+  ++wholeRepaints_;
+  InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+// The window's invalid region is what graphic controls asked for: painted now.
+void TForm::Update() {
+  if (window_ != nullptr) {
+    UpdateWindow(Handle());
+  }
+}
 
 void TForm::InvalidateArea(const TRect& area) {
   if (window_ != nullptr && !area.Empty()) {

@@ -1,6 +1,7 @@
 #include "widgets/Graphics.h"
 
 #include "platform/TBitmap.h"
+#include "widgets/DisplayPixels.h"
 #include "widgets/win32/Win32Native.h"
 
 void TCanvas::FillRect(const TRect& rect, TColor color) {
@@ -43,6 +44,19 @@ void TCanvas::Draw(int left, int top, const TBitmap& bitmap, int width, int heig
   info.bmiHeader.biCompression = BI_RGB;
   SetDIBitsToDevice(handle_, left, top, DWORD(width), DWORD(height), 0, 0, 0, UINT(height),
                     bitmap.ScanLine(0), &info, DIB_RGB_COLORS);
+}
+
+void TCanvas::DrawPixels(int left, int top, const TDisplayPixels& pixels) {
+  // 0xFFRRGGBB words are a top-down 32-bit DIB (the top byte unused).
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = pixels.Width();
+  info.bmiHeader.biHeight = -pixels.Height();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(handle_, left, top, DWORD(pixels.Width()), DWORD(pixels.Height()), 0, 0, 0,
+                    UINT(pixels.Height()), pixels.Pixels(), &info, DIB_RGB_COLORS);
 }
 
 TPoint TextExtent(const TFont& font, const std::string& text) {

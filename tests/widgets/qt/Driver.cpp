@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QSlider>
@@ -193,13 +194,18 @@ void MoveForm(TForm* form, int dx, int dy) { form->Handle()->move(form->Handle()
 
 struct TPaintCounter::TState : QObject {
   int count = 0;
+  QRect area;
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
+    if (event->type() == QEvent::Paint &&
+        (area.isEmpty() || static_cast<QPaintEvent*>(event)->region().intersects(area))) {
+      ++count;
+    }
     return false;
   }
 };
 
-TPaintCounter::TPaintCounter(TForm* form) : state_(std::make_unique<TState>()) {
+TPaintCounter::TPaintCounter(TForm* form, TRect area) : state_(std::make_unique<TState>()) {
+  state_->area = ToQRect(area);
   form->Handle()->installEventFilter(state_.get());
 }
 TPaintCounter::~TPaintCounter() = default;

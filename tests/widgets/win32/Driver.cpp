@@ -355,19 +355,28 @@ struct TPaintCounter::TState {
   HWND window = nullptr;
   WNDPROC original = nullptr;
   int count = 0;
+  TRect area;
 };
 
 namespace {
 std::map<HWND, TPaintCounter::TState*> counters;
 LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TPaintCounter::TState* state = counters.at(window);
-  if (message == WM_PAINT) ++state->count;
+  if (message == WM_PAINT) {
+    RECT update{};
+    const bool any = GetUpdateRect(window, &update, FALSE) != 0;
+    if (state->area.Empty() ||
+        (any && state->area.Intersects(TRect{update.left, update.top, update.right, update.bottom}))) {
+      ++state->count;
+    }
+  }
   return CallWindowProcA(state->original, window, message, wParam, lParam);
 }
 }  // namespace
 
-TPaintCounter::TPaintCounter(TForm* form) : state_(std::make_unique<TState>()) {
+TPaintCounter::TPaintCounter(TForm* form, TRect area) : state_(std::make_unique<TState>()) {
   ProcessEvents();  // earlier paints are not counted
+  state_->area = area;
   state_->window = form->Handle();
   counters[state_->window] = state_.get();
   state_->original = reinterpret_cast<WNDPROC>(

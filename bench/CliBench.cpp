@@ -1,0 +1,178 @@
+// dapplework-cli's runner on a directory of 200 pictures of 1024 x 768, all
+// three files each, into an output directory that is emptied before every run
+// (outside the timing), as a first conversion finds it:
+// - one job, beside the plain sum of its parts in one thread in the same run
+//   (load, convert, encode and write each picture in a loop): the runner's own
+//   cost;
+// - one job per core, beside one job: the speed-up (1 / vs_baseline);
+// - for the limit a job pool can reach when the work is bound by memory:
+//   copying large buffers on every core at once, beside one core copying the
+//   same per-thread amount (speedup_limit = cores x one core's time / the
+//   pool's time);
+// - one job per core beside one job again, the outputs of the run before left
+//   in place: a second conversion, where every file replaces an earlier one.
+#include "Baseline.h"
+
+#include "cli/JobList.h"
+#include "cli/Runner.h"
+#include "convert/Convert.h"
+#include "platform/Memory.h"
+#include "platform/OutputFile.h"
+#include "platform/PictureRead.h"
+#include "support/TempDirectory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kPictures = 200;
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct TPictures {
+  TTempDirectory dir;
+  std::vector<const TFormat*> formats{FindFormat("mlt"), FindFormat("raw"), FindFormat("bmp")};
+  std::vector<TJob> jobs;
+
+  TPictures() {
+    std::mt19937 random(7);
+    TBitmap picture = TBitmap::ForOverwrite(kWidth, kHeight);
+    for (int i = 0; i < kPictures; ++i) {
+      // Smooth shading with noise, different in every picture.
+      for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = picture.ScanLine(y);
+        for (int x = 0; x < 3 * kWidth; ++x) row[x] = uint8_t((x / 3 + y + i * 17) / 8 + random() % 48);
+      }
+      picture.SaveToFile(dir / ("p" + std::to_string(i) + ".bmp"));
+    }
+    jobs = MakeJobList({dir.Path()}, formats, dir / "out").jobs;
+    std::filesystem::create_directories(dir / "out");
+  }
+};
+
+TPictures& Pictures() {
+  static TPictures pictures;
+  return pictures;
+}
+
+size_t Run(int jobs) {
+  TPictures& p = Pictures();
+  TRunSettings settings;
+  settings.contrast = 60;
+  settings.formats = p.formats;
+  settings.jobs = jobs;
+  TMemoryGate gate(AvailableMemory);
+  TProgress progress(stderr, false, p.jobs.size());
+  return RunJobs(p.jobs, settings, gate, progress);
+}
+
+void Serial() {
+  TPictures& p = Pictures();
+  for (const TJob& job : p.jobs) {
+    TBitmap source = LoadPicture(job.source);
+    TBitmap preview;
+    ConvertPicture(source, preview, 250, 310, TConversion::MeanSplit);
+    for (size_t f = 0; f < p.formats.size(); ++f) {
+      TOutputFile file(job.outputs[f]);
+      p.formats[f]->encode(preview, TFormatSettings{}, job.source, file);
+      file.Commit();
+    }
+  }
+}
+
+int Cores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+
+void EmptyOutputs() {
+  std::filesystem::remove_all(Pictures().dir / "out");
+  std::filesystem::create_directories(Pictures().dir / "out");
+}
+
+// RunAgainstBaseline's figures, with the outputs removed before the work and
+// before the baseline, untimed.
+template <class Work, class Baseline>
+void RunFreshAgainstBaseline(benchmark::State& state, Work&& work, Baseline&& baseline) {
+  using Clock = std::chrono::steady_clock;
+  double workSeconds = 0;
+  double baselineSeconds = 0;
+  for (auto _ : state) {
+    EmptyOutputs();
+    const auto t0 = Clock::now();
+    work();
+    const double w = std::chrono::duration<double>(Clock::now() - t0).count();
+    EmptyOutputs();
+    const auto t1 = Clock::now();
+    baseline();
+    baselineSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
+    workSeconds += w;
+    state.SetIterationTime(w);
+  }
+  state.counters["vs_baseline"] = workSeconds / baselineSeconds;
+  state.SetItemsProcessed(state.iterations() * kPictures);
+}
+
+void BM_OneJobVsSerialSum(benchmark::State& state) {
+  Pictures();
+  RunFreshAgainstBaseline(
+      state, [] { benchmark::DoNotOptimize(Run(1)); }, Serial);
+}
+
+void BM_AllCoresVsOneJob(benchmark::State& state) {
+  Pictures();
+  RunFreshAgainstBaseline(
+      state, [] { benchmark::DoNotOptimize(Run(Cores())); }, [] { benchmark::DoNotOptimize(Run(1)); });
+  state.counters["cores"] = Cores();
+  state.counters["speedup"] = 1.0 / state.counters["vs_baseline"];
+}
+
+void BM_AllCoresVsOneJobReplacingEarlierFiles(benchmark::State& state) {
+  Pictures();
+  Run(1);
+  RunAgainstBaseline(
+      state, [] { benchmark::DoNotOptimize(Run(Cores())); }, [] { benchmark::DoNotOptimize(Run(1)); },
+      kPictures);
+  state.counters["cores"] = Cores();
+  if (state.counters.count("vs_baseline")) state.counters["speedup"] = 1.0 / state.counters["vs_baseline"];
+}
+
+void BM_MemoryCopyAllCoresVsOne(benchmark::State& state) {
+  const int cores = Cores();
+  constexpr size_t kBytes = size_t(64) << 20;  // far beyond the caches
+  std::vector<std::vector<uint8_t>> from(size_t(cores), std::vector<uint8_t>(kBytes, 1));
+  std::vector<std::vector<uint8_t>> to(size_t(cores), std::vector<uint8_t>(kBytes, 0));
+  const auto copy = [&](int t) {
+    for (int pass = 0; pass < 4; ++pass) std::memcpy(to[size_t(t)].data(), from[size_t(t)].data(), kBytes);
+  };
+  RunAgainstBaseline(
+      state,
+      [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < cores; ++t) threads.emplace_back(copy, t);
+        for (std::thread& thread : threads) thread.join();
+        benchmark::DoNotOptimize(to[0].data());
+      },
+      [&] {
+        copy(0);
+        benchmark::DoNotOptimize(to[0].data());
+      });
+  state.counters["cores"] = cores;
+  // The pool copies cores times as much: the speed-up a memory-bound job pool could reach.
+  if (state.counters.count("vs_baseline"))
+    state.counters["speedup_limit"] = cores / state.counters["vs_baseline"];
+}
+
+BENCHMARK(BM_OneJobVsSerialSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AllCoresVsOneJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AllCoresVsOneJobReplacingEarlierFiles)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_MemoryCopyAllCoresVsOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,105 @@
+// The start: from creating the main window in a directory whose first picture
+// is large to the window's first paint (its creation handler lists the
+// directory, loads the picture and converts it), beside loading the same file
+// alone, on Qt's offscreen platform.
+#include "Baseline.h"
+#include "app/main.h"
+#include "platform/TBitmap.h"
+#include "support/TempDirectory.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Notes the first paint of the widget it watches.
+class TPaintWatch : public QObject {
+ public:
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+void BM_StartToFirstPaint(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  const TTempDirectory directory;
+  const std::string path = directory / "picture.bmp";
+  {
+    TBitmap picture = TBitmap::ForOverwrite(width, height);
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = picture.ScanLine(y);
+      for (int x = 0; x < width * 3; ++x) row[x] = uint8_t(x * 7 + y * 13);
+    }
+    picture.SaveToFile(path);
+  }
+  char previous[4096];
+  if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(directory.Path().c_str()) != 0) std::abort();
+  // The window is destroyed outside the timed part: only the way to the first
+  // paint counts.
+  using Clock = std::chrono::steady_clock;
+  bool loaded = true;
+  double workSeconds = 0, baselineSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    Application->CreateForm(Form1);
+    TPaintWatch watch;
+    Form1->Handle()->installEventFilter(&watch);
+    Form1->Show();
+    while (!watch.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const auto t1 = Clock::now();
+    loaded = loaded && Form1->Original->Picture->Bitmap->Width() == width;
+    delete Form1;
+    Form1 = nullptr;
+    const auto t2 = Clock::now();
+    {
+      TBitmap alone;
+      alone.LoadFromFile(path);
+      benchmark::DoNotOptimize(alone.ScanLine(0));
+    }
+    const auto t3 = Clock::now();
+    const double w = std::chrono::duration<double>(t1 - t0).count();
+    workSeconds += w;
+    baselineSeconds += std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(w);
+  }
+  state.counters["vs_baseline"] = workSeconds / baselineSeconds;
+  if (::chdir(previous) != 0) std::abort();
+  if (!loaded) state.SkipWithError("picture not loaded");
+  state.SetLabel(std::to_string(width) + " x " + std::to_string(height));
+}
+BENCHMARK(BM_StartToFirstPaint)
+    ->Args({4096, 4096})
+    ->Args({16384, 8192})
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  benchmark::Initialize(&argc, argv);
+  int qtArgc = 1;
+  char name[] = "guibench";
+  char* qtArgv[] = {name, nullptr};
+  TApplication application(qtArgc, qtArgv);
+  TErrorBoxCapture errors;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& box : errors.Boxes()) std::fprintf(stderr, "error box: %s\n", box.text.c_str());
+  return errors.Boxes().empty() ? 0 : 1;
+}

@@ -1,0 +1,161 @@
+#include "cli/JobList.h"
+
+#include "browse/BmpSearch.h"
+#include "export/OutputPath.h"
+#include "platform/DirectorySearch.h"
+#include "platform/NameOrder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <queue>
+#include <set>
+
+namespace {
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty() || IsSeparator(directory.back())) return directory + name;
+  return directory + kPathSeparator + name;
+}
+
+// The last component as OutputPath sees it: after the last '\' or '/', or the drive.
+std::string FileName(const std::string& path) {
+  size_t start = path.find_last_of("\\/");
+  start = start == std::string::npos ? 0 : start + 1;
+  if (start < 2 && path.size() >= 2 && path[1] == ':') start = 2;
+  return path.substr(start);
+}
+
+// One spelling for every name of a file: absolute, with the links of its
+// directory resolved ("./a.bmp", "a.bmp" and "link/a.bmp" meet), folded where
+// the system ignores case.
+std::string Key(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path given(path);
+  std::filesystem::path absolute = std::filesystem::absolute(given, error);
+  if (error) absolute = given;
+  std::filesystem::path key = std::filesystem::weakly_canonical(absolute, error);
+  if (error) key = absolute.lexically_normal();
+  std::string text = key.string();
+#ifdef _WIN32
+  for (char& c : text) c = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+#endif
+  return text;
+}
+
+std::vector<std::string> DirectoryPictures(const std::string& directory) {
+  std::vector<std::string> names = FindBmpFiles(directory);
+  const std::vector<std::string> png = FindPngFiles(directory);
+  names.insert(names.end(), png.begin(), png.end());
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (const std::string& name : names) paths.push_back(Join(directory, name));
+  return paths;
+}
+
+}  // namespace
+
+std::string OutputFor(const std::string& source, const TFormat& format, const std::string& outputDir) {
+  if (outputDir.empty()) return OutputPath(source, format.suffix, format.extension);
+  return Join(outputDir, FileName(OutputPath(source, format.suffix, format.extension)));
+}
+
+TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<const TFormat*>& formats,
+                     const std::string& outputDir) {
+  TJobList list;
+  std::vector<TJob> jobs;
+  std::vector<std::string> sourceKeys;
+  std::set<std::string> seen;
+  for (const std::string& input : inputs) {
+    std::error_code error;
+    std::vector<std::string> sources;
+    if (std::filesystem::is_directory(std::filesystem::path(input), error)) {
+      if (!SearchDirectory(input, [](const TDirectoryEntry&) {})) {
+        list.failures.push_back(input + ": Cannot open directory " + input);
+        continue;
+      }
+      sources = DirectoryPictures(input);
+    } else {
+      sources.push_back(input);  // a missing file fails when it is loaded
+    }
+    for (std::string& source : sources) {
+      std::string key = Key(source);
+      if (!seen.insert(key).second) continue;
+      TJob job;
+      job.source = std::move(source);
+      for (const TFormat* format : formats) job.outputs.push_back(OutputFor(job.source, *format, outputDir));
+      jobs.push_back(std::move(job));
+      sourceKeys.push_back(std::move(key));
+    }
+  }
+
+  // Outputs two jobs would both write; the first writer of each names it.
+  std::map<std::string, size_t> writers;
+  std::map<std::string, size_t> readerOf;
+  for (size_t i = 0; i < jobs.size(); ++i) readerOf.emplace(sourceKeys[i], i);
+  std::vector<std::vector<size_t>> readers(jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    for (const std::string& output : jobs[i].outputs) {
+      const std::string key = Key(output);
+      const auto [it, inserted] = writers.emplace(key, i);
+      if (!inserted && it->second != i) {
+        list.collisions.push_back(jobs[it->second].source + " and " + jobs[i].source + " would both write " +
+                                  output);
+      }
+      if (const auto reader = readerOf.find(key); reader != readerOf.end() && reader->second != i) {
+        readers[i].push_back(reader->second);
+      }
+    }
+  }
+  if (!list.collisions.empty()) return list;
+
+  // Readers first, otherwise in the given order. A chain of readers always
+  // ends (an output's name is longer than its picture's, or it collides), so
+  // every job is placed.
+  std::vector<std::vector<size_t>> waiting(jobs.size());
+  std::vector<size_t> unread(jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    std::sort(readers[i].begin(), readers[i].end());
+    readers[i].erase(std::unique(readers[i].begin(), readers[i].end()), readers[i].end());
+    unread[i] = readers[i].size();
+    for (size_t reader : readers[i]) waiting[reader].push_back(i);
+  }
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<>> ready;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (unread[i] == 0) ready.push(i);
+  }
+  std::vector<size_t> order;
+  std::vector<size_t> position(jobs.size());
+  while (!ready.empty()) {
+    const size_t i = ready.top();
+    ready.pop();
+    position[i] = order.size();
+    order.push_back(i);
+    for (size_t writer : waiting[i]) {
+      if (--unread[writer] == 0) ready.push(writer);
+    }
+  }
+  if (order.size() != jobs.size()) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      if (unread[i] != 0)
+        list.collisions.push_back(jobs[i].source + " would replace a picture this run reads");
+    }
+    return list;
+  }
+  for (size_t i : order) {
+    TJob job = std::move(jobs[i]);
+    for (size_t reader : readers[i]) job.readers.push_back(position[reader]);
+    list.jobs.push_back(std::move(job));
+  }
+  return list;
+}

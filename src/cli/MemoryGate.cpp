@@ -1,0 +1,71 @@
+#include "cli/MemoryGate.h"
+
+#include "platform/Exception.h"
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+TMemoryGate::TMemoryGate(std::function<uint64_t()> available) : available_(std::move(available)) {}
+
+TMemoryGate::TReservation TMemoryGate::Reserve(uint64_t bytes, int width, int height) {
+  std::unique_lock lock(mutex_);
+  const uint64_t ticket = nextTicket_++;
+  changed_.wait(lock, [&] { return serving_ == ticket; });
+  // The next in line is served however this one ends.
+  struct TNext {
+    TMemoryGate* gate;
+    ~TNext() {
+      ++gate->serving_;
+      gate->changed_.notify_all();
+    }
+  } next{this};
+  for (;;) {
+    // What the running jobs hold counts as taken even where the free figure
+    // already shows it used: a waiting job may wait longer than it must, but
+    // never over-commits.
+    const uint64_t free = available_();
+    const uint64_t left = free > held_ ? free - held_ : 0;
+    if (bytes < kAskAbove || (bytes <= left && kToSpare <= left - bytes)) break;
+    if (holders_ == 0) {
+      throw Exception("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels");
+    }
+    // Woken when a job finishes; the free figure is asked again now and then,
+    // since other programs change it too.
+    changed_.wait_for(lock, std::chrono::milliseconds(200));
+  }
+  held_ += bytes;
+  ++holders_;
+  return TReservation(this, bytes);
+}
+
+uint64_t TMemoryGate::Waiting() {
+  std::lock_guard lock(mutex_);
+  return nextTicket_ - serving_;
+}
+
+void TMemoryGate::Release(uint64_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ -= bytes;
+    --holders_;
+  }
+  changed_.notify_all();
+}
+
+TMemoryGate::TReservation::TReservation(TReservation&& other) noexcept
+    : gate_(std::exchange(other.gate_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+TMemoryGate::TReservation& TMemoryGate::TReservation::operator=(TReservation&& other) noexcept {
+  if (this != &other) {
+    if (gate_ != nullptr) gate_->Release(bytes_);
+    gate_ = std::exchange(other.gate_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+TMemoryGate::TReservation::~TReservation() {
+  if (gate_ != nullptr) gate_->Release(bytes_);
+}

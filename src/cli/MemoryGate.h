@@ -1,0 +1,54 @@
+// Room for the pictures of parallel jobs. A job reserves what its images will
+// take before it allocates them: while the reservations of running jobs leave
+// too little of the free memory, it waits for them to finish; only a picture
+// that does not fit with no other job running is refused. Reservations are
+// served in the order asked, so a large picture is never passed over for ever.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+class TMemoryGate {
+ public:
+  // available: the memory the system can still give (AvailableMemory()).
+  explicit TMemoryGate(std::function<uint64_t()> available);
+
+  class TReservation {
+   public:
+    TReservation() = default;
+    TReservation(TReservation&& other) noexcept;
+    TReservation& operator=(TReservation&& other) noexcept;
+    ~TReservation();
+
+   private:
+    friend class TMemoryGate;
+    TReservation(TMemoryGate* gate, uint64_t bytes) : gate_(gate), bytes_(bytes) {}
+    TMemoryGate* gate_ = nullptr;
+    uint64_t bytes_ = 0;
+  };
+
+  // Blocks until bytes fit; throws Exception "Not enough memory for a picture
+  // of W x H pixels" when they cannot fit even alone.
+  TReservation Reserve(uint64_t bytes, int width, int height);
+
+  // Jobs waiting in Reserve.
+  uint64_t Waiting();
+
+  // Kept free beside every reservation, as the core keeps it beside a picture.
+  static constexpr uint64_t kToSpare = uint64_t(64) << 20;
+  // Smaller pictures are never held back, as the core never asks for them.
+  static constexpr uint64_t kAskAbove = uint64_t(1) << 20;
+
+ private:
+  void Release(uint64_t bytes);
+
+  std::function<uint64_t()> available_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t held_ = 0;
+  int holders_ = 0;
+  uint64_t nextTicket_ = 0;
+  uint64_t serving_ = 0;
+};

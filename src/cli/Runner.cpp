@@ -1,0 +1,115 @@
+#include "cli/Runner.h"
+
+#include "platform/Exception.h"
+#include "platform/OutputFile.h"
+#include "platform/PictureRead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace {
+
+// The slider position of a value label's offset: the labels show Position - 250.
+constexpr int kNeutral = 250;
+
+// Which jobs have read their picture (or failed to).
+class TLoaded {
+ public:
+  explicit TLoaded(size_t count) : loaded_(count, false) {}
+  void Set(size_t job) {
+    {
+      std::lock_guard lock(mutex_);
+      loaded_[job] = true;
+    }
+    changed_.notify_all();
+  }
+  void WaitFor(const std::vector<size_t>& jobs) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(
+        lock, [&] { return std::all_of(jobs.begin(), jobs.end(), [&](size_t j) { return loaded_[j]; }); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> loaded_;
+};
+
+// The error texts, as the window's error box words them.
+template <class Work>
+bool Report(const std::string& path, TProgress& progress, Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const Exception& e) {
+    progress.Failed(path, e.Message());
+  } catch (const std::bad_alloc&) {
+    progress.Failed(path, "Out of memory");
+  } catch (const std::exception& e) {
+    progress.Failed(path, e.what());
+  }
+  return false;
+}
+
+bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemoryGate& gate, TLoaded& loaded,
+            TProgress& progress) {
+  loaded.WaitFor(job.readers);
+  progress.Started(job.source);
+  TBitmap preview;
+  TMemoryGate::TReservation room;  // held until the files are written
+  const bool converted = Report(job.source, progress, [&] {
+    struct TMarkLoaded {
+      TLoaded& loaded;
+      size_t index;
+      ~TMarkLoaded() { loaded.Set(index); }
+    } mark{loaded, index};
+    const std::optional<TPictureSize> size = PictureSize(job.source);
+    if (size) room = gate.Reserve(JobBytes(size->width, size->height), size->width, size->height);
+    TBitmap source = LoadPicture(job.source);
+    loaded.Set(index);
+    source.SetPixelFormat(TPixelFormat::pf24bit);
+    ConvertPicture(source, preview, settings.brightness + kNeutral, settings.contrast + kNeutral,
+                   settings.conversion);
+  });
+  if (!converted) return false;
+  // Each file on its own, as the window's buttons: one that cannot be written
+  // does not keep the others from being written.
+  bool written = true;
+  for (size_t f = 0; f < settings.formats.size(); ++f) {
+    written &= Report(job.source, progress, [&] {
+      TOutputFile file(job.outputs[f]);
+      settings.formats[f]->encode(preview, settings.format, job.source, file);
+      file.Commit();
+    });
+  }
+  return written;
+}
+
+}  // namespace
+
+uint64_t JobBytes(int width, int height) {
+  return 3 * uint64_t(TBitmap::StrideFor(width)) * uint64_t(height);
+}
+
+size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMemoryGate& gate,
+               TProgress& progress) {
+  TLoaded loaded(jobs.size());
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> failed{0};
+  const auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+      if (!RunJob(jobs[i], i, settings, gate, loaded, progress)) ++failed;
+      progress.Finished();
+    }
+  };
+  const size_t threads = std::min(jobs.size(), size_t(std::max(settings.jobs, 1)));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  return failed;
+}

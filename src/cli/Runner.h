@@ -1,0 +1,30 @@
+// Runs the job list on a pool of threads. Each job loads its picture (BMP or
+// PNG), converts it and writes its files through the safe output file, so an
+// interrupted run leaves every file whole or as it was. Jobs are taken in the
+// list's order; the bytes of every file are the same for any job count.
+#pragma once
+
+#include "cli/Formats.h"
+#include "cli/JobList.h"
+#include "cli/MemoryGate.h"
+#include "cli/Progress.h"
+#include "convert/Convert.h"
+
+#include <vector>
+
+struct TRunSettings {
+  int brightness = 0;  // offsets, -250..250
+  int contrast = 0;
+  TConversion conversion = TConversion::MeanSplit;
+  TFormatSettings format;
+  std::vector<const TFormat*> formats;  // the order of TJob::outputs
+  int jobs = 1;
+};
+
+// The number of jobs that failed; each failure went to progress.
+size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMemoryGate& gate,
+               TProgress& progress);
+
+// What one job holds at once for a picture of this size: the picture, its gray
+// image and the conversion.
+uint64_t JobBytes(int width, int height);

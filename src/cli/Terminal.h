@@ -1,0 +1,9 @@
+// The little the progress line needs to know of the terminal.
+#pragma once
+
+#include <cstdio>
+
+bool IsTerminal(std::FILE* stream);
+
+// Columns of the terminal behind stream; 80 when it does not say.
+int TerminalWidth(std::FILE* stream);

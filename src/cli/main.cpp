@@ -1,0 +1,77 @@
+// dapplework-cli: converts pictures and whole directories with the window's
+// settings into the files the window's save buttons write.
+#include "cli/JobList.h"
+#include "cli/Options.h"
+#include "cli/Progress.h"
+#include "cli/Runner.h"
+#include "cli/Terminal.h"
+#include "platform/Memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kConverted = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsage = 2;
+
+int UsageError(const std::string& error) {
+  std::fprintf(stderr, "dapplework-cli: %s\n%s", error.c_str(), UsageText().c_str());
+  return kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const TParsed parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  switch (parsed.action) {
+    case TParsed::Help:
+      std::fputs(HelpText().c_str(), stdout);
+      return kConverted;
+    case TParsed::Version:
+      std::printf("dapplework-cli %s\n", VELMORA_VERSION);
+      return kConverted;
+    case TParsed::UsageError:
+      return UsageError(parsed.error);
+    case TParsed::Run:
+      break;
+  }
+  const TOptions& options = parsed.options;
+
+  const TJobList list = MakeJobList(options.inputs, options.formats, options.outputDir);
+  if (!list.collisions.empty()) {
+    for (const std::string& collision : list.collisions)
+      std::fprintf(stderr, "dapplework-cli: %s\n", collision.c_str());
+    std::fputs("dapplework-cli: nothing was written\n", stderr);
+    return kUsage;
+  }
+  if (!options.outputDir.empty() && !list.jobs.empty()) {
+    // A directory that cannot be made shows as each file's "Cannot create file".
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(options.outputDir), ignored);
+  }
+
+  TRunSettings settings;
+  settings.brightness = options.brightness;
+  settings.contrast = options.contrast;
+  settings.conversion = options.conversion;
+  settings.format.brightBit = options.brightBit;
+  settings.formats = options.formats;
+  settings.jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+
+  for (const std::string& failure : list.failures) std::fprintf(stderr, "%s\n", failure.c_str());
+  TProgress progress(stderr, !options.quiet && IsTerminal(stderr), list.jobs.size(), TerminalWidth(stderr));
+  TMemoryGate gate(AvailableMemory);
+  const size_t failed = RunJobs(list.jobs, settings, gate, progress);
+  progress.End();
+  return failed == 0 && list.failures.empty() ? kConverted : kSomeFailed;
+}

@@ -1,0 +1,33 @@
+// The grayscale stage by rows, for ApplyGrayscale and the one-pass conversion.
+// Everything a setting decides sits in TGrayTables, made once per call; the
+// row functions read a source row and write gray values.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMaxWeighted = 2 * 255 + 4 * 255 + 255;
+
+struct TGrayTables {
+  int offset = 0;                        // brightness - 250, bounded
+  uint8_t brightened[kMaxWeighted + 1];  // pass-1 value of a weighted sum
+  uint8_t stretched[256];                // final value of a pass-1 value
+  uint8_t finalGray[kMaxWeighted + 1];   // both at once
+  // The vector stretch: the 16-entry slices of stretched from firstSlice
+  // below topSlice are looked up, those below are 0, those above 255.
+  int firstSlice = 0;
+  int topSlice = 16;
+  bool identity = false;
+};
+
+// brightened and offset from the brightness slider (0..500, 250 neutral).
+void SetBrightness(TGrayTables& tables, int brightness);
+
+// stretched, finalGray and the slices from the picture's mean and the
+// contrast slider.
+void SetStretch(TGrayTables& tables, int mean, int contrast);
+
+// Sum of the pass-1 values of the width pixels at in.
+uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, bool vector);
+
+// The final gray values of the width pixels at in, one byte each, at values.
+void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, bool vector, uint8_t* values);

@@ -1,0 +1,86 @@
+#include "platform/WorkerPool.h"
+
+#include <algorithm>
+
+int TWorkerPool::DefaultThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();  // 0 where unknown
+  return std::clamp(int(cores), 1, kMaxThreads);
+}
+
+TWorkerPool::TWorkerPool(int threads) {
+  const int count = threads <= 0 ? DefaultThreads() : std::min(threads, kMaxThreads);
+  workers_.reserve(size_t(count - 1));
+  for (int i = 1; i < count; ++i) {
+    workers_.emplace_back([this] { Work(); });
+  }
+}
+
+TWorkerPool::~TWorkerPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) {
+    worker.join();
+  }
+}
+
+void TWorkerPool::Drain(TJob& job) {
+  for (int i = job.next.fetch_add(1); i < job.parts; i = job.next.fetch_add(1)) {
+    job.part(job.context, i);
+    job.done.fetch_add(1, std::memory_order_acq_rel);
+  }
+}
+
+void TWorkerPool::Run(int parts, TPart part, void* context) {
+  if (parts <= 0) {
+    return;
+  }
+  if (parts == 1 || workers_.empty()) {
+    for (int i = 0; i < parts; ++i) {
+      part(context, i);
+    }
+    return;
+  }
+  std::lock_guard<std::mutex> running(runMutex_);
+  TJob job;
+  job.part = part;
+  job.context = context;
+  job.parts = parts;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_ = &job;
+    ++generation_;
+  }
+  wake_.notify_all();
+  Drain(job);
+  // The job lives on this stack: it ends only once every part has returned and
+  // no worker still holds it.
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return job.done.load() == parts && inside_ == 0; });
+  job_ = nullptr;
+}
+
+void TWorkerPool::Work() {
+  uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+    if (stop_) {
+      return;
+    }
+    seen = generation_;
+    TJob* job = job_;
+    if (job == nullptr) {
+      continue;  // woke after that job had ended
+    }
+    ++inside_;
+    lock.unlock();
+    Drain(*job);
+    lock.lock();
+    if (--inside_ == 0 && job->done.load() == job->parts) {
+      finished_.notify_one();
+    }
+  }
+}

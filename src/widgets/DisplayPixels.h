@@ -1,0 +1,30 @@
+// What an image box shows, as the screen takes it: the visible corner of a
+// 24-bit bitmap as 32-bit pixels (0xFFRRGGBB in a word each), made from the
+// bitmap's rows when they change. Drawing these is a copy for both back ends;
+// drawing 24-bit rows makes the toolkit convert every pixel on every paint.
+// No toolkit types: the Qt and the Win32 back end both draw from it.
+#pragma once
+
+#include "platform/TBitmap.h"
+
+#include <cstdint>
+#include <vector>
+
+// count 24-bit pixels (blue, green, red) at from into 32-bit ones at to.
+void ToDisplayPixels(const uint8_t* from, uint32_t* to, int count);
+
+class TDisplayPixels {
+ public:
+  // The top-left width x height pixels of bitmap, which has at least that
+  // many.
+  void Update(const TBitmap& bitmap, int width, int height);
+
+  const uint32_t* Pixels() const { return pixels_.data(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  std::vector<uint32_t> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+};

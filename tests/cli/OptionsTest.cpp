@@ -1,0 +1,252 @@
+// The command line's parts on their own: the options as parsed, the memory
+// gate's waiting and refusing, and what the progress reporter writes.
+#include "cli/MemoryGate.h"
+#include "cli/Options.h"
+#include "cli/Progress.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Names(const std::vector<const TFormat*>& formats) {
+  std::string names;
+  for (const TFormat* f : formats) names += std::string(names.empty() ? "" : ",") + f->name;
+  return names;
+}
+
+TEST(Options, ValuesAsTheWindowShowsThem) {
+  struct TCase {
+    std::vector<std::string> arguments;
+    int brightness, contrast;
+    bool bright;
+    TConversion conversion;
+    std::string formats;
+    std::string outputDir;
+    int jobs;
+    bool quiet;
+    std::vector<std::string> inputs;
+  };
+  const TCase cases[] = {
+      {{"a.bmp"}, 0, 0, false, TConversion::MeanSplit, "mlt,raw,bmp", "", 0, false, {"a.bmp"}},
+      {{"--brightness", "-250", "--contrast=250", "--bright", "x", "y"},
+       -250,
+       250,
+       true,
+       TConversion::MeanSplit,
+       "mlt,raw,bmp",
+       "",
+       0,
+       false,
+       {"x", "y"}},
+      {{"--method", "dominant", "--format", "bmp,mlt,bmp", "-o", "out/", "-j8", "-q", "d"},
+       0,
+       0,
+       false,
+       TConversion::Dominant,
+       "bmp,mlt",
+       "out/",
+       8,
+       true,
+       {"d"}},
+      {{"--method=mean-split", "--jobs", "3", "--output-dir=o", "--quiet", "--", "--bright", "-"},
+       0,
+       0,
+       false,
+       TConversion::MeanSplit,
+       "mlt,raw,bmp",
+       "o",
+       3,
+       true,
+       {"--bright", "-"}},
+      {{"-", "--brightness", "+7"}, 7, 0, false, TConversion::MeanSplit, "mlt,raw,bmp", "", 0, false, {"-"}},
+  };
+  for (const TCase& c : cases) {
+    const TParsed parsed = ParseOptions(c.arguments);
+    SCOPED_TRACE(c.arguments.front());
+    ASSERT_EQ(parsed.action, TParsed::Run) << parsed.error;
+    const TOptions& o = parsed.options;
+    EXPECT_EQ(o.brightness, c.brightness);
+    EXPECT_EQ(o.contrast, c.contrast);
+    EXPECT_EQ(o.brightBit, c.bright);
+    EXPECT_EQ(o.conversion, c.conversion);
+    EXPECT_EQ(Names(o.formats), c.formats);
+    EXPECT_EQ(o.outputDir, c.outputDir);
+    EXPECT_EQ(o.jobs, c.jobs);
+    EXPECT_EQ(o.quiet, c.quiet);
+    EXPECT_EQ(o.inputs, c.inputs);
+  }
+}
+
+TEST(Options, UsageErrorsSayWhatWasWrong) {
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const TCase cases[] = {
+      {{}, "no input: name a picture or a directory"},
+      {{"-q"}, "no input: name a picture or a directory"},
+      {{"--bogus", "a"}, "unknown option '--bogus'"},
+      {{"-x", "a"}, "unknown option '-x'"},
+      {{"--brightness", "251", "a"}, "--brightness: '251' is not a whole number from -250 to 250"},
+      {{"--contrast=-251", "a"}, "--contrast: '-251' is not a whole number from -250 to 250"},
+      {{"--contrast", "1.5", "a"}, "--contrast: '1.5' is not a whole number from -250 to 250"},
+      {{"--brightness", "", "a"}, "--brightness: '' is not a whole number from -250 to 250"},
+      {{"--brightness=99999999999", "a"},
+       "--brightness: '99999999999' is not a whole number from -250 to 250"},
+      {{"a", "--brightness"}, "--brightness needs a value"},
+      {{"--jobs", "0", "a"}, "--jobs: '0' is not a whole number from 1 to 1024"},
+      {{"-j", "x", "a"}, "-j: 'x' is not a whole number from 1 to 1024"},
+      {{"--method", "floyd", "a"}, "--method: unknown method 'floyd' (known: mean-split, dominant)"},
+      {{"--format", "mlt,gif", "a"},
+       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap)"},
+      {{"--format", "mlt,,raw", "a"}, "--format: an empty format name in 'mlt,,raw'"},
+      {{"--format=", "a"}, "--format: an empty format name in ''"},
+      {{"--bright=1", "a"}, "--bright takes no value"},
+      {{"-o", "", "a"}, "-o: the directory name is empty"},
+  };
+  for (const TCase& c : cases) {
+    const TParsed parsed = ParseOptions(c.arguments);
+    EXPECT_EQ(parsed.action, TParsed::UsageError) << c.error;
+    EXPECT_EQ(parsed.error, c.error);
+  }
+  EXPECT_EQ(ParseOptions({"a", "--help", "--bogus"}).action, TParsed::Help);
+  EXPECT_EQ(ParseOptions({"--version"}).action, TParsed::Version);
+}
+
+// A free-memory figure the test sets.
+struct TFakeMemory {
+  std::atomic<uint64_t> free{0};
+  std::function<uint64_t()> Function() {
+    return [this] { return free.load(); };
+  }
+};
+
+constexpr uint64_t kMiB = uint64_t(1) << 20;
+
+TEST(MemoryGate, RefusesOnlyWhatCannotFitAlone) {
+  TFakeMemory memory;
+  memory.free = 200 * kMiB;
+  TMemoryGate gate(memory.Function());
+  { const auto room = gate.Reserve(100 * kMiB, 1, 1); }  // 100 + 64 to spare fit in 200
+  try {
+    gate.Reserve(150 * kMiB, 7000, 7500);
+    ADD_FAILURE() << "reserved more than there is";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Not enough memory for a picture of 7000 x 7500 pixels");
+  }
+  memory.free = 10 * kMiB;
+  { const auto room = gate.Reserve(kMiB / 2, 1, 1); }  // small pictures are never held back
+}
+
+TEST(MemoryGate, WaitsForRunningJobsThenGoesOnInOrder) {
+  TFakeMemory memory;
+  // 64 MiB are kept to spare beside every reservation: the small one fits
+  // beside the first, neither fits beside the large one.
+  memory.free = 400 * kMiB;
+  TMemoryGate gate(memory.Function());
+  auto first = gate.Reserve(150 * kMiB, 1, 1);
+  std::vector<int> order;
+  std::mutex orderMutex;
+  const auto reserve = [&](uint64_t bytes, int name) {
+    return std::thread([&, bytes, name] {
+      const auto room = gate.Reserve(bytes, 1, 1);
+      std::lock_guard lock(orderMutex);
+      order.push_back(name);
+    });
+  };
+  const auto waitUntilWaiting = [&](uint64_t count) {
+    for (int i = 0; i < 10000 && gate.Waiting() != count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(gate.Waiting(), count);
+  };
+  std::thread large = reserve(200 * kMiB, 2);  // does not fit beside the first
+  waitUntilWaiting(1);
+  std::thread small = reserve(150 * kMiB, 3);  // would fit, but asked after the large one
+  waitUntilWaiting(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time to go ahead, were it let
+  {
+    std::lock_guard lock(orderMutex);
+    EXPECT_TRUE(order.empty()) << "a job went ahead of the memory it needs";
+  }
+  first = TMemoryGate::TReservation();  // the first job ends
+  large.join();
+  small.join();
+  EXPECT_EQ(order, (std::vector<int>{2, 3}));
+}
+
+TEST(MemoryGate, AWaitingJobFailsWhenItDoesNotFitAloneEither) {
+  TFakeMemory memory;
+  memory.free = 300 * kMiB;
+  TMemoryGate gate(memory.Function());
+  auto first = gate.Reserve(200 * kMiB, 1, 1);
+  std::string error;
+  std::thread waiting([&] {
+    try {
+      gate.Reserve(200 * kMiB, 9000, 9000);
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+  });
+  for (int i = 0; i < 10000 && gate.Waiting() != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  memory.free = 150 * kMiB;  // another program took memory meanwhile
+  first = TMemoryGate::TReservation();
+  waiting.join();
+  EXPECT_EQ(error, "Not enough memory for a picture of 9000 x 9000 pixels");
+}
+
+std::string Written(const std::function<void(std::FILE*)>& write) {
+  std::FILE* file = std::tmpfile();
+  write(file);
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += char(c);
+  std::fclose(file);
+  return text;
+}
+
+TEST(Progress, OnlyFailuresWhenNotShown) {
+  const std::string text = Written([](std::FILE* file) {
+    TProgress progress(file, false, 3);
+    progress.Started("a.bmp");
+    progress.Finished();
+    progress.Started("b.bmp");
+    progress.Failed("b.bmp", "Bitmap image is not valid");
+    progress.Finished();
+    progress.End();
+  });
+  EXPECT_EQ(text, "b.bmp: Bitmap image is not valid\n");
+}
+
+TEST(Progress, TheLineIsRedrawnInPlaceAndFailuresGoAboveIt) {
+  const std::string text = Written([](std::FILE* file) {
+    TProgress progress(file, true, 2, 60);
+    progress.Started("pictures/castle.bmp");
+    progress.Failed("pictures/castle.bmp", "Stream read error");
+    progress.Finished();
+    progress.Started("pictures/a-very-long-name-that-does-not-fit-on-the-line-at-all.png");
+    progress.Finished();
+    progress.End();
+  });
+  EXPECT_EQ(text.find("\r\x1b[K0/2  pictures/castle.bmp  0.0 pictures/s"), 0u) << text;
+  EXPECT_NE(text.find("\r\x1b[Kpictures/castle.bmp: Stream read error\n\r\x1b[K0/2  pictures/castle.bmp"),
+            std::string::npos)
+      << text;
+  // The last line stays: the count, the end of the long name, within 59 columns.
+  const size_t last = text.rfind("\r\x1b[K2/2  ...");
+  ASSERT_NE(last, std::string::npos) << text;
+  const std::string line = text.substr(last + 4, text.size() - last - 5);
+  EXPECT_LE(line.size(), 59u) << line;
+  EXPECT_NE(line.find("at-all.png  "), std::string::npos) << line;
+  EXPECT_EQ(text.back(), '\n');
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The one-pass conversion against the three stages in a row, over sizes that
+// split into uneven bands, several thread counts, with and without the
+// histogram, and past the size at which it streams its rows.
+#include "Pictures.h"
+#include "convert/Kernels.h"
+#include "platform/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+TBitmap Random(int width, int height, std::mt19937& engine) {
+  TBitmap bitmap = TBitmap::ForOverwrite(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (size_t i = 0; i < size_t(width) * 3; ++i) {
+      bitmap.ScanLine(y)[i] = uint8_t(engine());
+    }
+  }
+  return bitmap;
+}
+
+void ExpectAsTheStages(const TBitmap& source, TWorkerPool& pool, int brightness, int contrast,
+                       std::mt19937& engine) {
+  // The previews start random: whatever the columns right of the last cell
+  // held must stay.
+  const TBitmap before = Random(source.Width(), source.Height(), engine);
+  TBitmap gray = before, zx = before, zx2 = before;
+  ApplyGrayscale(source, gray, brightness, contrast);
+  ApplyMeanSplit(gray, zx);
+  ApplyDominant(gray, zx2);
+
+  const TWeightedHistogram histogram = WeightedHistogram(source, pool);
+  for (const TWeightedHistogram* given : {&histogram, static_cast<const TWeightedHistogram*>(nullptr)}) {
+    TBitmap fusedGray = before, fusedZx = before, fusedZx2 = before;
+    ApplyConversions(source, fusedGray, fusedZx, fusedZx2, brightness, contrast, pool, given);
+    const auto where = [&] {
+      return testing::Message() << source.Width() << " x " << source.Height() << ", " << pool.Threads()
+                                << " threads, B " << brightness << ", C " << contrast
+                                << (given != nullptr ? ", histogram" : ", first pass");
+    };
+    ASSERT_TRUE(fusedGray == gray) << where();
+    ASSERT_TRUE(fusedZx == zx) << where();
+    ASSERT_TRUE(fusedZx2 == zx2) << where();
+  }
+}
+
+KERNEL_TEST(Conversions, OnePassGivesTheBytesOfTheThreeStages) {
+  std::mt19937 engine(13);
+  struct TSize {
+    int width, height;
+  };
+  // One band; two; bands of uneven height and widths off the 8- and
+  // 16-pixel steps; one row; one column.
+  const TSize sizes[] = {{256, 192}, {300, 250}, {333, 397}, {1021, 131}, {4099, 1}, {1, 1000}, {7, 3}};
+  for (int threads : {1, 2, 3, 7}) {
+    TWorkerPool pool(threads);
+    for (const TSize& size : sizes) {
+      const TBitmap source = Random(size.width, size.height, engine);
+      ExpectAsTheStages(source, pool, 250, 250, engine);
+      ExpectAsTheStages(source, pool, 270, 320, engine);
+      ExpectAsTheStages(source, pool, 40, 111, engine);
+    }
+  }
+}
+
+KERNEL_TEST(Conversions, LargePicturesStreamTheSameBytes) {
+  // 8.7 MB a 24-bit image, past the streaming size; rows that start off the
+  // 16-byte alignment.
+  std::mt19937 engine(5);
+  const TBitmap source = Random(1705, 1703, engine);
+  TWorkerPool pool(3);
+  ExpectAsTheStages(source, pool, 230, 300, engine);
+}
+
+TEST(Conversions, HistogramCountsEachWeightedSum) {
+  TBitmap source = GrayPicture({0, 255, 10, 10}, 3);
+  source.ScanLine(2)[0] = 1;  // blue 1 of pixel 0, row 2: sum 2
+  TWorkerPool pool(2);
+  const TWeightedHistogram histogram = WeightedHistogram(source, pool);
+  EXPECT_EQ(histogram.pixels, 12u);
+  EXPECT_EQ(histogram.counts[0], 2u);
+  EXPECT_EQ(histogram.counts[2], 1u);
+  EXPECT_EQ(histogram.counts[70], 6u);
+  EXPECT_EQ(histogram.counts[1785], 3u);
+}
+
+}  // namespace
