@@ -18,23 +18,11 @@
 #include "platform/Simd.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
-
-// Bit-reversed bytes: movemask puts the leftmost pixel in bit 0, the file
-// wants it in bit 7.
-struct TReversed {
-  uint8_t table[256];
-  constexpr TReversed() : table() {
-    for (int i = 0; i < 256; ++i) {
-      int r = 0;
-      for (int k = 0; k < 8; ++k) r |= ((i >> k) & 1) << (7 - k);
-      table[i] = uint8_t(r);
-    }
-  }
-};
-constexpr TReversed kReversed;
 
 // The cell of 8 pixels at p (24 bytes).
 void EncodeCell(const uint8_t* p, uint8_t bright, uint8_t* bitmap, uint8_t* attribute) {
@@ -56,38 +44,90 @@ void EncodeRowPlain(const uint8_t* pixels, size_t cells, uint8_t bright, uint8_t
 }
 
 #ifdef VELMORA_SSSE3
-// Every byte of each 8-byte half becomes that half's maximum (or minimum):
-// three rotate-and-combine steps within the 64-bit lanes.
-VELMORA_TARGET_SSSE3 inline __m128i LaneMax(__m128i v) {
-  v = _mm_max_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 8), _mm_slli_epi64(v, 56)));
-  v = _mm_max_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 16), _mm_slli_epi64(v, 48)));
-  return _mm_max_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 32), _mm_slli_epi64(v, 32)));
-}
-VELMORA_TARGET_SSSE3 inline __m128i LaneMin(__m128i v) {
-  v = _mm_min_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 8), _mm_slli_epi64(v, 56)));
-  v = _mm_min_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 16), _mm_slli_epi64(v, 48)));
-  return _mm_min_epu8(v, _mm_or_si128(_mm_srli_epi64(v, 32), _mm_slli_epi64(v, 32)));
+// Shuffle controls within each 8-byte half (one cell each): the half's bytes
+// in reverse order, and rotated by 1, 2 and 4 places.
+constexpr std::array<int8_t, 16> LaneControl(int rotate, bool reverse) {
+  std::array<int8_t, 16> control{};
+  for (int i = 0; i < 16; ++i) {
+    const int lane = i / 8 * 8;
+    const int j = reverse ? 7 - i % 8 : (i % 8 + rotate) % 8;
+    control[size_t(i)] = int8_t(lane + j);
+  }
+  return control;
 }
 
-// Two cells per step, straight from the 48 bytes of their 16 pixels.
+// The first bytes of the 16 pixels at p, each cell's 8 in reverse order: then
+// movemask gives bit 7 for the leftmost pixel, as the file wants it.
+VELMORA_TARGET_SSSE3 inline __m128i GatherCellsReversed(const uint8_t* p) {
+  static constexpr std::array<int8_t, 16> reverse = LaneControl(0, true);
+  return _mm_shuffle_epi8(GatherFirstBytes(p), LoadControl(reverse));
+}
+
+// Every byte of each 8-byte half becomes that half's maximum (or minimum).
+VELMORA_TARGET_SSSE3 inline __m128i LaneMax(__m128i v) {
+  static constexpr std::array<int8_t, 16> r1 = LaneControl(1, false), r2 = LaneControl(2, false),
+                                          r4 = LaneControl(4, false);
+  v = _mm_max_epu8(v, _mm_shuffle_epi8(v, LoadControl(r1)));
+  v = _mm_max_epu8(v, _mm_shuffle_epi8(v, LoadControl(r2)));
+  return _mm_max_epu8(v, _mm_shuffle_epi8(v, LoadControl(r4)));
+}
+VELMORA_TARGET_SSSE3 inline __m128i LaneMin(__m128i v) {
+  static constexpr std::array<int8_t, 16> r1 = LaneControl(1, false), r2 = LaneControl(2, false),
+                                          r4 = LaneControl(4, false);
+  v = _mm_min_epu8(v, _mm_shuffle_epi8(v, LoadControl(r1)));
+  v = _mm_min_epu8(v, _mm_shuffle_epi8(v, LoadControl(r2)));
+  return _mm_min_epu8(v, _mm_shuffle_epi8(v, LoadControl(r4)));
+}
+
+// Two cells from the 48 bytes of their 16 pixels: returns their bitmap bytes
+// (cell c in the low byte); attribute gets each cell's attribute in every
+// byte of its half.
+VELMORA_TARGET_SSSE3 inline unsigned EncodeTwo(const uint8_t* pixels, __m128i brights, __m128i& attribute) {
+  const __m128i v = GatherCellsReversed(pixels);
+  const __m128i high = LaneMax(v);
+  const __m128i low = LaneMin(v);
+  // Per byte (m >> 5) | (M >> 5) << 3: the 16-bit shifts move bits across
+  // bytes, which the masks clear.
+  attribute = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(low, 5), _mm_set1_epi8(0x07)),
+                                        _mm_and_si128(_mm_srli_epi16(high, 2), _mm_set1_epi8(0x38))),
+                           brights);
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, high)));
+}
+
+// Byte 0 and byte 8 of v at bytes 2k and 2k + 1.
+template <int kPair>
+VELMORA_TARGET_SSSE3 inline __m128i PickPair(__m128i v) {
+  static constexpr std::array<int8_t, 16> control = [] {
+    std::array<int8_t, 16> c{};
+    for (int i = 0; i < 16; ++i) c[size_t(i)] = -1;
+    c[size_t(2 * kPair)] = 0;
+    c[size_t(2 * kPair + 1)] = 8;
+    return c;
+  }();
+  return _mm_shuffle_epi8(v, LoadControl(control));
+}
+
+// Eight cells a step (their bytes stored 8 at a time), then two.
 VELMORA_TARGET_SSSE3 void EncodeRowSsse3(const uint8_t* pixels, size_t cells, uint8_t bright, uint8_t* bitmap,
                                          uint8_t* attributes) {
-  const __m128i ink = _mm_set1_epi8(0x07);
-  const __m128i paper = _mm_set1_epi8(0x38);
   const __m128i brights = _mm_set1_epi8(char(bright));
   size_t c = 0;
+  for (; c + 8 <= cells; c += 8) {
+    const uint8_t* p = pixels + 24 * c;
+    __m128i a0, a1, a2, a3;
+    const uint64_t masks =
+        uint64_t(EncodeTwo(p, brights, a0)) | uint64_t(EncodeTwo(p + 48, brights, a1)) << 16 |
+        uint64_t(EncodeTwo(p + 96, brights, a2)) << 32 | uint64_t(EncodeTwo(p + 144, brights, a3)) << 48;
+    std::memcpy(bitmap + c, &masks, 8);  // x86: little-endian, cell c in the low byte
+    const __m128i packed = _mm_or_si128(_mm_or_si128(PickPair<0>(a0), PickPair<1>(a1)),
+                                        _mm_or_si128(PickPair<2>(a2), PickPair<3>(a3)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(attributes + c), packed);
+  }
   for (; c + 2 <= cells; c += 2) {
-    const __m128i v = GatherFirstBytes(pixels + 24 * c);
-    const __m128i high = LaneMax(v);
-    const __m128i low = LaneMin(v);
-    const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, high)));
-    bitmap[c] = kReversed.table[mask & 0xFF];
-    bitmap[c + 1] = kReversed.table[mask >> 8];
-    // Per byte (m >> 5) | (M >> 5) << 3: the 16-bit shifts move bits across
-    // bytes, which the masks clear.
-    const __m128i attribute = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(low, 5), ink),
-                                                        _mm_and_si128(_mm_srli_epi16(high, 2), paper)),
-                                           brights);
+    __m128i attribute;
+    const unsigned mask = EncodeTwo(pixels + 24 * c, brights, attribute);
+    bitmap[c] = uint8_t(mask);
+    bitmap[c + 1] = uint8_t(mask >> 8);
     attributes[c] = uint8_t(_mm_cvtsi128_si32(attribute));
     attributes[c + 1] = uint8_t(_mm_extract_epi16(attribute, 4));
   }

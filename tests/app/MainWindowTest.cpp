@@ -201,12 +201,18 @@ TEST_F(TMainWindowTest, SliderStepRepaintsTheConvertedBoxesOnly) {
   Write("a.bmp", picture);
   Start();
   Show();
-  TPaintCounter original(Form1, {320, 24, 576, 216});
-  TPaintCounter converted(Form1, {320, 280, 576, 472});
+  {
+    TPaintCounter converted(Form1, {320, 280, 576, 472});
+    Form1->Contrast->SetPosition(300);
+    EXPECT_EQ(converted.Count(), 1);
+  }
   const TBitmap grayBefore = Bitmap(Form1->Gray);
-  Form1->Contrast->SetPosition(400);
-  EXPECT_EQ(original.Count(), 0);
-  EXPECT_EQ(converted.Count(), 1);
+  {
+    // One counter per window at a time (the Win32 driver keeps one a window).
+    TPaintCounter original(Form1, {320, 24, 576, 216});
+    Form1->Contrast->SetPosition(400);
+    EXPECT_EQ(original.Count(), 0);
+  }
   ASSERT_FALSE(Bitmap(Form1->Gray) == grayBefore);
   const TBitmap shot = Grab(Form1);
   for (auto [x, y] : {std::pair{0, 0}, {255, 191}, {100, 77}, {31, 150}}) {

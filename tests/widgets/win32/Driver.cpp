@@ -363,12 +363,16 @@ std::map<HWND, TPaintCounter::TState*> counters;
 LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TPaintCounter::TState* state = counters.at(window);
   if (message == WM_PAINT) {
-    RECT update{};
-    const bool any = GetUpdateRect(window, &update, FALSE) != 0;
-    if (state->area.Empty() ||
-        (any && state->area.Intersects(TRect{update.left, update.top, update.right, update.bottom}))) {
-      ++state->count;
+    // The region itself, not its bounding box: a paint of two boxes does not
+    // reach the area between them.
+    bool reaches = state->area.Empty();
+    if (!reaches) {
+      HRGN update = CreateRectRgn(0, 0, 0, 0);
+      const RECT area{state->area.Left, state->area.Top, state->area.Right, state->area.Bottom};
+      reaches = GetUpdateRgn(window, update, FALSE) > NULLREGION && RectInRegion(update, &area);
+      DeleteObject(update);
     }
+    if (reaches) ++state->count;
   }
   return CallWindowProcA(state->original, window, message, wParam, lParam);
 }
