@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QWidget>
 
 #include <unistd.h>
 
