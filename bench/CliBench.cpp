@@ -93,21 +93,33 @@ void EmptyOutputs() {
 }
 
 // RunAgainstBaseline's figures, with the outputs removed before the work and
-// before the baseline, untimed.
+// before the baseline, untimed. Both run once before the timing (the pictures
+// into the page cache), and they take turns going first, as whichever runs
+// second finds the system's caches warmer.
 template <class Work, class Baseline>
 void RunFreshAgainstBaseline(benchmark::State& state, Work&& work, Baseline&& baseline) {
   using Clock = std::chrono::steady_clock;
+  const auto timed = [](auto&& run) {
+    EmptyOutputs();
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  timed(work);
+  timed(baseline);
   double workSeconds = 0;
   double baselineSeconds = 0;
+  bool workFirst = true;
   for (auto _ : state) {
-    EmptyOutputs();
-    const auto t0 = Clock::now();
-    work();
-    const double w = std::chrono::duration<double>(Clock::now() - t0).count();
-    EmptyOutputs();
-    const auto t1 = Clock::now();
-    baseline();
-    baselineSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
+    double w = 0;
+    if (workFirst) {
+      w = timed(work);
+      baselineSeconds += timed(baseline);
+    } else {
+      baselineSeconds += timed(baseline);
+      w = timed(work);
+    }
+    workFirst = !workFirst;
     workSeconds += w;
     state.SetIterationTime(w);
   }
@@ -165,8 +177,8 @@ void BM_MemoryCopyAllCoresVsOne(benchmark::State& state) {
     state.counters["speedup_limit"] = cores / state.counters["vs_baseline"];
 }
 
-BENCHMARK(BM_OneJobVsSerialSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AllCoresVsOneJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneJobVsSerialSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_AllCoresVsOneJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_AllCoresVsOneJobReplacingEarlierFiles)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -60,6 +60,10 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
   loaded.WaitFor(job.readers);
   progress.Started(job.source);
   TBitmap preview;
+  // Kept until the files are written, though no longer read: freed earlier,
+  // the allocator gives its pages back to the system and the next picture
+  // faults them in again (a fifth of a job's time at 1024 x 768).
+  TBitmap source;
   TMemoryGate::TReservation room;  // held until the files are written
   const bool converted = Report(job.source, progress, [&] {
     struct TMarkLoaded {
@@ -69,7 +73,7 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
     } mark{loaded, index};
     const std::optional<TPictureSize> size = PictureSize(job.source);
     if (size) room = gate.Reserve(JobBytes(size->width, size->height), size->width, size->height);
-    TBitmap source = LoadPicture(job.source);
+    source = LoadPicture(job.source);
     loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
     ConvertPicture(source, preview, settings.brightness + kNeutral, settings.contrast + kNeutral,
