@@ -98,7 +98,8 @@ TEST_F(TChooserTest, DialogIsLaidOutAsDesignedAndOpensOnTheWorkingDirectory) {
     // Keyboard order: the list has the focus, then the drive box, OK, Cancel.
     for (TWinControl* control : std::vector<TWinControl*>{Form2->DirectoryListBox1, Form2->DriveComboBox1,
                                                           Form2->BitBtn1, Form2->BitBtn2}) {
-      EXPECT_TRUE(control->Focused()) << ShownFont(control).Name;
+      EXPECT_EQ(FocusedHandle(Form2), control->Handle()) << ShownFont(control).Name;
+      EXPECT_TRUE(control->Focused());
       KeyClickFocused(Form2, TKey::Tab);
     }
     ClickCancel();

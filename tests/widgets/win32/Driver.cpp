@@ -169,7 +169,17 @@ void KeyClick(TWinControl* control, TKey key, bool shift) {
   if (shift) SetKey(VK_SHIFT, false);
 }
 
+namespace {
+// The user types into the window in front: when another program of the
+// desktop took the activation meanwhile, the form gets it back (and with it
+// its focused control) first.
+void Activate(TForm* form) {
+  if (GetActiveWindow() != form->Handle()) SetActiveWindow(form->Handle());
+}
+}  // namespace
+
 void KeyClickFocused(TForm* form, TKey key) {
+  Activate(form);
   HWND focus = GetFocus();
   if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus)))
     focus = form->Handle();
@@ -178,6 +188,7 @@ void KeyClickFocused(TForm* form, TKey key) {
 }
 
 THandle FocusedHandle(TForm* form) {
+  Activate(form);
   const HWND focus = GetFocus();
   return focus != nullptr && IsChild(form->Handle(), focus) ? focus : nullptr;
 }
@@ -353,16 +364,18 @@ void MoveForm(TForm* form, int dx, int dy) {
 // Counts through a procedure put in front of the form's.
 struct TPaintCounter::TState {
   HWND window = nullptr;
-  WNDPROC original = nullptr;
   int count = 0;
   TRect area;
 };
 
 namespace {
 std::map<HWND, TPaintCounter::TState*> counters;
+// Each window's own procedure, taken once: a counter never chains to itself.
+std::map<HWND, WNDPROC> originals;
 LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  TPaintCounter::TState* state = counters.at(window);
-  if (message == WM_PAINT) {
+  const auto counter = counters.find(window);
+  if (counter != counters.end() && message == WM_PAINT) {
+    TPaintCounter::TState* state = counter->second;
     // The region itself, not its bounding box: a paint of two boxes does not
     // reach the area between them.
     bool reaches = state->area.Empty();
@@ -374,7 +387,7 @@ LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (reaches) ++state->count;
   }
-  return CallWindowProcA(state->original, window, message, wParam, lParam);
+  return CallWindowProcA(originals.at(window), window, message, wParam, lParam);
 }
 }  // namespace
 
@@ -383,13 +396,17 @@ TPaintCounter::TPaintCounter(TForm* form, TRect area) : state_(std::make_unique<
   state_->area = area;
   state_->window = form->Handle();
   counters[state_->window] = state_.get();
-  state_->original = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(state_->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProcedure)));
+  const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(state_->window, GWLP_WNDPROC));
+  if (procedure != CountingProcedure) {
+    originals[state_->window] = procedure;
+    SetWindowLongPtrA(state_->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProcedure));
+  }
 }
 
 TPaintCounter::~TPaintCounter() {
-  SetWindowLongPtrA(state_->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(state_->original));
-  counters.erase(state_->window);
+  // The counting procedure stays (it only passes messages on without a
+  // counter): the window may be destroyed meanwhile, or counted again.
+  if (counters[state_->window] == state_.get()) counters.erase(state_->window);
 }
 
 int TPaintCounter::Count() const { return state_->count; }
