@@ -55,11 +55,11 @@ HFONT FontHandle(const TFont& font) {
 
 namespace {
 // "#RRGGBB" or "None" (transparent): false when it is neither.
-bool XpmColour(const std::string& spec, COLORREF& colour, bool& transparent) {
-  transparent = spec == "None" || spec == "none";
+bool XpmColour(const std::string& text, COLORREF& colour, bool& transparent) {
+  transparent = text == "None" || text == "none";
   if (transparent) return true;
-  if (spec.size() != 7 || spec[0] != '#') return false;
-  const unsigned long value = std::strtoul(spec.c_str() + 1, nullptr, 16);
+  if (text.size() != 7 || text[0] != '#') return false;
+  const unsigned long value = std::strtoul(text.c_str() + 1, nullptr, 16);
   colour = RGB((value >> 16) & 255, (value >> 8) & 255, value & 255);
   return true;
 }
