@@ -51,3 +51,16 @@ void TApplication::ShowException(const std::exception& e) {
     ShowErrorBox(e.what());
   }
 }
+
+// The close box: a modal form ends its loop as Cancel; the main form ends the
+// program.
+bool TForm::CloseRequested() {
+  if (modalLoop_ != nullptr) {
+    SetModalResult(mrCancel);
+    return false;  // ShowModal hides the form
+  }
+  if (Application != nullptr && Application->mainForm_ == this) {
+    Application->Terminate();
+  }
+  return true;
+}

@@ -181,16 +181,6 @@ void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
   slider_->setOrientation(orientation == trHorizontal ? Qt::Horizontal : Qt::Vertical);
 }
 
-void TTrackBar::SetTickMarks(TTickMark marks) {
-  tickMarks_ = marks;
-  ApplyTicks();
-}
-
-void TTrackBar::SetTickStyle(TTickStyle style) {
-  tickStyle_ = style;
-  ApplyTicks();
-}
-
 void TTrackBar::ApplyTicks() {
   if (tickStyle_ == tsNone) {
     slider_->setTickPosition(QSlider::NoTicks);

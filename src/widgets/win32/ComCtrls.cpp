@@ -155,16 +155,6 @@ void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TTrackBar::SetTickMarks(TTickMark marks) {
-  tickMarks_ = marks;
-  ApplyTicks();
-}
-
-void TTrackBar::SetTickStyle(TTickStyle style) {
-  tickStyle_ = style;
-  ApplyTicks();
-}
-
 void TTrackBar::ApplyTicks() {
   LONG_PTR style =
       GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(TBS_NOTICKS | TBS_BOTH | TBS_TOP | TBS_AUTOTICKS);

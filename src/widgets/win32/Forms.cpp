@@ -355,17 +355,6 @@ void TForm::SetModalResult(int result) {
   }
 }
 
-bool TForm::CloseRequested() {
-  if (modalLoop_ != nullptr) {
-    SetModalResult(mrCancel);
-    return false;  // ShowModal hides the form
-  }
-  if (Application != nullptr && Application->mainForm_ == this) {
-    Application->Terminate();
-  }
-  return true;
-}
-
 void TForm::Repaint() {
   ++wholeRepaints_;
   RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
