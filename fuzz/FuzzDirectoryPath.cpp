@@ -12,10 +12,10 @@
 namespace {
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
-const char* const kWorking = "C:\\work\\dir";
+const char* const kWorking = "C:\\pictures\\dir";
 #else
 constexpr char kSeparator = '/';
-const char* const kWorking = "/work/dir";
+const char* const kWorking = "/home/artist/pictures";
 #endif
 }  // namespace
 
