@@ -3,7 +3,7 @@
 #include "app/Pipeline.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
-#include "platform/DirectorySearch.h"
+#include "platform/Path.h"
 
 void ListBmpFiles(const std::string& directory) {
   Form1->Files->Items->Clear();
@@ -22,5 +22,7 @@ void TForm1::FilesClick(TObject*) {
   if (index < 0) {
     return;
   }
+  // Joined as plain text, not by JoinPath: after a root's own separator the
+  // path has two in a row, as the listing's search pattern has.
   LoadSource(CurrentDir + kPathSeparator + Files->Items->Strings(index));
 }

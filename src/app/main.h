@@ -49,7 +49,7 @@ class TForm1 : public TForm {
   void Save1Click(TObject* Sender);
   void Button4Click(TObject* Sender);
   void Button5Click(TObject* Sender);
-  void FilesClick(TObject* Sender);  // browse/FileList.cpp
+  void FilesClick(TObject* Sender);  // app/FileList.cpp
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
 

@@ -4,6 +4,7 @@
 #include "export/OutputPath.h"
 #include "platform/DirectorySearch.h"
 #include "platform/NameOrder.h"
+#include "platform/Path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,27 +13,6 @@
 #include <set>
 
 namespace {
-
-bool IsSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
-
-std::string Join(const std::string& directory, const std::string& name) {
-  if (directory.empty() || IsSeparator(directory.back())) return directory + name;
-  return directory + kPathSeparator + name;
-}
-
-// The last component as OutputPath sees it: after the last '\' or '/', or the drive.
-std::string FileName(const std::string& path) {
-  size_t start = path.find_last_of("\\/");
-  start = start == std::string::npos ? 0 : start + 1;
-  if (start < 2 && path.size() >= 2 && path[1] == ':') start = 2;
-  return path.substr(start);
-}
 
 // One spelling for every name of a file: absolute, with the links of its
 // directory resolved ("./a.bmp", "a.bmp" and "link/a.bmp" meet), folded where
@@ -44,11 +24,7 @@ std::string Key(const std::string& path) {
   if (error) absolute = given;
   std::filesystem::path key = std::filesystem::weakly_canonical(absolute, error);
   if (error) key = absolute.lexically_normal();
-  std::string text = key.string();
-#ifdef _WIN32
-  for (char& c : text) c = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-#endif
-  return text;
+  return FoldPathCase(key.string());
 }
 
 std::vector<std::string> DirectoryPictures(const std::string& directory) {
@@ -59,7 +35,7 @@ std::vector<std::string> DirectoryPictures(const std::string& directory) {
             [](const std::string& a, const std::string& b) { return NameLess(a, b); });
   std::vector<std::string> paths;
   paths.reserve(names.size());
-  for (const std::string& name : names) paths.push_back(Join(directory, name));
+  for (const std::string& name : names) paths.push_back(JoinPath(directory, name));
   return paths;
 }
 
@@ -67,7 +43,7 @@ std::vector<std::string> DirectoryPictures(const std::string& directory) {
 
 std::string OutputFor(const std::string& source, const TFormat& format, const std::string& outputDir) {
   if (outputDir.empty()) return OutputPath(source, format.suffix, format.extension);
-  return Join(outputDir, FileName(OutputPath(source, format.suffix, format.extension)));
+  return JoinPath(outputDir, std::string(FileNameOf(OutputPath(source, format.suffix, format.extension))));
 }
 
 TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<const TFormat*>& formats,

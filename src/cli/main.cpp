@@ -4,8 +4,8 @@
 #include "cli/Options.h"
 #include "cli/Progress.h"
 #include "cli/Runner.h"
-#include "cli/Terminal.h"
 #include "platform/Memory.h"
+#include "platform/Terminal.h"
 
 #include <algorithm>
 #include <cstdio>

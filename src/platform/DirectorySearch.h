@@ -2,6 +2,8 @@
 // (DirectorySearchPosix.cpp, DirectorySearchWin32.cpp).
 #pragma once
 
+#include "platform/Path.h"  // kPathSeparator, for the joins of a directory and its entries
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,10 +23,3 @@ bool SearchDirectory(const std::string& directory, const std::function<void(cons
 // a device, a pipe or FIFO, and for what does not exist. A reader checks first,
 // so that nothing in a listed picture's place can block it.
 bool IsRegularFile(const std::string& path);
-
-// The native separator used when joining a directory and a name.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif

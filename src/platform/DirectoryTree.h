@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/Drives.h"
+#include "platform/Path.h"  // RootOf, JoinPath: the directory list's paths are the system's
 
 #include <map>
 #include <string>
@@ -25,19 +26,12 @@ struct TDirectoryItem {
   bool operator==(const TDirectoryItem&) const = default;
 };
 
-// The root of an absolute path ("/"; on Windows "C:\" or "\\server\share\");
-// empty when path is relative.
-std::string RootOf(const std::string& path);
-
 // path as a current directory: made absolute against workingDirectory when it
 // is relative, repeated separators, "." and ".." resolved on the text (links
 // are not followed, as the user walked them), no trailing separator except a
 // root. On Windows "/" counts as a separator and is written "\". Empty when
 // path is relative and there is no working directory.
 std::string NormalDirectory(const std::string& path, const std::string& workingDirectory);
-
-// directory (normal form) joined with the name of one of its entries.
-std::string JoinPath(const std::string& directory, const std::string& name);
 
 // The levels of directory (normal form) from its root down, all open; the
 // last one is directory itself.

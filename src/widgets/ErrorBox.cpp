@@ -1,5 +1,6 @@
 #include "widgets/ErrorBox.h"
 
+#include "platform/Path.h"
 #include "widgets/Native.h"
 
 namespace {
@@ -15,11 +16,8 @@ std::string ErrorBoxText(const std::string& message) {
 }
 
 std::string ApplicationTitleFor(const std::string& executablePath) {
-  std::string name = executablePath;
-  const size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) {
-    name.erase(0, slash + 1);
-  }
+  // Either separator on every system, as the outputs' names take it.
+  std::string name(FileNameOf(executablePath));
   const size_t dot = name.find('.');
   if (dot != std::string::npos) {
     name.erase(dot);

@@ -12,7 +12,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/DirectoryTree.h"
 #include "platform/TBitmap.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 #include "widgets/Driver.h"
 
 #include <functional>

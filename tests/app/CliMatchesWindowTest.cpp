@@ -4,8 +4,8 @@
 // every file is compared.
 #include "app/main.h"
 #include "platform/DirectorySearch.h"
-#include "platform/TempDirectory.h"
 #include "support/RunProgram.h"
+#include "support/TempDirectory.h"
 #include "widgets/ErrorBox.h"
 
 #include <QApplication>

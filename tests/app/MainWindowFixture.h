@@ -10,7 +10,7 @@
 #include "app/Chandir.h"
 #include "app/main.h"
 #include "platform/TBitmap.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 #include "widgets/Driver.h"
 
 #include <filesystem>

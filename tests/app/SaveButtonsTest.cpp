@@ -7,7 +7,7 @@
 #include "export/Encoders.h"
 #include "platform/BmpWrite.h"
 #include "platform/DirectorySearch.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 #include "widgets/Driver.h"
 #include "widgets/ErrorBox.h"
 

@@ -1,7 +1,7 @@
 #include "browse/BmpSearch.h"
 
 #include "platform/DirectorySearch.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

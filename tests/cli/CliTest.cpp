@@ -8,7 +8,7 @@
 #include "export/Encoders.h"
 #include "platform/BmpWrite.h"
 #include "platform/PictureRead.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 #if VELMORA_HAVE_PNG
 #include "support/PngWrite.h"
 #endif

@@ -4,7 +4,7 @@
 #include "convert/Kernels.h"
 #include "export/Encoders.h"
 #include "export/ZxScreen.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/Simd.h"
 #include "platform/TBitmap.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/Sha256.h"
 #include "platform/TBitmap.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

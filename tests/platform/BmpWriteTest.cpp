@@ -2,7 +2,7 @@
 #include "platform/BmpWrite.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

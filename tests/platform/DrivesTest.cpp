@@ -7,7 +7,7 @@
 #include "platform/DirectoryTree.h"
 #include "platform/Drives.h"
 #include "platform/Exception.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 
 #include <bit>
 #include <cerrno>

@@ -6,8 +6,8 @@
 #include "platform/Memory.h"
 #include "platform/PictureRead.h"
 #include "platform/PngRead.h"
-#include "platform/TempDirectory.h"
 #include "support/PngWrite.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include <spng.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>

@@ -12,8 +12,10 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,7 +137,11 @@ inline TRunResult RunProgram(const std::vector<std::string>& arguments, const st
 // asOtherUser: the caller has changed the effective user (TAsOrdinaryUser);
 // the program then runs wholly as that user, real ids too. With only the
 // effective ids changed it would start in the system's secure mode, where the
-// sanitizers ignore their options and their leak check cannot run.
+// sanitizers ignore their options and their leak check cannot run. A program
+// that user cannot reach (a build folder under a private directory, such as a
+// clone in a 0700 temporary folder) is opened as root first and started from
+// the open file. When it cannot be started at all, stderr says why and the
+// status is 127.
 inline TRunResult RunProgram(const std::vector<std::string>& arguments, const std::string& directory = "",
                              bool onTerminal = false, bool asOtherUser = false) {
   char outName[] = "/tmp/velmora-run-out-XXXXXX";
@@ -148,6 +154,15 @@ inline TRunResult RunProgram(const std::vector<std::string>& arguments, const st
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+    int program = -1;
+    if (asOtherUser && ::getuid() == 0 &&
+        ::faccessat(AT_FDCWD, arguments[0].c_str(), X_OK, AT_EACCESS) != 0) {
+      const uid_t user = ::geteuid();
+      if (::seteuid(0) == 0) {
+        program = ::open(arguments[0].c_str(), O_RDONLY | O_CLOEXEC);
+        if (::seteuid(user) != 0) ::_exit(125);
+      }
+    }
     if (asOtherUser &&
         (::setregid(::getegid(), ::getegid()) != 0 || ::setreuid(::geteuid(), ::geteuid()) != 0)) {
       ::_exit(125);
@@ -157,7 +172,14 @@ inline TRunResult RunProgram(const std::vector<std::string>& arguments, const st
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    if (program >= 0) {
+      ::fexecve(program, argv.data(), environ);
+    } else {
+      ::execv(argv[0], argv.data());
+    }
+    const std::string why = "cannot start " + arguments[0] + ": " + std::strerror(errno) + "\n";
+    if (::write(2, why.data(), why.size())) {
+    }
     ::_exit(127);
   }
   TRunResult result;

@@ -1,4 +1,5 @@
-// The little the progress line needs to know of the terminal.
+// The little the command line's progress line needs to know of the terminal
+// (TerminalPosix.cpp, TerminalWin32.cpp).
 #pragma once
 
 #include <cstdio>
