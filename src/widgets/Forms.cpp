@@ -98,6 +98,9 @@ bool TForm::DialogKey(bool enter, THandle focus) {
   return true;
 }
 
+// Nothing to prepare: the constructor made the back end ready.
+void TApplication::Initialize() {}
+
 std::string TApplication::Title() const { return ApplicationTitle(); }
 
 void TApplication::SetTitle(const std::string& title) { SetApplicationTitle(title); }

@@ -238,8 +238,6 @@ TApplication::~TApplication() {
 
 void TApplication::SetIcon(const TIcon& icon) { QApplication::setWindowIcon(ToQIcon(icon)); }
 
-void TApplication::Initialize() {}
-
 void TApplication::RunEventLoop() { QApplication::exec(); }
 
 void TApplication::QuitEventLoop() { QCoreApplication::quit(); }

@@ -389,8 +389,6 @@ TApplication::~TApplication() {
   }
 }
 
-void TApplication::Initialize() {}
-
 void TApplication::SetIcon(const TIcon& icon) { defaultIcon = IconHandle(icon); }
 
 void TApplication::RunEventLoop() {
