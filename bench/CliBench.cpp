@@ -76,7 +76,9 @@ void Serial() {
   for (const TJob& job : p.jobs) {
     TBitmap source = LoadPicture(job.source);
     TBitmap preview;
-    ConvertPicture(source, preview, 250, 310, TConversion::MeanSplit);
+    TConvertSettings settings;
+    settings.contrast = 60;
+    ConvertPicture(source, preview, settings);
     for (size_t f = 0; f < p.formats.size(); ++f) {
       TOutputFile file(job.outputs[f]);
       p.formats[f]->encode(preview, TFormatSettings{}, job.source, file);

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The slider position of a value label's offset: the labels show Position - 250.
-constexpr int kNeutral = 250;
-
 // Which jobs have read their picture (or failed to).
 class TLoaded {
  public:
@@ -76,8 +73,11 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
     source = LoadPicture(job.source);
     loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
-    ConvertPicture(source, preview, settings.brightness + kNeutral, settings.contrast + kNeutral,
-                   settings.conversion);
+    TConvertSettings convert;
+    convert.brightness = settings.brightness;
+    convert.contrast = settings.contrast;
+    convert.conversion = settings.conversion;
+    ConvertPicture(source, preview, convert);
   });
   if (!converted) return false;
   // Each file on its own, as the window's buttons: one that cannot be written
@@ -96,7 +96,7 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
 }  // namespace
 
 uint64_t JobBytes(int width, int height) {
-  return 3 * uint64_t(TBitmap::StrideFor(width)) * uint64_t(height);
+  return 4 * uint64_t(TBitmap::StrideFor(width)) * uint64_t(height);
 }
 
 size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMemoryGate& gate,

@@ -26,5 +26,5 @@ size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMem
                TProgress& progress);
 
 // What one job holds at once for a picture of this size: the picture, its gray
-// image and the conversion.
+// image and both conversions (the one pass writes both).
 uint64_t JobBytes(int width, int height);
