@@ -63,8 +63,9 @@ TPictures& Pictures() {
 size_t Run(int jobs) {
   TPictures& p = Pictures();
   TRunSettings settings;
-  settings.contrast = 60;
+  settings.convert.contrast = 60;
   settings.formats = p.formats;
+  settings.outputDir = p.dir / "out";
   settings.jobs = jobs;
   TMemoryGate gate(AvailableMemory);
   TProgress progress(stderr, false, p.jobs.size());
@@ -81,7 +82,7 @@ void Serial() {
     ConvertPicture(source, preview, settings);
     for (size_t f = 0; f < p.formats.size(); ++f) {
       TOutputFile file(job.outputs[f]);
-      p.formats[f]->encode(preview, TFormatSettings{}, job.source, file);
+      p.formats[f]->encode(preview, settings, job.source, file);
       file.Commit();
     }
   }

@@ -1,7 +1,6 @@
 #include "cli/JobList.h"
 
 #include "browse/BmpSearch.h"
-#include "export/OutputPath.h"
 #include "platform/DirectorySearch.h"
 #include "platform/NameOrder.h"
 
@@ -24,14 +23,6 @@ bool IsSeparator(char c) {
 std::string Join(const std::string& directory, const std::string& name) {
   if (directory.empty() || IsSeparator(directory.back())) return directory + name;
   return directory + kPathSeparator + name;
-}
-
-// The last component as OutputPath sees it: after the last '\' or '/', or the drive.
-std::string FileName(const std::string& path) {
-  size_t start = path.find_last_of("\\/");
-  start = start == std::string::npos ? 0 : start + 1;
-  if (start < 2 && path.size() >= 2 && path[1] == ':') start = 2;
-  return path.substr(start);
 }
 
 // One spelling for every name of a file: absolute, with the links of its
@@ -64,11 +55,6 @@ std::vector<std::string> DirectoryPictures(const std::string& directory) {
 }
 
 }  // namespace
-
-std::string OutputFor(const std::string& source, const TFormat& format, const std::string& outputDir) {
-  if (outputDir.empty()) return OutputPath(source, format.suffix, format.extension);
-  return Join(outputDir, FileName(OutputPath(source, format.suffix, format.extension)));
-}
 
 TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<const TFormat*>& formats,
                      const std::string& outputDir) {

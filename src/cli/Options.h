@@ -1,8 +1,8 @@
 // The command line: dapplework-cli [OPTIONS] INPUT...
 #pragma once
 
-#include "cli/Formats.h"
-#include "convert/Convert.h"
+#include "convert/Settings.h"
+#include "export/Formats.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,12 @@
 #include "cli/Runner.h"
 
+#include "convert/Convert.h"
 #include "platform/Exception.h"
-#include "platform/OutputFile.h"
 #include "platform/PictureRead.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -73,11 +74,7 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
     source = LoadPicture(job.source);
     loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
-    TConvertSettings convert;
-    convert.brightness = settings.brightness;
-    convert.contrast = settings.contrast;
-    convert.conversion = settings.conversion;
-    ConvertPicture(source, preview, convert);
+    ConvertPicture(source, preview, settings.convert);
   });
   if (!converted) return false;
   // Each file on its own, as the window's buttons: one that cannot be written
@@ -85,9 +82,8 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
   bool written = true;
   for (size_t f = 0; f < settings.formats.size(); ++f) {
     written &= Report(job.source, progress, [&] {
-      TOutputFile file(job.outputs[f]);
-      settings.formats[f]->encode(preview, settings.format, job.source, file);
-      file.Commit();
+      assert(job.outputs[f] == OutputFor(job.source, *settings.formats[f], settings.outputDir));
+      WriteOutput(preview, settings.convert, *settings.formats[f], job.source, settings.outputDir);
     });
   }
   return written;

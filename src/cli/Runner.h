@@ -4,20 +4,19 @@
 // list's order; the bytes of every file are the same for any job count.
 #pragma once
 
-#include "cli/Formats.h"
 #include "cli/JobList.h"
 #include "cli/MemoryGate.h"
 #include "cli/Progress.h"
-#include "convert/Convert.h"
+#include "convert/Settings.h"
+#include "export/Formats.h"
 
+#include <string>
 #include <vector>
 
 struct TRunSettings {
-  int brightness = 0;  // offsets, -250..250
-  int contrast = 0;
-  TConversion conversion = TConversion::MeanSplit;
-  TFormatSettings format;
+  TConvertSettings convert;
   std::vector<const TFormat*> formats;  // the order of TJob::outputs
+  std::string outputDir;                // the job list's: empty, beside each picture
   int jobs = 1;
 };
 

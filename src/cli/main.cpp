@@ -61,11 +61,12 @@ int main(int argc, char** argv) {
   }
 
   TRunSettings settings;
-  settings.brightness = options.brightness;
-  settings.contrast = options.contrast;
-  settings.conversion = options.conversion;
-  settings.format.brightBit = options.brightBit;
+  settings.convert.brightness = options.brightness;
+  settings.convert.contrast = options.contrast;
+  settings.convert.conversion = options.conversion;
+  settings.convert.brightBit = options.brightBit;
   settings.formats = options.formats;
+  settings.outputDir = options.outputDir;
   settings.jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
 
   for (const std::string& failure : list.failures) std::fprintf(stderr, "%s\n", failure.c_str());
