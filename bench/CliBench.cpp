@@ -36,7 +36,7 @@ constexpr int kHeight = 768;
 
 struct TPictures {
   TTempDirectory dir;
-  std::vector<const TFormat*> formats{FindFormat("mlt"), FindFormat("raw"), FindFormat("bmp")};
+  std::vector<const TFormat*> formats = DefaultFormats();
   std::vector<TJob> jobs;
 
   TPictures() {
@@ -62,14 +62,14 @@ TPictures& Pictures() {
 
 size_t Run(int jobs) {
   TPictures& p = Pictures();
-  TRunSettings settings;
-  settings.convert.contrast = 60;
-  settings.formats = p.formats;
-  settings.outputDir = p.dir / "out";
-  settings.jobs = jobs;
+  TOptions options;
+  options.settings.contrast = 60;
+  options.formats = p.formats;
+  options.outputDir = p.dir / "out";
+  options.jobs = jobs;
   TMemoryGate gate(AvailableMemory);
   TProgress progress(stderr, false, p.jobs.size());
-  return RunJobs(p.jobs, settings, gate, progress);
+  return RunJobs(p.jobs, options, gate, progress);
 }
 
 void Serial() {

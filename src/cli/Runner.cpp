@@ -53,7 +53,7 @@ bool Report(const std::string& path, TProgress& progress, Work&& work) {
   return false;
 }
 
-bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemoryGate& gate, TLoaded& loaded,
+bool RunJob(const TJob& job, size_t index, const TOptions& options, TMemoryGate& gate, TLoaded& loaded,
             TProgress& progress) {
   loaded.WaitFor(job.readers);
   progress.Started(job.source);
@@ -74,16 +74,16 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
     source = LoadPicture(job.source);
     loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
-    ConvertPicture(source, preview, settings.convert);
+    ConvertPicture(source, preview, options.settings);
   });
   if (!converted) return false;
   // Each file on its own, as the window's buttons: one that cannot be written
   // does not keep the others from being written.
   bool written = true;
-  for (size_t f = 0; f < settings.formats.size(); ++f) {
+  for (size_t f = 0; f < options.formats.size(); ++f) {
     written &= Report(job.source, progress, [&] {
-      assert(job.outputs[f] == OutputFor(job.source, *settings.formats[f], settings.outputDir));
-      WriteOutput(preview, settings.convert, *settings.formats[f], job.source, settings.outputDir);
+      assert(job.outputs[f] == OutputFor(job.source, *options.formats[f], options.outputDir));
+      WriteOutput(preview, options.settings, *options.formats[f], job.source, options.outputDir);
     });
   }
   return written;
@@ -95,18 +95,19 @@ uint64_t JobBytes(int width, int height) {
   return 4 * uint64_t(TBitmap::StrideFor(width)) * uint64_t(height);
 }
 
-size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMemoryGate& gate,
+size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,
                TProgress& progress) {
   TLoaded loaded(jobs.size());
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
   const auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-      if (!RunJob(jobs[i], i, settings, gate, loaded, progress)) ++failed;
+      if (!RunJob(jobs[i], i, options, gate, loaded, progress)) ++failed;
       progress.Finished();
     }
   };
-  const size_t threads = std::min(jobs.size(), size_t(std::max(settings.jobs, 1)));
+  const int count = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+  const size_t threads = std::min(jobs.size(), size_t(count));
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

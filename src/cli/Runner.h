@@ -6,22 +6,16 @@
 
 #include "cli/JobList.h"
 #include "cli/MemoryGate.h"
+#include "cli/Options.h"
 #include "cli/Progress.h"
-#include "convert/Settings.h"
-#include "export/Formats.h"
 
 #include <string>
 #include <vector>
 
-struct TRunSettings {
-  TConvertSettings convert;
-  std::vector<const TFormat*> formats;  // the order of TJob::outputs
-  std::string outputDir;                // the job list's: empty, beside each picture
-  int jobs = 1;
-};
-
-// The number of jobs that failed; each failure went to progress.
-size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMemoryGate& gate,
+// The number of jobs that failed; each failure went to progress. The jobs'
+// outputs are options' formats in options' output directory, and options.jobs
+// pictures (0: one per core) are converted at once.
+size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,
                TProgress& progress);
 
 // What one job holds at once for a picture of this size: the picture, its gray

@@ -7,11 +7,9 @@
 #include "cli/Terminal.h"
 #include "platform/Memory.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef VELMORA_VERSION
@@ -60,19 +58,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(std::filesystem::path(options.outputDir), ignored);
   }
 
-  TRunSettings settings;
-  settings.convert.brightness = options.brightness;
-  settings.convert.contrast = options.contrast;
-  settings.convert.conversion = options.conversion;
-  settings.convert.brightBit = options.brightBit;
-  settings.formats = options.formats;
-  settings.outputDir = options.outputDir;
-  settings.jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
-
   for (const std::string& failure : list.failures) std::fprintf(stderr, "%s\n", failure.c_str());
   TProgress progress(stderr, !options.quiet && IsTerminal(stderr), list.jobs.size(), TerminalWidth(stderr));
   TMemoryGate gate(AvailableMemory);
-  const size_t failed = RunJobs(list.jobs, settings, gate, progress);
+  const size_t failed = RunJobs(list.jobs, options, gate, progress);
   progress.End();
   return failed == 0 && list.failures.empty() ? kConverted : kSomeFailed;
 }

@@ -36,13 +36,17 @@ void WriteTap(const TBitmap& preview, const TConvertSettings& settings, const st
 }
 
 constexpr TFormat kFormats[] = {
-    {TFormatId::Mlt, "mlt", "", "mlt", true, WriteMlt},
-    {TFormatId::Raw, "raw", "", "raw", true, WriteRaw},
-    {TFormatId::Bmp, "bmp", "_mlt", "bmp", true, WriteBmp},
+    {TFormatId::Mlt, "mlt", "", "mlt", true,
+     "bitmap bytes of every whole 8 x 1 cell, then their attribute bytes", WriteMlt},
+    {TFormatId::Raw, "raw", "", "raw", true, "one gray byte per pixel", WriteRaw},
+    {TFormatId::Bmp, "bmp", "_mlt", "bmp", true, "the conversion as a 24-bit BMP", WriteBmp},
     // The Spectrum-ready files of the top-left 256 x 192 pixels.
-    {TFormatId::ZxMlt, "zx-mlt", "_zx", "mlt", false, WriteZxMlt},
-    {TFormatId::TimexScr, "timex-scr", "_timex", "scr", false, WriteTimexScr},
-    {TFormatId::Tap, "tap", "", "tap", false, WriteTap},
+    {TFormatId::ZxMlt, "zx-mlt", "_zx", "mlt", false, "the standard multicolour screen, 12288 bytes",
+     WriteZxMlt},
+    {TFormatId::TimexScr, "timex-scr", "_timex", "scr", false, "the Timex hi-colour screen, 12288 bytes",
+     WriteTimexScr},
+    {TFormatId::Tap, "tap", "", "tap", false, "a tape that loads and shows the picture in hi-colour mode",
+     WriteTap},
 };
 
 constexpr bool RowsInIdOrder() {

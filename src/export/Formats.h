@@ -23,7 +23,8 @@ struct TFormat {
   const char* name;
   const char* suffix;
   const char* extension;
-  bool byDefault;  // one of the window's three, which the command line writes unless told
+  bool byDefault;     // one of the window's three, which the command line writes unless told
+  const char* about;  // what the file holds, for the manual
   // preview is the conversion; source the picture's path as given.
   void (*encode)(const TBitmap& preview, const TConvertSettings& settings, const std::string& source,
                  TByteSink& sink);

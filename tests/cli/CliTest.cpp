@@ -432,15 +432,15 @@ TEST_F(CliRun, APictureTooLargeForTheFreeMemoryFailsCleanly) {
   const std::vector<const TFormat*> formats{FindFormat("raw")};
   const TJobList list = MakeJobList({dir.Path()}, formats, "");
   ASSERT_EQ(list.jobs.size(), 2u);
-  TRunSettings settings;
-  settings.formats = formats;
-  settings.jobs = 2;
+  TOptions options;
+  options.formats = formats;
+  options.jobs = 2;
   // The big one's four images take 48 MB; with the 64 MB kept to spare it
   // needs 112.
   TMemoryGate gate([] { return uint64_t(90) << 20; });
   std::FILE* messages = std::tmpfile();
   TProgress progress(messages, false, list.jobs.size());
-  EXPECT_EQ(RunJobs(list.jobs, settings, gate, progress), 1u);
+  EXPECT_EQ(RunJobs(list.jobs, options, gate, progress), 1u);
   std::rewind(messages);
   char line[256] = {};
   ASSERT_NE(std::fgets(line, sizeof line, messages), nullptr);
