@@ -10,12 +10,16 @@
 //   same per-thread amount (speedup_limit = cores x one core's time / the
 //   pool's time);
 // - one job per core beside one job again, the outputs of the run before left
-//   in place: a second conversion, where every file replaces an earlier one.
+//   in place: a second conversion, where every file replaces an earlier one;
+// - a job's conversion of one picture (ConvertPicture, the one pass on the
+//   job's own thread) beside the reference stages it replaced (the gray stage,
+//   then the one cell conversion asked for).
 #include "Baseline.h"
 
 #include "cli/JobList.h"
 #include "cli/Runner.h"
 #include "convert/Convert.h"
+#include "convert/Kernels.h"
 #include "platform/Memory.h"
 #include "platform/OutputFile.h"
 #include "platform/PictureRead.h"
@@ -180,12 +184,34 @@ void BM_MemoryCopyAllCoresVsOne(benchmark::State& state) {
     state.counters["speedup_limit"] = cores / state.counters["vs_baseline"];
 }
 
+void BM_ConvertPictureVsReferenceStages(benchmark::State& state) {
+  TBitmap source = LoadPicture(Pictures().jobs.front().source);
+  source.SetPixelFormat(TPixelFormat::pf24bit);
+  TConvertSettings settings;
+  settings.contrast = 60;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        TBitmap preview;
+        ConvertPicture(source, preview, settings);
+        benchmark::DoNotOptimize(preview.ScanLine(0));
+      },
+      [&] {
+        TBitmap gray = TBitmap::ForOverwrite(source.Width(), source.Height());
+        ApplyGrayscale(source, gray, kOffsetRange, kOffsetRange + 60);
+        TBitmap preview(source.Width(), source.Height());
+        ApplyMeanSplit(gray, preview);
+        benchmark::DoNotOptimize(preview.ScanLine(0));
+      });
+}
+
 BENCHMARK(BM_OneJobVsSerialSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_AllCoresVsOneJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_AllCoresVsOneJobReplacingEarlierFiles)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_ConvertPictureVsReferenceStages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MemoryCopyAllCoresVsOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
