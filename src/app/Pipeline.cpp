@@ -1,6 +1,7 @@
 #include "app/Pipeline.h"
 
 #include "app/main.h"
+#include "convert/Convert.h"
 #include "convert/Kernels.h"
 #include "platform/WorkerPool.h"
 
@@ -119,8 +120,7 @@ void LoadSource(const std::string& path) {
 }
 
 void Recompute() {
-  // The three stages (MakeGray, ConvertMeanSplit, ConvertDominant) in one
-  // pass on all cores.
+  // The gray stage and both conversions in one pass on all cores.
   if (ImagesAgree()) {
     const TConverted now = Current();
     if (!converted || now != lastConversion) {
@@ -129,8 +129,8 @@ void Recompute() {
         histogram = WeightedHistogram(original, Workers());
         counted = true;
       }
-      ApplyConversions(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), now.brightness,
-                       now.contrast, Workers(), counted ? &histogram : nullptr);
+      ConvertPicture(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), WindowSettings(),
+                     Workers(), counted ? &histogram : nullptr);
       lastConversion = now;
       converted = true;
     }
@@ -145,11 +145,10 @@ void Recompute() {
   Form1->Update();
 }
 
-void MakeGray() {
-  ApplyGrayscale(Image(Form1->Original), Image(Form1->Gray), Form1->Bright->Position(),
-                 Form1->Contrast->Position());
+TConvertSettings WindowSettings() {
+  TConvertSettings settings;
+  settings.brightness = Form1->Bright->Position() - kOffsetRange;
+  settings.contrast = Form1->Contrast->Position() - kOffsetRange;
+  settings.brightBit = Form1->BrightCheck->Checked();
+  return settings;
 }
-
-void ConvertMeanSplit() { ApplyMeanSplit(Image(Form1->Gray), Image(Form1->ZX)); }
-
-void ConvertDominant() { ApplyDominant(Image(Form1->Gray), Image(Form1->ZX2)); }
