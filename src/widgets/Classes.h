@@ -81,7 +81,7 @@ inline TRect Bounds(int left, int top, int width, int height) {
 }
 
 enum TColor { clBtnFace, clWindow, clWindowText, clBtnShadow, clBtnHighlight, clWhite, clBlack };
-// The colour as the system shows it now, as 0xRRGGBB.
+// The colour as the system shows it now, as 0xRRGGBB (the back end's).
 unsigned ColorToRGB(TColor color);
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -6,6 +6,11 @@
 // final position, when the mouse button or the key is released. SetPosition
 // raises OnChange at once, synchronously, only when the position really
 // changes; setting the position it has raises nothing.
+//
+// The behaviour is written once, in ComCtrls.cpp. A back end supplies the
+// native part: the constructor and destructor, Position, Min, Max, PageSize,
+// SetPageSize, LineSize, SetLineSize, ApplyFocusPolicy, and the members listed
+// under "supplied by the back end".
 #pragma once
 
 #include "widgets/Controls.h"
@@ -31,7 +36,8 @@ class TTrackBar : public TWinControl {
   void SetPageSize(int size);
   int LineSize() const;
   void SetLineSize(int size);
-  int Frequency() const;
+  // Every how many positions a tick is drawn (tsAuto).
+  int Frequency() const { return frequency_; }
   void SetFrequency(int frequency);
 
   TTrackBarOrientation Orientation() const { return orientation_; }
@@ -54,10 +60,23 @@ class TTrackBar : public TWinControl {
 
  private:
   friend class TTrackBarWidget;
+  // What the back end's slider reports: the user may have moved the thumb
+  // (raises OnChange when the position is not the one last reported or set),
+  // and the user let go of the mouse button or the key (raises OnChange again).
+  void UserMoved();
+  void UserReleased();
+
+  // Supplied by the back end: the native slider shows the position, raising
+  // no report, and the settings recorded here.
+  void SetNativePosition(int position);
+  void SetNativeMin(int min);
+  void SetNativeMax(int max);
+  void ApplyOrientation();
   void ApplyTicks();
-  void Report();  // a change made by the user
+  void ApplyThumbLength();
 
   TTrackBarWidget* slider_;
+  int reported_ = 0;  // the position last reported or set
   TTrackBarOrientation orientation_ = trHorizontal;
   TTickMark tickMarks_ = tmBottomRight;
   TTickStyle tickStyle_ = tsAuto;

@@ -67,3 +67,10 @@ void TGraphicControl::Changed() {
   Invalidate();
   paintedBounds_ = bounds_;
 }
+
+// --- TWinControl
+
+void TWinControl::SetTabStop(bool tabStop) {
+  tabStop_ = tabStop;
+  ApplyFocusPolicy();
+}

@@ -6,6 +6,10 @@
 //
 // A control lives on the form that owns it; positions are pixels in that
 // form's client area.
+//
+// A back end supplies TWinControl's native part: its constructor and
+// destructor, Handle's window (SetHandle), Changed, ApplyFocusPolicy, SetFocus
+// and Focused.
 #pragma once
 
 #include "widgets/Classes.h"

@@ -21,6 +21,7 @@ class TOpenDialog : public TComponent {
   std::string Filter;    // "Description|*.ext" pairs
   std::string FileName;  // the chosen file after Execute returned true
 
-  // Shows the dialog; false when the user cancelled.
+  // Shows the dialog; false when the user cancelled. The back end's: the
+  // system's dialog.
   bool Execute();
 };

@@ -1,8 +1,8 @@
-// The one door through which events reach the program. Qt calls into the
-// program only through Dispatch: an Exception or any other std::exception
-// thrown by a handler is caught here and shown in the error box
-// (std::bad_alloc as "Out of memory"), and the event loop goes on. Qt never
-// sees an exception.
+// The one door through which events reach the program. Each back end (Qt,
+// Win32) calls into the program only through Dispatch: an Exception or any
+// other error thrown by a handler is caught here and shown in the error box
+// (std::bad_alloc as "Out of memory"), and the event loop goes on. No
+// exception reaches the back end's event loop.
 //
 // Which changes raise events: a user's action (click, key, drag) raises the
 // control's event through Dispatch. A setter called by the program

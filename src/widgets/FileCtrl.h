@@ -20,6 +20,13 @@
 // Events: user actions enter through Dispatch; the program's setters
 // (SetDirectory, ChooseDrive) raise OnChange directly on a change and let
 // their errors travel out to the caller.
+//
+// The behaviour is written once, in FileCtrl.cpp. A back end supplies the
+// native part: both controls' constructors and destructors, their ItemIndex,
+// TDirectoryListBox's SetItemIndex, SetItemHeight and ShowItems, and
+// TDriveComboBox's ShowDrives and ShowDrive. Its views call FirstShown when
+// first shown, and OpenItem or ChooseDrive for the user's double-click or
+// choice.
 #pragma once
 
 #include "platform/DirectoryTree.h"

@@ -1,10 +1,68 @@
 #include "widgets/Forms.h"
 
+#include "platform/Exception.h"
+#include "widgets/Controls.h"
 #include "widgets/Dispatch.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/StdCtrls.h"
 
 TApplication* Application = nullptr;
+
+// --- TForm
+
+TForm::~TForm() {
+  // Controls go first: they take their windows off the form's.
+  DestroyComponents();
+  DestroyNativeWindow();
+  if (Application != nullptr && Application->mainForm_ == this) {
+    Application->mainForm_ = nullptr;
+  }
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+  borderIcons_ = icons;
+  UpdateWindowFlags();
+}
+
+int TForm::ShowModal() {
+  modalResult_ = mrNone;
+  BeginModal();
+  Show();
+  // Showing it may have set the result already.
+  if (modalResult_ == mrNone) {
+    RunModalLoop();
+  }
+  EndModal();
+  return modalResult_;
+}
+
+void TForm::SetModalResult(int result) {
+  modalResult_ = result;
+  if (result != mrNone && modalLoop_ != nullptr) {
+    QuitModalLoop();
+  }
+}
+
+void TForm::Repaint() {
+  ++wholeRepaints_;
+  RepaintWindow();
+}
+
+void TForm::Invalidate() {
+  ++wholeRepaints_;
+  InvalidateWindow();
+}
+
+void TForm::PaintClient(TCanvas& canvas, const TRect& area) {
+  canvas.FillRect(area, color_);
+  for (TGraphicControl* control : graphics_) {
+    if (control->Visible() && control->BoundsRect().Intersects(area)) {
+      canvas.PushClip(control->BoundsRect().Intersected(area));
+      control->Paint(canvas);
+      canvas.PopClip();
+    }
+  }
+}
 
 void TForm::AfterConstruction() { DispatchEvent(OnCreate, this); }
 
@@ -40,15 +98,40 @@ bool TForm::DialogKey(bool enter, THandle focus) {
   return true;
 }
 
+// Nothing to prepare: the constructor made the back end ready.
+void TApplication::Initialize() {}
+
 std::string TApplication::Title() const { return ApplicationTitle(); }
 
 void TApplication::SetTitle(const std::string& title) { SetApplicationTitle(title); }
 
-void TApplication::ShowException(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
-    ShowErrorBox("Out of memory");
-  } else {
-    ShowErrorBox(e.what());
+void TApplication::ShowException(const std::exception& e) { ShowErrorBox(ExceptionMessage(e)); }
+
+void TApplication::FormCreated(TForm* form) {
+  if (mainForm_ == nullptr) {
+    mainForm_ = form;
+  } else if (mainForm_->Handle() != nullptr) {
+    // Later forms are dialogs of the main window: they stay above it.
+    form->dialogWindow_ = true;
+    form->SetNativeOwner(*mainForm_);
+    form->UpdateWindowFlags();
+  }
+  form->AfterConstruction();
+}
+
+void TApplication::Run() {
+  if (mainForm_ == nullptr) {
+    return;
+  }
+  running_ = true;
+  mainForm_->Show();
+  RunEventLoop();
+  running_ = false;
+}
+
+void TApplication::Terminate() {
+  if (running_) {
+    QuitEventLoop();
   }
 }
 

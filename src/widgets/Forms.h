@@ -10,6 +10,12 @@
 // pointer before the form is constructed, then runs its OnCreate), runs the
 // event loop until the main form (the first created) is closed, and owns every
 // form.
+//
+// The behaviour is written once, in Forms.cpp. A back end supplies the native
+// part: TForm's constructor, Handle, the caption, client size, border style,
+// colour and icon setters, ClientWidth, ClientHeight, Show, Hide, Visible,
+// Close, Update, InvalidateArea; TApplication's constructor, destructor and
+// SetIcon; and the members listed under "supplied by the back end".
 #pragma once
 
 #include "widgets/Classes.h"
@@ -101,14 +107,34 @@ class TForm : public TComponent {
   friend class TGraphicControl;
   friend class TFormWindow;
   friend class TApplication;
+  // What the back end's window asks of the form: paint area (the background,
+  // then each graphic control clipped to itself), a key, the close box.
   void PaintClient(TCanvas& canvas, const TRect& area);
   void InvalidateArea(const TRect& area);  // a graphic control's
   // Enter clicks the focused enabled button, else the Default one; Esc the
   // Cancel one. False when no button took the key.
   bool DialogKey(bool enter, THandle focus);
   bool CloseRequested();  // false: the close is refused (a modal form hides itself)
-  void UpdateWindowFlags();
   TButton* FindButton(bool (*test)(const TButton&)) const;
+
+  // Supplied by the back end:
+  void DestroyNativeWindow();  // the controls are gone already
+  // The window's frame and title bar as borderStyle_, borderIcons_ and
+  // dialogWindow_ say.
+  void UpdateWindowFlags();
+  // The window stays above owner's (a later form, a dialog of the main one).
+  void SetNativeOwner(TForm& owner);
+  // ShowModal's parts: the other windows stop taking input; the modal loop
+  // handles events (modalLoop_ set meanwhile) until modalResult_ is set, and
+  // QuitModalLoop wakes it to see that; EndModal hides the form and gives
+  // input back.
+  void BeginModal();
+  void RunModalLoop();
+  void QuitModalLoop();
+  void EndModal();
+  // The whole client area painted now, or at the next paint.
+  void RepaintWindow();
+  void InvalidateWindow();
 
   TFormWindow* window_ = nullptr;  // cleared when the system destroys the window
   std::vector<TGraphicControl*> graphics_;
@@ -169,6 +195,10 @@ class TApplication : public TComponent {
  private:
   friend class TForm;
   void FormCreated(TForm* form);
+
+  // Supplied by the back end: the event loop runs until QuitEventLoop.
+  void RunEventLoop();
+  void QuitEventLoop();
 
   std::unique_ptr<TNativeApplication> native_;
   TForm* mainForm_ = nullptr;

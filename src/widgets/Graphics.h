@@ -1,6 +1,6 @@
 // TCanvas: what a graphic control paints with, in its form's client
-// coordinates and clipped to the control. Each back end implements it over its
-// own painter (a QPainter, a Win32 device context).
+// coordinates and clipped to the control. Each back end supplies all of it
+// over its own painter (a QPainter, a Win32 device context), and TextExtent.
 #pragma once
 
 #include "widgets/Classes.h"
@@ -37,6 +37,10 @@ class TCanvas {
   void Draw(int left, int top, const TBitmap& bitmap, int width, int height);
   // Display pixels (32 bits each) with their top-left pixel at left, top.
   void DrawPixels(int left, int top, const TDisplayPixels& pixels);
+  // Drawing keeps inside rect until the matching PopClip, which brings back
+  // the clip and drawing state as they were at the PushClip.
+  void PushClip(const TRect& rect);
+  void PopClip();
 
  private:
   TCanvasHandle handle_;

@@ -1,5 +1,10 @@
 // Standard controls: TLabel (painted by its form), TButton, TCheckBox,
 // TListBox, TGroupBox.
+//
+// The behaviour is written once, in StdCtrls.cpp. A back end supplies the
+// native part: each control's constructor (and TListBox's destructor), the
+// caption, default-button and check setters, TCheckBox::Checked, and of
+// TListBox the members listed under "supplied by the back end".
 #pragma once
 
 #include "widgets/Controls.h"
@@ -131,9 +136,23 @@ class TListBox : public TWinControl {
  private:
   friend class TListBoxStrings;
   friend class TListBoxWidget;
+  // How entries_ changes: one entry inserted at a row, entries appended (and,
+  // when sorted, merged in), all of them put in order, all removed.
+  enum class TEntriesChange { Inserted, Appended, Reordered, Cleared };
+  // The back end's view reports a user's action through this.
   void UserChanged();
 
+  // Supplied by the back end: ApplyMultiSelect, ApplyItemHeight, ItemIndex,
+  // SetItemIndex, Selected, and the native list told of every change of
+  // entries_, before it (EntriesChanging) and after it (EntriesChanged); row
+  // is the inserted entry's.
+  void ApplyMultiSelect();
+  void ApplyItemHeight();
+  void EntriesChanging(TEntriesChange change, int row);
+  void EntriesChanged(TEntriesChange change, int row);
+
   std::unique_ptr<TListBoxStrings> items_;
+  std::vector<std::string> entries_;  // the bytes; the native list shows them
   std::unique_ptr<TListBoxModel> model_;
   TListBoxWidget* view_;
   bool sorted_ = false;

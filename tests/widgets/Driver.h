@@ -75,8 +75,10 @@ TRect ItemRect(TWinControl* list, int index);
 TRect ThumbRect(TTrackBar* trackBar);
 // The control's window as placed on its form.
 TRect WindowBounds(TWinControl* control);
-// A list box entry's text as the screen shows it (decoded, on Qt).
+// A list box entry's text as the screen shows it (decoded, on Qt), and how
+// many entries the system's list holds.
 std::string ShownText(TListBox* list, int index);
+int ShownCount(TListBox* list);
 // The drive box's entries as it shows them, and whether entry index is drawn
 // with a picture before its text.
 std::vector<std::string> ShownDrives(TDriveComboBox* box);

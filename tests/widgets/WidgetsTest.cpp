@@ -102,9 +102,10 @@ TEST_F(TWidgetsTest, DispatchShowsEveryErrorAndLetsNothingOut) {
   Dispatch([] { throw Exception("Cannot open file a.bmp"); });
   Dispatch([] { throw std::bad_alloc(); });
   Dispatch([] { throw std::runtime_error("Stream read error"); });
+  Dispatch([] { throw 42; });
   Dispatch([] {});
-  EXPECT_EQ(errors.Texts(),
-            (std::vector<std::string>{"Cannot open file a.bmp.", "Out of memory.", "Stream read error."}));
+  EXPECT_EQ(errors.Texts(), (std::vector<std::string>{"Cannot open file a.bmp.", "Out of memory.",
+                                                      "Stream read error.", "Unknown error."}));
   EXPECT_EQ(errors.Boxes()[0].title, "gui_widgets");
   // The title follows the application's, and returns to the executable's
   // name when it is set empty.
@@ -113,6 +114,12 @@ TEST_F(TWidgetsTest, DispatchShowsEveryErrorAndLetsNothingOut) {
   EXPECT_EQ(errors.Boxes().back().title, "Converter");
   app->SetTitle("");
   EXPECT_EQ(app->Title(), "gui_widgets");
+
+  // What the program's own last catch shows words them the same way.
+  errors.Clear();
+  app->ShowException(std::bad_alloc());
+  app->ShowException(Exception("Cannot open file b.bmp"));
+  EXPECT_EQ(errors.Texts(), (std::vector<std::string>{"Out of memory.", "Cannot open file b.bmp."}));
 }
 
 TEST_F(TWidgetsTest, CreateFormSetsTheReferenceBeforeConstructionAndShowsCreationErrors) {
@@ -250,6 +257,35 @@ TEST_F(TWidgetsTest, TrackBarReportsEveryChangeAndTheReleaseButNotASameValueSet)
   EXPECT_GT(form->Slider->Position(), 251);
 }
 
+TEST_F(TWidgetsTest, TrackBarRangeMovesThePositionQuietlyAndTheUsersMoveFromThereIsReported) {
+  // The range cuts the position off (no report) and is widened again; the
+  // user's key then moves the thumb back to where the program had set it,
+  // which is a real change and reported.
+  struct TCase {
+    void (*narrow)(TTrackBar*);
+    void (*widen)(TTrackBar*);
+    int cut;
+    TKey key;
+  };
+  const TCase cases[] = {
+      {[](TTrackBar* s) { s->SetMax(249); }, [](TTrackBar* s) { s->SetMax(500); }, 249, TKey::Right},
+      {[](TTrackBar* s) { s->SetMin(251); }, [](TTrackBar* s) { s->SetMin(0); }, 251, TKey::Left},
+  };
+  for (const TCase& c : cases) {
+    TSliderForm* form = nullptr;
+    app->CreateForm(form);
+    form->Show();
+    c.narrow(form->Slider);
+    EXPECT_EQ(form->Slider->Position(), c.cut);
+    c.widen(form->Slider);
+    EXPECT_EQ(form->Slider->Position(), c.cut);
+    EXPECT_TRUE(form->reports.empty());
+    KeyClick(form->Slider, c.key);
+    EXPECT_EQ(form->reports, (std::vector<int>{250, 250}));
+    delete form;
+  }
+}
+
 TEST_F(TWidgetsTest, TrackBarErrorsOfSetPositionReachItsCaller) {
   TSliderForm* form = nullptr;
   app->CreateForm(form);
@@ -271,13 +307,26 @@ TEST_F(TWidgetsTest, ListBoxSortsByNameOrderAndReportsTheUsersSelectionActions) 
   int clicks = 0;
   list->OnClick = [&](TObject*) { ++clicks; };
 
-  list->Items->Add("pic10.bmp");
-  list->Items->Add("Pic2.bmp");
+  // Add answers the place the entry took.
+  EXPECT_EQ(list->Items->Add("pic10.bmp"), 0);
+  EXPECT_EQ(list->Items->Add("Pic2.bmp"), 0);
   list->Items->AddStrings({"b.bmp", "A.bmp", "pic1.bmp"});
-  const std::vector<std::string> sorted = {"A.bmp", "b.bmp", "pic1.bmp", "Pic2.bmp", "pic10.bmp"};
-  ASSERT_EQ(list->Items->Count(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(list->Items->Strings(i), sorted[size_t(i)]);
-  EXPECT_THROW(list->Items->Strings(5), Exception);
+  EXPECT_EQ(list->Items->Add("pic3.bmp"), 4);
+  const std::vector<std::string> sorted = {"A.bmp", "b.bmp", "pic1.bmp", "Pic2.bmp", "pic3.bmp", "pic10.bmp"};
+  ASSERT_EQ(list->Items->Count(), 6);
+  ASSERT_EQ(ShownCount(list), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(list->Items->Strings(i), sorted[size_t(i)]);
+    EXPECT_EQ(ShownText(list, i), sorted[size_t(i)]);
+  }
+  for (int outside : {-1, 6}) {
+    try {
+      list->Items->Strings(outside);
+      ADD_FAILURE() << outside;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "List index out of bounds (" + std::to_string(outside) + ")");
+    }
+  }
 
   list->SetItemIndex(0);
   EXPECT_EQ(list->ItemIndex(), 0);
@@ -291,20 +340,21 @@ TEST_F(TWidgetsTest, ListBoxSortsByNameOrderAndReportsTheUsersSelectionActions) 
   EXPECT_EQ(list->ItemIndex(), 2);
   EXPECT_TRUE(list->Selected(1) && list->Selected(2));
   EXPECT_EQ(clicks, 2);
-  MouseClick(list, ItemRect(list, 4).CenterPoint());
-  EXPECT_EQ(list->ItemIndex(), 4);
+  MouseClick(list, ItemRect(list, 5).CenterPoint());
+  EXPECT_EQ(list->ItemIndex(), 5);
   EXPECT_EQ(clicks, 3);
   // A selection action counts even when it leaves the selection as it was.
   KeyClick(list, TKey::Down);  // already at the end
-  EXPECT_EQ(list->ItemIndex(), 4);
+  EXPECT_EQ(list->ItemIndex(), 5);
   EXPECT_EQ(clicks, 4);
-  MouseClick(list, ItemRect(list, 4).CenterPoint());
+  MouseClick(list, ItemRect(list, 5).CenterPoint());
   EXPECT_EQ(clicks, 5);
   KeyClick(list, TKey::F7);  // not a selection key, and nothing changes
   EXPECT_EQ(clicks, 5);
 
   list->Items->Clear();
   EXPECT_EQ(list->Items->Count(), 0);
+  EXPECT_EQ(ShownCount(list), 0);
   EXPECT_EQ(list->ItemIndex(), -1);
   EXPECT_EQ(clicks, 5);
 }

@@ -1,15 +1,11 @@
 #include "widgets/ComCtrls.h"
 
-#include "widgets/Dispatch.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
-
-#include <algorithm>
 
 // Qt's slider, with the trackbar's own mouse and keyboard rules: a click in
 // the track beside the thumb moves one page toward the click, Left/Up and
@@ -21,7 +17,7 @@ class TTrackBarWidget : public QSlider {
     setTracking(true);
     connect(this, &QSlider::valueChanged, [this] {
       if (!programmatic_) {
-        owner_.Report();
+        owner_.UserMoved();
       }
     });
   }
@@ -62,7 +58,7 @@ class TTrackBarWidget : public QSlider {
     QSlider::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && mouseDown_) {
       mouseDown_ = false;
-      owner_.Report();
+      owner_.UserReleased();
     }
   }
 
@@ -101,7 +97,7 @@ class TTrackBarWidget : public QSlider {
   void keyReleaseEvent(QKeyEvent* event) override {
     if (keyDown_ && !event->isAutoRepeat()) {
       keyDown_ = false;
-      owner_.Report();
+      owner_.UserReleased();
       event->accept();
       return;
     }
@@ -146,39 +142,25 @@ TTrackBar::~TTrackBar() = default;  // the slider goes with the handle
 
 int TTrackBar::Position() const { return slider_->value(); }
 
-void TTrackBar::SetPosition(int position) {
-  position = std::clamp(position, Min(), Max());
-  if (position == Position()) {
-    return;
-  }
+void TTrackBar::SetNativePosition(int position) {
   slider_->Quietly([&] { slider_->setValue(position); });
-  if (OnChange) {
-    OnChange(this);
-  }
 }
 
 int TTrackBar::Min() const { return slider_->minimum(); }
-void TTrackBar::SetMin(int min) {
+void TTrackBar::SetNativeMin(int min) {
   slider_->Quietly([&] { slider_->setMinimum(min); });
 }
 int TTrackBar::Max() const { return slider_->maximum(); }
-void TTrackBar::SetMax(int max) {
+void TTrackBar::SetNativeMax(int max) {
   slider_->Quietly([&] { slider_->setMaximum(max); });
 }
 int TTrackBar::PageSize() const { return slider_->pageStep(); }
 void TTrackBar::SetPageSize(int size) { slider_->setPageStep(size); }
 int TTrackBar::LineSize() const { return slider_->singleStep(); }
 void TTrackBar::SetLineSize(int size) { slider_->setSingleStep(size); }
-int TTrackBar::Frequency() const { return frequency_; }
 
-void TTrackBar::SetFrequency(int frequency) {
-  frequency_ = frequency;
-  ApplyTicks();
-}
-
-void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
-  orientation_ = orientation;
-  slider_->setOrientation(orientation == trHorizontal ? Qt::Horizontal : Qt::Vertical);
+void TTrackBar::ApplyOrientation() {
+  slider_->setOrientation(orientation_ == trHorizontal ? Qt::Horizontal : Qt::Vertical);
 }
 
 void TTrackBar::ApplyTicks() {
@@ -200,10 +182,7 @@ void TTrackBar::ApplyFocusPolicy() {
   }
 }
 
-void TTrackBar::Report() { DispatchEvent(OnChange, this); }
-
-void TTrackBar::SetThumbLength(int length) {
-  thumbLength_ = length;
+void TTrackBar::ApplyThumbLength() {
   slider_->updateGeometry();
   slider_->update();
 }

@@ -34,11 +34,6 @@ void TWinControl::Changed() {
   }
 }
 
-void TWinControl::SetTabStop(bool tabStop) {
-  tabStop_ = tabStop;
-  ApplyFocusPolicy();
-}
-
 void TWinControl::ApplyFocusPolicy() {
   if (handle_ != nullptr) {
     handle_->setFocusPolicy(tabStop_ ? Qt::StrongFocus : Qt::ClickFocus);

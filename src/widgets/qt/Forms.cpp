@@ -70,14 +70,7 @@ class TFormWindow : public QWidget {
 
 TForm::TForm(TComponent* owner) : TComponent(owner), window_(new TFormWindow(*this)) { UpdateWindowFlags(); }
 
-TForm::~TForm() {
-  // Controls go first: they take their widgets off the window.
-  DestroyComponents();
-  delete window_;
-  if (Application != nullptr && Application->mainForm_ == this) {
-    Application->mainForm_ = nullptr;
-  }
-}
+void TForm::DestroyNativeWindow() { delete window_; }
 
 THandle TForm::Handle() const { return window_; }
 
@@ -116,11 +109,6 @@ void TForm::SetBorderStyle(TBorderStyle style) {
   UpdateWindowFlags();
 }
 
-void TForm::SetBorderIcons(TBorderIcons icons) {
-  borderIcons_ = icons;
-  UpdateWindowFlags();
-}
-
 void TForm::UpdateWindowFlags() {
   Qt::WindowFlags flags = dialogWindow_ ? Qt::Dialog : Qt::Window;
   if (borderStyle_ == bsNone) {
@@ -142,6 +130,10 @@ void TForm::UpdateWindowFlags() {
     window_->show();
   }
 }
+
+// Parented to the owner's window, it stays above it; UpdateWindowFlags, run
+// next, keeps it a window of its own.
+void TForm::SetNativeOwner(TForm& owner) { window_->setParent(owner.Handle()); }
 
 void TForm::SetColor(TColor color) {
   color_ = color;
@@ -181,37 +173,25 @@ bool TForm::Visible() const { return window_->isVisible(); }
 
 void TForm::Close() { window_->close(); }
 
-int TForm::ShowModal() {
-  modalResult_ = mrNone;
-  window_->setWindowModality(Qt::ApplicationModal);
-  Show();
-  if (modalResult_ == mrNone) {
-    TModalLoop loop;
-    modalLoop_ = &loop;
-    loop.exec(QEventLoop::DialogExec);
-    modalLoop_ = nullptr;
-  }
+void TForm::BeginModal() { window_->setWindowModality(Qt::ApplicationModal); }
+
+void TForm::RunModalLoop() {
+  TModalLoop loop;
+  modalLoop_ = &loop;
+  loop.exec(QEventLoop::DialogExec);
+  modalLoop_ = nullptr;
+}
+
+void TForm::QuitModalLoop() { modalLoop_->quit(); }
+
+void TForm::EndModal() {
   window_->hide();
   window_->setWindowModality(Qt::NonModal);
-  return modalResult_;
 }
 
-void TForm::SetModalResult(int result) {
-  modalResult_ = result;
-  if (result != mrNone && modalLoop_ != nullptr) {
-    modalLoop_->quit();
-  }
-}
+void TForm::RepaintWindow() { window_->repaint(); }
 
-void TForm::Repaint() {
-  ++wholeRepaints_;
-  window_->repaint();
-}
-
-void TForm::Invalidate() {
-  ++wholeRepaints_;
-  window_->update();
-}
+void TForm::InvalidateWindow() { window_->update(); }
 
 void TForm::InvalidateArea(const TRect& area) {
   if (window_ != nullptr) {
@@ -225,19 +205,6 @@ void TForm::InvalidateArea(const TRect& area) {
 void TForm::Update() {
   if (window_ != nullptr && !window_->pending.isEmpty()) {
     window_->repaint(window_->pending);
-  }
-}
-
-void TForm::PaintClient(TCanvas& canvas, const TRect& area) {
-  QPainter& painter = *canvas.Handle();
-  painter.fillRect(ToQRect(area), ToQColor(color_));
-  for (TGraphicControl* control : graphics_) {
-    if (control->Visible() && control->BoundsRect().Intersects(area)) {
-      painter.save();
-      painter.setClipRect(ToQRect(control->BoundsRect().Intersected(area)));
-      control->Paint(canvas);
-      painter.restore();
-    }
   }
 }
 
@@ -271,32 +238,6 @@ TApplication::~TApplication() {
 
 void TApplication::SetIcon(const TIcon& icon) { QApplication::setWindowIcon(ToQIcon(icon)); }
 
-void TApplication::Initialize() {}
+void TApplication::RunEventLoop() { QApplication::exec(); }
 
-void TApplication::FormCreated(TForm* form) {
-  if (mainForm_ == nullptr) {
-    mainForm_ = form;
-  } else if (mainForm_->Handle() != nullptr) {
-    // Later forms are dialogs of the main window: they stay above it.
-    form->dialogWindow_ = true;
-    form->window_->setParent(mainForm_->Handle());
-    form->UpdateWindowFlags();
-  }
-  form->AfterConstruction();
-}
-
-void TApplication::Run() {
-  if (mainForm_ == nullptr) {
-    return;
-  }
-  running_ = true;
-  mainForm_->Show();
-  QApplication::exec();
-  running_ = false;
-}
-
-void TApplication::Terminate() {
-  if (running_) {
-    QCoreApplication::quit();
-  }
-}
+void TApplication::QuitEventLoop() { QCoreApplication::quit(); }

@@ -43,3 +43,10 @@ TPoint TextExtent(const TFont& font, const std::string& text) {
   const QFontMetrics metrics(ToQFont(font));
   return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
 }
+
+void TCanvas::PushClip(const TRect& rect) {
+  handle_->save();
+  handle_->setClipRect(ToQRect(rect));
+}
+
+void TCanvas::PopClip() { handle_->restore(); }

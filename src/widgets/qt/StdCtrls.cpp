@@ -1,9 +1,6 @@
 #include "widgets/StdCtrls.h"
 
-#include "platform/Exception.h"
-#include "platform/NameOrder.h"
 #include "widgets/Dispatch.h"
-#include "widgets/Forms.h"
 #include "widgets/qt/QtNative.h"
 
 #include <QAbstractListModel>
@@ -16,8 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-
-#include <algorithm>
 
 // --- TButton
 
@@ -44,15 +39,6 @@ void TButton::SetDefault(bool isDefault) {
   static_cast<QPushButton*>(Handle())->setDefault(isDefault);
 }
 
-void TButton::Click() {
-  if (modalResult_ != 0 && form_ != nullptr) {
-    form_->SetModalResult(modalResult_);
-  }
-  if (OnClick) {
-    OnClick(this);
-  }
-}
-
 // --- TCheckBox
 
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
@@ -72,10 +58,11 @@ void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Handle())->se
 
 // --- TListBox
 
-// The entries as bytes; Qt sees them decoded, only for showing.
+// Shows the list's entries (bytes) to Qt, decoded, only for showing.
 class TListBoxModel : public QAbstractListModel {
  public:
-  std::vector<std::string> entries;
+  explicit TListBoxModel(const std::vector<std::string>& shown) : entries(shown) {}
+  const std::vector<std::string>& entries;
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : int(entries.size());
@@ -86,15 +73,20 @@ class TListBoxModel : public QAbstractListModel {
     }
     return QFile::decodeName(QByteArray::fromStdString(entries[size_t(index.row())]));
   }
-  void Reset(const std::function<void()>& change) {
-    beginResetModel();
-    change();
-    endResetModel();
+  // Qt's views hear of a change before and after it.
+  void Changing(bool inserted, int row) {
+    if (inserted) {
+      beginInsertRows(QModelIndex(), row, row);
+    } else {
+      beginResetModel();
+    }
   }
-  void Insert(int row, const std::string& text) {
-    beginInsertRows(QModelIndex(), row, row);
-    entries.insert(entries.begin() + row, text);
-    endInsertRows();
+  void Changed(bool inserted) {
+    if (inserted) {
+      endInsertRows();
+    } else {
+      endResetModel();
+    }
   }
 };
 
@@ -170,7 +162,7 @@ TListBox::TListBox(TComponent* owner)
     : TWinControl(owner),
       Items(new TListBoxStrings(*this)),
       items_(Items),
-      model_(std::make_unique<TListBoxModel>()),
+      model_(std::make_unique<TListBoxModel>(entries_)),
       view_(new TListBoxWidget(*this)) {
   view_->setModel(model_.get());
   view_->setUniformItemSizes(true);  // keeps long lists fast
@@ -187,26 +179,20 @@ TListBox::~TListBox() {
   delete Handle();
 }
 
-void TListBox::SetSorted(bool sorted) {
-  sorted_ = sorted;
-  if (sorted_) {
-    model_->Reset([this] {
-      std::stable_sort(model_->entries.begin(), model_->entries.end(),
-                       [](const std::string& a, const std::string& b) { return NameLess(a, b); });
-    });
-  }
+void TListBox::EntriesChanging(TEntriesChange change, int row) {
+  model_->Changing(change == TEntriesChange::Inserted, row);
 }
 
-void TListBox::SetMultiSelect(bool multiSelect) {
-  multiSelect_ = multiSelect;
-  view_->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection
-                                      : QAbstractItemView::SingleSelection);
+void TListBox::EntriesChanged(TEntriesChange change, int) {
+  model_->Changed(change == TEntriesChange::Inserted);
 }
 
-void TListBox::SetItemHeight(int height) {
-  itemHeight_ = height;
-  view_->doItemsLayout();
+void TListBox::ApplyMultiSelect() {
+  view_->setSelectionMode(multiSelect_ ? QAbstractItemView::ExtendedSelection
+                                       : QAbstractItemView::SingleSelection);
 }
+
+void TListBox::ApplyItemHeight() { view_->doItemsLayout(); }
 
 int TListBox::ItemIndex() const {
   const QModelIndex current = view_->currentIndex();
@@ -225,48 +211,6 @@ void TListBox::SetItemIndex(int index) {
 
 bool TListBox::Selected(int index) const {
   return view_->selectionModel()->isRowSelected(index, QModelIndex());
-}
-
-void TListBox::UserChanged() { DispatchEvent(OnClick, this); }
-
-int TListBoxStrings::Count() const { return int(owner_.model_->entries.size()); }
-
-const std::string& TListBoxStrings::Strings(int index) const {
-  const auto& entries = owner_.model_->entries;
-  if (index < 0 || size_t(index) >= entries.size()) {
-    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-  }
-  return entries[size_t(index)];
-}
-
-void TListBoxStrings::Clear() {
-  owner_.model_->Reset([this] { owner_.model_->entries.clear(); });
-}
-
-int TListBoxStrings::Add(const std::string& text) {
-  auto& entries = owner_.model_->entries;
-  size_t row = entries.size();
-  if (owner_.sorted_) {
-    row = size_t(std::upper_bound(entries.begin(), entries.end(), text,
-                                  [](const std::string& a, const std::string& b) { return NameLess(a, b); }) -
-                 entries.begin());
-  }
-  owner_.model_->Insert(int(row), text);
-  return int(row);
-}
-
-void TListBoxStrings::AddStrings(const std::vector<std::string>& texts) {
-  auto& entries = owner_.model_->entries;
-  owner_.model_->Reset([&] {
-    // The old size, not an iterator: the insert may move every entry.
-    const auto middle = std::ptrdiff_t(entries.size());
-    entries.insert(entries.end(), texts.begin(), texts.end());
-    if (owner_.sorted_) {
-      const auto less = [](const std::string& a, const std::string& b) { return NameLess(a, b); };
-      std::stable_sort(entries.begin() + middle, entries.end(), less);
-      std::inplace_merge(entries.begin(), entries.begin() + middle, entries.end(), less);
-    }
-  });
 }
 
 // --- TGroupBox

@@ -1,6 +1,5 @@
 #include "widgets/ComCtrls.h"
 
-#include "widgets/Dispatch.h"
 #include "widgets/Forms.h"
 #include "widgets/win32/Win32Native.h"
 
@@ -46,20 +45,9 @@ class TTrackBarWidget {
   void AfterMessage() {
     if (release_) {
       release_ = false;
-      owner_.Report();
+      owner_.UserReleased();
     }
   }
-
-  // A scroll notification: a report when the position really changed.
-  void Scrolled() {
-    const int position = owner_.Position();
-    if (position != shown_) {
-      shown_ = position;
-      owner_.Report();
-    }
-  }
-
-  int shown_ = 0;  // the position last reported or set
 
  private:
   static bool IsTrackKey(WPARAM key) {
@@ -95,8 +83,7 @@ TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner), slider_(new TTrack
     return true;
   };
   hooks->notify = [this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-    if ((message == WM_HSCROLL || message == WM_VSCROLL) && LOWORD(wParam) != TB_ENDTRACK)
-      slider_->Scrolled();
+    if ((message == WM_HSCROLL || message == WM_VSCROLL) && LOWORD(wParam) != TB_ENDTRACK) UserMoved();
     return 0;
   };
   Subclass(bar);
@@ -115,43 +102,20 @@ TTrackBar::~TTrackBar() {
 
 int TTrackBar::Position() const { return int(SendMessageA(Handle(), TBM_GETPOS, 0, 0)); }
 
-void TTrackBar::SetPosition(int position) {
-  position = std::clamp(position, Min(), Max());
-  if (position == Position()) {
-    return;
-  }
-  SendMessageA(Handle(), TBM_SETPOS, TRUE, position);
-  slider_->shown_ = position;
-  if (OnChange) {
-    OnChange(this);
-  }
-}
+void TTrackBar::SetNativePosition(int position) { SendMessageA(Handle(), TBM_SETPOS, TRUE, position); }
 
 int TTrackBar::Min() const { return int(SendMessageA(Handle(), TBM_GETRANGEMIN, 0, 0)); }
-void TTrackBar::SetMin(int min) {
-  SendMessageA(Handle(), TBM_SETRANGEMIN, TRUE, min);
-  slider_->shown_ = Position();
-}
+void TTrackBar::SetNativeMin(int min) { SendMessageA(Handle(), TBM_SETRANGEMIN, TRUE, min); }
 int TTrackBar::Max() const { return int(SendMessageA(Handle(), TBM_GETRANGEMAX, 0, 0)); }
-void TTrackBar::SetMax(int max) {
-  SendMessageA(Handle(), TBM_SETRANGEMAX, TRUE, max);
-  slider_->shown_ = Position();
-}
+void TTrackBar::SetNativeMax(int max) { SendMessageA(Handle(), TBM_SETRANGEMAX, TRUE, max); }
 int TTrackBar::PageSize() const { return int(SendMessageA(Handle(), TBM_GETPAGESIZE, 0, 0)); }
 void TTrackBar::SetPageSize(int size) { SendMessageA(Handle(), TBM_SETPAGESIZE, 0, size); }
 int TTrackBar::LineSize() const { return int(SendMessageA(Handle(), TBM_GETLINESIZE, 0, 0)); }
 void TTrackBar::SetLineSize(int size) { SendMessageA(Handle(), TBM_SETLINESIZE, 0, size); }
-int TTrackBar::Frequency() const { return frequency_; }
 
-void TTrackBar::SetFrequency(int frequency) {
-  frequency_ = frequency;
-  ApplyTicks();
-}
-
-void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
-  orientation_ = orientation;
+void TTrackBar::ApplyOrientation() {
   LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(TBS_VERT);
-  SetWindowLongPtrA(Handle(), GWL_STYLE, orientation == trVertical ? style | TBS_VERT : style);
+  SetWindowLongPtrA(Handle(), GWL_STYLE, orientation_ == trVertical ? style | TBS_VERT : style);
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -175,9 +139,4 @@ void TTrackBar::ApplyFocusPolicy() {
   TWinControl::ApplyFocusPolicy();
 }
 
-void TTrackBar::Report() { DispatchEvent(OnChange, this); }
-
-void TTrackBar::SetThumbLength(int length) {
-  thumbLength_ = length;
-  SendMessageA(Handle(), TBM_SETTHUMBLENGTH, WPARAM(length), 0);
-}
+void TTrackBar::ApplyThumbLength() { SendMessageA(Handle(), TBM_SETTHUMBLENGTH, WPARAM(thumbLength_), 0); }

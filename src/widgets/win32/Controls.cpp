@@ -44,11 +44,6 @@ void TWinControl::Changed() {
   ShowWindow(handle_, visible_ ? SW_SHOWNA : SW_HIDE);
 }
 
-void TWinControl::SetTabStop(bool tabStop) {
-  tabStop_ = tabStop;
-  ApplyFocusPolicy();
-}
-
 void TWinControl::ApplyFocusPolicy() {
   if (handle_ == nullptr) {
     return;

@@ -26,6 +26,10 @@ class TFormWindow {
   TForm& form_;
   HWND window = nullptr;
   HWND lastFocus = nullptr;  // given back when the window is activated again
+  // While the form is shown modally: its owner, and whether it was disabled
+  // for that (it is enabled again after).
+  HWND modalOwner = nullptr;
+  bool ownerDisabled = false;
 
  private:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -178,17 +182,12 @@ TForm::TForm(TComponent* owner) : TComponent(owner), window_(new TFormWindow(*th
   UpdateWindowFlags();
 }
 
-TForm::~TForm() {
-  // Controls go first: they take their windows off the form's.
-  DestroyComponents();
+void TForm::DestroyNativeWindow() {
   if (window_ != nullptr) {
     const HWND window = window_->window;
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     delete window_;
     DestroyWindow(window);
-  }
-  if (Application != nullptr && Application->mainForm_ == this) {
-    Application->mainForm_ = nullptr;
   }
 }
 
@@ -226,11 +225,6 @@ void TForm::SetBorderStyle(TBorderStyle style) {
   UpdateWindowFlags();
 }
 
-void TForm::SetBorderIcons(TBorderIcons icons) {
-  borderIcons_ = icons;
-  UpdateWindowFlags();
-}
-
 void TForm::UpdateWindowFlags() {
   const HWND window = Handle();
   const RECT client = ClientRect(window);
@@ -262,6 +256,11 @@ void TForm::UpdateWindowFlags() {
   SetWindowLongPtrA(window, GWL_STYLE, LONG_PTR(style));
   SetWindowLongPtrA(window, GWL_EXSTYLE, LONG_PTR(extended));
   SetClientSize(window, int(client.right), int(client.bottom));
+}
+
+// Owned by the owner's window, the form's stays above it.
+void TForm::SetNativeOwner(TForm& owner) {
+  SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner.Handle()));
 }
 
 void TForm::SetColor(TColor color) {
@@ -319,14 +318,15 @@ bool TForm::Visible() const { return IsWindowVisible(Handle()) != FALSE; }
 
 void TForm::Close() { SendMessageA(Handle(), WM_CLOSE, 0, 0); }
 
-int TForm::ShowModal() {
-  modalResult_ = mrNone;
-  const HWND window = Handle();
+void TForm::BeginModal() {
   // The owner (the main window) takes no input while the dialog is up.
-  const HWND owner = GetWindow(window, GW_OWNER);
-  const bool ownerEnabled = owner != nullptr && IsWindowEnabled(owner);
-  if (ownerEnabled) EnableWindow(owner, FALSE);
-  Show();
+  const HWND owner = GetWindow(Handle(), GW_OWNER);
+  window_->modalOwner = owner;
+  window_->ownerDisabled = owner != nullptr && IsWindowEnabled(owner);
+  if (window_->ownerDisabled) EnableWindow(owner, FALSE);
+}
+
+void TForm::RunModalLoop() {
   TModalLoop loop;
   modalLoop_ = &loop;
   MSG message;
@@ -341,29 +341,23 @@ int TForm::ShowModal() {
     ProcessMessage(message);
   }
   modalLoop_ = nullptr;
+}
+
+void TForm::QuitModalLoop() { PostMessageA(Handle(), WM_NULL, 0, 0); }  // wakes the loop
+
+void TForm::EndModal() {
+  const HWND owner = window_->modalOwner;
   // The owner first, so that it, not another program, becomes active.
-  if (ownerEnabled) EnableWindow(owner, TRUE);
-  ShowWindow(window, SW_HIDE);
+  if (window_->ownerDisabled) EnableWindow(owner, TRUE);
+  ShowWindow(Handle(), SW_HIDE);
   if (owner != nullptr) SetActiveWindow(owner);
-  return modalResult_;
+  window_->modalOwner = nullptr;
+  window_->ownerDisabled = false;
 }
 
-void TForm::SetModalResult(int result) {
-  modalResult_ = result;
-  if (result != mrNone && modalLoop_ != nullptr) {
-    PostMessageA(Handle(), WM_NULL, 0, 0);  // wakes the loop
-  }
-}
+void TForm::RepaintWindow() { RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
 
-void TForm::Repaint() {
-  ++wholeRepaints_;
-  RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-}
-
-void TForm::Invalidate() {
-  ++wholeRepaints_;
-  InvalidateRect(Handle(), nullptr, FALSE);
-}
+void TForm::InvalidateWindow() { InvalidateRect(Handle(), nullptr, FALSE); }
 
 // The window's invalid region is what graphic controls asked for: painted now.
 void TForm::Update() {
@@ -376,20 +370,6 @@ void TForm::InvalidateArea(const TRect& area) {
   if (window_ != nullptr && !area.Empty()) {
     const RECT rect = ToRECT(area);
     InvalidateRect(window_->window, &rect, FALSE);
-  }
-}
-
-void TForm::PaintClient(TCanvas& canvas, const TRect& area) {
-  const HDC dc = canvas.Handle();
-  canvas.FillRect(area, color_);
-  for (TGraphicControl* control : graphics_) {
-    if (control->Visible() && control->BoundsRect().Intersects(area)) {
-      const TRect clip = control->BoundsRect().Intersected(area);
-      SaveDC(dc);
-      IntersectClipRect(dc, clip.Left, clip.Top, clip.Right, clip.Bottom);
-      control->Paint(canvas);
-      RestoreDC(dc, -1);
-    }
   }
 }
 
@@ -409,37 +389,13 @@ TApplication::~TApplication() {
   }
 }
 
-void TApplication::Initialize() {}
-
 void TApplication::SetIcon(const TIcon& icon) { defaultIcon = IconHandle(icon); }
 
-void TApplication::FormCreated(TForm* form) {
-  if (mainForm_ == nullptr) {
-    mainForm_ = form;
-  } else if (mainForm_->Handle() != nullptr) {
-    // Later forms are dialogs of the main window: owned by it, they stay above it.
-    form->dialogWindow_ = true;
-    SetWindowLongPtrA(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(mainForm_->Handle()));
-    form->UpdateWindowFlags();
-  }
-  form->AfterConstruction();
-}
-
-void TApplication::Run() {
-  if (mainForm_ == nullptr) {
-    return;
-  }
-  running_ = true;
-  mainForm_->Show();
+void TApplication::RunEventLoop() {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     ProcessMessage(message);
   }
-  running_ = false;
 }
 
-void TApplication::Terminate() {
-  if (running_) {
-    PostQuitMessage(0);
-  }
-}
+void TApplication::QuitEventLoop() { PostQuitMessage(0); }

@@ -70,3 +70,10 @@ TPoint TextExtent(const TFont& font, const std::string& text) {
   ReleaseDC(nullptr, screen);
   return {int(size.cx), int(metrics.tmHeight)};
 }
+
+void TCanvas::PushClip(const TRect& rect) {
+  SaveDC(handle_);
+  IntersectClipRect(handle_, rect.Left, rect.Top, rect.Right, rect.Bottom);
+}
+
+void TCanvas::PopClip() { RestoreDC(handle_, -1); }

@@ -1,7 +1,5 @@
 #include "widgets/StdCtrls.h"
 
-#include "platform/Exception.h"
-#include "platform/NameOrder.h"
 #include "widgets/Dispatch.h"
 #include "widgets/Forms.h"
 #include "widgets/win32/Win32Native.h"
@@ -33,15 +31,6 @@ void TButton::SetDefault(bool isDefault) {
   SendMessageA(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
-void TButton::Click() {
-  if (modalResult_ != 0 && form_ != nullptr) {
-    form_->SetModalResult(modalResult_);
-  }
-  if (OnClick) {
-    OnClick(this);
-  }
-}
-
 // --- TCheckBox
 
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
@@ -66,12 +55,9 @@ void TCheckBox::SetChecked(bool checked) {
 
 // --- TListBox
 
-// The entries as bytes. The list box holds no strings of its own (no data,
-// owner-drawn): it draws each entry from here, with the A functions.
-class TListBoxModel {
- public:
-  std::vector<std::string> entries;
-};
+// The list box holds no strings of its own (no data, owner-drawn): it draws
+// each entry from the control's entries, with the A functions.
+class TListBoxModel {};
 
 // Reports the user's selection actions, as the list box with extended
 // selection does: every press of the mouse button on an entry and every arrow
@@ -174,8 +160,8 @@ TListBox::TListBox(TComponent* owner)
   hooks->notify = [this](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
     if (message == WM_DRAWITEM) {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (item.itemID != UINT(-1) && item.itemID < model_->entries.size()) {
-        DrawEntry(item, model_->entries[item.itemID], FontHandle(font_));
+      if (item.itemID != UINT(-1) && item.itemID < entries_.size()) {
+        DrawEntry(item, entries_[item.itemID], FontHandle(font_));
       } else if (item.itemState & ODS_FOCUS) {
         DrawFocusRect(item.hDC, &item.rcItem);
       }
@@ -193,20 +179,27 @@ TListBox::~TListBox() {
   delete view_;
 }
 
-void TListBox::SetSorted(bool sorted) {
-  sorted_ = sorted;
-  if (sorted_) {
-    std::stable_sort(model_->entries.begin(), model_->entries.end(),
-                     [](const std::string& a, const std::string& b) { return NameLess(a, b); });
-    InvalidateRect(Handle(), nullptr, TRUE);
+void TListBox::EntriesChanging(TEntriesChange, int) {}
+
+void TListBox::EntriesChanged(TEntriesChange change, int) {
+  switch (change) {
+    case TEntriesChange::Cleared:
+      SendMessageA(Handle(), LB_RESETCONTENT, 0, 0);
+      return;
+    case TEntriesChange::Inserted:
+    case TEntriesChange::Appended:
+      SendMessageA(Handle(), LB_SETCOUNT, entries_.size(), 0);
+      break;
+    case TEntriesChange::Reordered:
+      break;
   }
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TListBox::SetMultiSelect(bool multiSelect) {
+void TListBox::ApplyMultiSelect() {
   // The style is fixed when the list box is made: it is made again, with its entries.
-  multiSelect_ = multiSelect;
   const HWND old = Handle();
-  const DWORD style = kListStyle | (multiSelect ? LBS_EXTENDEDSEL : 0) |
+  const DWORD style = kListStyle | (multiSelect_ ? LBS_EXTENDEDSEL : 0) |
                       DWORD(GetWindowLongPtrA(old, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_GROUP));
   const HWND list = CreateControl("LISTBOX", style, GetParent(old));
   TWindowHooks* hooks = HooksOf(list);
@@ -216,17 +209,16 @@ void TListBox::SetMultiSelect(bool multiSelect) {
   Subclass(list);
   SetHandle(list);
   SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
-  SendMessageA(list, LB_SETCOUNT, model_->entries.size(), 0);
+  SendMessageA(list, LB_SETCOUNT, entries_.size(), 0);
 }
 
-void TListBox::SetItemHeight(int height) {
-  itemHeight_ = height;
-  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, height);
+void TListBox::ApplyItemHeight() {
+  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 int TListBox::ItemIndex() const {
-  if (model_->entries.empty()) return -1;
+  if (entries_.empty()) return -1;
   return int(SendMessageA(Handle(), LB_GETCARETINDEX, 0, 0));
 }
 
@@ -239,51 +231,6 @@ void TListBox::SetItemIndex(int index) {
 }
 
 bool TListBox::Selected(int index) const { return SendMessageA(Handle(), LB_GETSEL, WPARAM(index), 0) > 0; }
-
-void TListBox::UserChanged() { DispatchEvent(OnClick, this); }
-
-int TListBoxStrings::Count() const { return int(owner_.model_->entries.size()); }
-
-const std::string& TListBoxStrings::Strings(int index) const {
-  const auto& entries = owner_.model_->entries;
-  if (index < 0 || size_t(index) >= entries.size()) {
-    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-  }
-  return entries[size_t(index)];
-}
-
-void TListBoxStrings::Clear() {
-  owner_.model_->entries.clear();
-  SendMessageA(owner_.Handle(), LB_RESETCONTENT, 0, 0);
-}
-
-int TListBoxStrings::Add(const std::string& text) {
-  auto& entries = owner_.model_->entries;
-  size_t row = entries.size();
-  if (owner_.sorted_) {
-    row = size_t(std::upper_bound(entries.begin(), entries.end(), text,
-                                  [](const std::string& a, const std::string& b) { return NameLess(a, b); }) -
-                 entries.begin());
-  }
-  entries.insert(entries.begin() + std::ptrdiff_t(row), text);
-  SendMessageA(owner_.Handle(), LB_SETCOUNT, entries.size(), 0);
-  InvalidateRect(owner_.Handle(), nullptr, TRUE);
-  return int(row);
-}
-
-void TListBoxStrings::AddStrings(const std::vector<std::string>& texts) {
-  auto& entries = owner_.model_->entries;
-  // The old size, not an iterator: the insert may move every entry.
-  const auto middle = std::ptrdiff_t(entries.size());
-  entries.insert(entries.end(), texts.begin(), texts.end());
-  if (owner_.sorted_) {
-    const auto less = [](const std::string& a, const std::string& b) { return NameLess(a, b); };
-    std::stable_sort(entries.begin() + middle, entries.end(), less);
-    std::inplace_merge(entries.begin(), entries.begin() + middle, entries.end(), less);
-  }
-  SendMessageA(owner_.Handle(), LB_SETCOUNT, entries.size(), 0);
-  InvalidateRect(owner_.Handle(), nullptr, TRUE);
-}
 
 // --- TGroupBox
 

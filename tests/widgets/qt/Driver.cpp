@@ -160,6 +160,8 @@ std::string ShownText(TListBox* list, int index) {
   return view->model()->index(index, 0).data().toString().toStdString();
 }
 
+int ShownCount(TListBox* list) { return qobject_cast<QListView*>(list->Handle())->model()->rowCount(); }
+
 TFrame FrameOf(TForm* form) {
   QWidget* window = form->Handle();
   const Qt::WindowFlags flags = window->windowFlags();

@@ -278,6 +278,8 @@ TRect WindowBounds(TWinControl* control) {
 
 std::string ShownText(TListBox* list, int index) { return list->Items->Strings(index); }
 
+int ShownCount(TListBox* list) { return int(SendMessageA(list->Handle(), LB_GETCOUNT, 0, 0)); }
+
 TFrame FrameOf(TForm* form) {
   const LONG_PTR style = GetWindowLongPtrA(form->Handle(), GWL_STYLE);
   const bool icon = SendMessageA(form->Handle(), WM_GETICON, ICON_BIG, 0) != 0 ||
