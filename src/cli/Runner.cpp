@@ -43,12 +43,8 @@ bool Report(const std::string& path, TProgress& progress, Work&& work) {
   try {
     work();
     return true;
-  } catch (const Exception& e) {
-    progress.Failed(path, e.Message());
-  } catch (const std::bad_alloc&) {
-    progress.Failed(path, "Out of memory");
   } catch (const std::exception& e) {
-    progress.Failed(path, e.what());
+    progress.Failed(path, ExceptionMessage(e));
   }
   return false;
 }
