@@ -6,7 +6,7 @@
 #include "platform/BmpWrite.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
