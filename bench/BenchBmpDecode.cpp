@@ -7,8 +7,8 @@
 // decoder beside it; the floor's buffer is not.
 #include "Baseline.h"
 
-#include "platform/BmpWrite.h"
-#include "platform/TBitmap.h"
+#include "picture/BmpWrite.h"
+#include "picture/TBitmap.h"
 
 #include <algorithm>
 #include <cstdint>

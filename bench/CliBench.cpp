@@ -16,9 +16,9 @@
 #include "cli/JobList.h"
 #include "cli/Runner.h"
 #include "convert/Convert.h"
+#include "picture/PictureRead.h"
 #include "platform/Memory.h"
 #include "platform/OutputFile.h"
-#include "platform/PictureRead.h"
 #include "support/TempDirectory.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // thousand times its length; pictures above 4 Mpixel are skipped all the
 // same, to keep the runs fast.
 // Seeds (fuzz/corpus/pngread) are a few of the test pictures, written by
-//   VELMORA_WRITE_FUZZ_SEEDS=<dir> <build>/tests/platform/png_read
+//   VELMORA_WRITE_FUZZ_SEEDS=<dir> <build>/tests/picture/png_read
+#include "picture/PngRead.h"
 #include "platform/Exception.h"
-#include "platform/PngRead.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "app/main.h"
 #include "export/Encoders.h"
 #include "export/OutputPath.h"
+#include "picture/TBitmap.h"
 #include "platform/OutputFile.h"
-#include "platform/TBitmap.h"
 
 void SaveMlt(const TBitmap& bitmap) {
   if (bitmap.Height() == 0 || bitmap.Width() == 0) return;

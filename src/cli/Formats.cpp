@@ -1,7 +1,7 @@
 #include "cli/Formats.h"
 
 #include "export/Encoders.h"
-#include "platform/BmpWrite.h"
+#include "picture/BmpWrite.h"
 
 namespace {
 

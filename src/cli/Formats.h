@@ -5,8 +5,8 @@
 // others the Spectrum-ready screens and tape.
 #pragma once
 
+#include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
-#include "platform/TBitmap.h"
 
 #include <span>
 #include <string>

@@ -3,7 +3,7 @@
 // Recompute runs them. For callers that convert pictures without the window.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 enum class TConversion { MeanSplit, Dominant };
 

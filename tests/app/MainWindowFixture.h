@@ -9,7 +9,7 @@
 
 #include "app/Chandir.h"
 #include "app/main.h"
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 #include "platform/TempDirectory.h"
 #include "widgets/Driver.h"
 

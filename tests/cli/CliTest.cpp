@@ -6,8 +6,8 @@
 #include "cli/Runner.h"
 #include "convert/Convert.h"
 #include "export/Encoders.h"
-#include "platform/BmpWrite.h"
-#include "platform/PictureRead.h"
+#include "picture/BmpWrite.h"
+#include "picture/PictureRead.h"
 #include "platform/TempDirectory.h"
 #if VELMORA_HAVE_PNG
 #include "support/PngWrite.h"

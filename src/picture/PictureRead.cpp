@@ -1,6 +1,6 @@
-#include "platform/PictureRead.h"
+#include "picture/PictureRead.h"
 
-#include "platform/PngRead.h"
+#include "picture/PngRead.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -15,7 +15,7 @@
 //   46  8      colours used, colours important: 0
 //   54  S * H  rows H - 1 (bottom) to 0 (top), each W pixels blue, green, red, then
 //              S - 3 * W zero bytes
-#include "platform/BmpWrite.h"
+#include "picture/BmpWrite.h"
 
 #include "platform/OutputFile.h"
 

@@ -3,7 +3,7 @@
 // names what is wrong with a file that is neither).
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <cstddef>
 #include <cstdint>

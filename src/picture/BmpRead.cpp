@@ -55,10 +55,10 @@
 //   own message.
 // - Channels of n bits are widened to round(v * 255 / (2^n - 1)), so full scale is 255.
 // - The file size field and the image size field are ignored; the real file size counts.
+#include "picture/TBitmap.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
 #include "platform/Simd.h"
-#include "platform/TBitmap.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 //   TBitmap's size limit, checked on the header before anything is allocated.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <cstddef>
 #include <cstdint>

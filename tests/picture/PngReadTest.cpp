@@ -2,10 +2,10 @@
 // palettes and transparency, interlaced or not, against pixels computed here
 // from the samples written; the BMP and the PNG of one picture load the same;
 // damaged, short and oversized files give the BMP reader's messages.
+#include "picture/PictureRead.h"
+#include "picture/PngRead.h"
 #include "platform/Exception.h"
 #include "platform/Memory.h"
-#include "platform/PictureRead.h"
-#include "platform/PngRead.h"
 #include "platform/TempDirectory.h"
 #include "support/PngWrite.h"
 

@@ -1,6 +1,6 @@
 // A build without libspng: PNG files are recognised, and refused with a reason.
+#include "picture/PngRead.h"
 #include "platform/Exception.h"
-#include "platform/PngRead.h"
 
 bool PngSupported() { return false; }
 

@@ -1,4 +1,4 @@
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include "platform/Exception.h"
 #include "platform/Memory.h"

@@ -1,6 +1,6 @@
 // The PNG reader on libspng. The file is decoded a row at a time into the
 // bitmap, so no second image of the picture is ever held.
-#include "platform/PngRead.h"
+#include "picture/PngRead.h"
 
 #include "platform/Exception.h"
 
