@@ -17,25 +17,13 @@
 //              S - 3 * W zero bytes
 #include "picture/BmpWrite.h"
 
+#include "picture/Bytes.h"
+
 #include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-void PutLe16(uint8_t* p, uint32_t value) {
-  p[0] = uint8_t(value);
-  p[1] = uint8_t(value >> 8);
-}
-
-void PutLe32(uint8_t* p, uint32_t value) {
-  PutLe16(p, value);
-  PutLe16(p + 2, value >> 16);
-}
-
-}  // namespace
 
 void EncodeBmp(const TBitmap& bitmap, TByteSink& sink) {
   const int width = bitmap.Width();

@@ -1,25 +1,23 @@
-// The pictures the core reads, told apart by their first bytes, never by their
-// names: PNG files by the PNG signature, everything else as BMP (whose reader
-// names what is wrong with a file that is neither).
+// The picture loader: the formats of the table in PictureRead.cpp (PNG, JPEG,
+// BMP), told apart by their first bytes, never by their names. A file that is
+// none of them is refused as BMP's reader refuses it ("Bitmap image is not
+// valid"). Both programs load through here.
 #pragma once
 
+#include "picture/Format.h"
+#include "picture/Input.h"
 #include "picture/TBitmap.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 
 TBitmap LoadPicture(const std::string& path);
-TBitmap LoadPictureFromBytes(const uint8_t* data, size_t size);
+TBitmap LoadPicture(TPictureInput& input);
 
-struct TPictureSize {
-  int width = 0;
-  int height = 0;
-};
-
-// The size a picture file's header claims, read without decoding anything, so
-// a caller can make room before the picture is loaded. Nothing when the file
-// cannot be read or its header is not one of a BMP or PNG file: the load then
+// The size a picture's header claims (with a photo's orientation applied),
+// read without decoding anything, so a caller can make room before the picture
+// is loaded. Nothing when the file cannot be read, its header is not one of a
+// known format or claims a side beyond TBitmap::kMaxDimension: the load then
 // says why.
 std::optional<TPictureSize> PictureSize(const std::string& path);
+std::optional<TPictureSize> PictureSize(TPictureInput& input);
