@@ -22,7 +22,6 @@
 #include "convert/Kernels.h"
 #include "platform/Memory.h"
 #include "platform/OutputFile.h"
-#include "platform/PictureRead.h"
 #include "support/TempDirectory.h"
 
 #include <algorithm>

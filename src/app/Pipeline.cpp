@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "convert/Convert.h"
 #include "convert/Kernels.h"
+#include "picture/PictureRead.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -93,8 +94,7 @@ std::string OffsetText(const TTrackBar* slider) {
 }  // namespace
 
 void LoadSource(const std::string& path) {
-  TBitmap original;
-  original.LoadFromFile(path);
+  TBitmap original = LoadPicture(path);  // by its bytes, as the command line loads it
   original.SetPixelFormat(TPixelFormat::pf24bit);
   // The derived images are made in full before anything is replaced, so a
   // failure (a picture too large to hold four times) leaves every image and

@@ -9,7 +9,7 @@
 #include "app/Pipeline.h"
 #include "app/main.h"
 #include "export/Formats.h"
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 namespace {
 

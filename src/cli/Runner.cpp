@@ -1,8 +1,8 @@
 #include "cli/Runner.h"
 
 #include "convert/Convert.h"
+#include "picture/PictureRead.h"
 #include "platform/Exception.h"
-#include "platform/PictureRead.h"
 
 #include <algorithm>
 #include <atomic>

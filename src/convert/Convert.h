@@ -3,7 +3,7 @@
 #pragma once
 
 #include "convert/Settings.h"
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 class TWorkerPool;
 struct TWeightedHistogram;

@@ -2,9 +2,9 @@
 
 #include "export/Encoders.h"
 #include "export/OutputPath.h"
-#include "platform/BmpWrite.h"
-#include "platform/Path.h"
+#include "picture/BmpWrite.h"
 #include "platform/OutputFile.h"
+#include "platform/Path.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "convert/Settings.h"
+#include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
-#include "platform/TBitmap.h"
 
 #include <span>
 #include <string>

@@ -7,8 +7,8 @@
 #include "convert/Kernels.h"
 #include "convert/Settings.h"
 #include "export/Encoders.h"
-#include "platform/BmpWrite.h"
-#include "platform/PictureRead.h"
+#include "picture/BmpWrite.h"
+#include "picture/PictureRead.h"
 #include "support/TempDirectory.h"
 #if VELMORA_HAVE_PNG
 #include "support/PngWrite.h"

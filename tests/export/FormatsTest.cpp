@@ -3,7 +3,7 @@
 #include "export/Encoders.h"
 #include "export/Formats.h"
 #include "export/OutputPath.h"
-#include "platform/BmpWrite.h"
+#include "picture/BmpWrite.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
 #include "support/TempDirectory.h"

@@ -1,4 +1,4 @@
-#include "platform/BmpFixture.h"
+#include "picture/BmpFixture.h"
 
 #include <bit>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The preview BMP layout, byte for byte, and save-then-load round trips.
-#include "platform/BmpWrite.h"
+#include "picture/BmpWrite.h"
+#include "picture/TBitmap.h"
 #include "platform/Exception.h"
-#include "platform/TBitmap.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>

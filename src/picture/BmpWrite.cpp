@@ -15,27 +15,15 @@
 //   46  8      colours used, colours important: 0
 //   54  S * H  rows H - 1 (bottom) to 0 (top), each W pixels blue, green, red, then
 //              S - 3 * W zero bytes
-#include "platform/BmpWrite.h"
+#include "picture/BmpWrite.h"
+
+#include "picture/Bytes.h"
 
 #include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-void PutLe16(uint8_t* p, uint32_t value) {
-  p[0] = uint8_t(value);
-  p[1] = uint8_t(value >> 8);
-}
-
-void PutLe32(uint8_t* p, uint32_t value) {
-  PutLe16(p, value);
-  PutLe16(p + 2, value >> 16);
-}
-
-}  // namespace
 
 void EncodeBmp(const TBitmap& bitmap, TByteSink& sink) {
   const int width = bitmap.Width();

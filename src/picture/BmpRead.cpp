@@ -1,185 +1,17 @@
-// The BMP reader: Windows and OS/2 bitmap files into a 24-bit TBitmap.
-//
-// All fields little-endian. File header, at 0:
-//   0   2  "BM"
-//   2   4  file size        ignored (often wrong in real files)
-//   6   4  reserved         ignored
-//   10  4  offset of the pixel data from the start of the file
-// Information header, at 14; its first field is its size, which names the kind:
-//   12        OS/2 1.x: +4 width u16, +6 height u16, +8 planes u16, +10 bits u16
-//   16, 64    OS/2 2.x: the 40-byte layout (a 16-byte one ends after the bit count);
-//             compressions 3 and 4 mean Huffman 1D and RLE24 here
-//   40        +4 width i32, +8 height i32 (negative: rows stored top-down), +12 planes u16,
-//             +14 bits u16, +16 compression u32, +20 image size (ignored), +24/+28 resolution
-//             (ignored), +32 colours used, +36 colours important (ignored)
-//   52, 56    40 + masks red, green, blue at +40, +44, +48 (+ alpha at +52)
-//   108, 124  V4 / V5: 40 + the four masks, then colour space and profile (ignored)
-// Masks of BI_BITFIELDS (3) and BI_ALPHABITFIELDS (6) under a 40-byte header: three or
-// four u32 (red, green, blue, alpha) right after it. Masks are read only with those
-// compressions; otherwise 16 bits are 5-5-5 and 32 bits are blue, green, red, unused.
-// Colour table (1, 4, 8 bits), after the header and masks: "colours used" entries, or
-// 2^bits when that is 0; 4 bytes each (blue, green, red, unused), 3 bytes under a
-// 12-byte header. Headers without that field (12, 16) hold 2^bits entries, fewer when
-// the pixel offset says the table ends earlier.
-// Pixel rows: at the offset; bottom row first unless the height is negative; each row
-// padded to a multiple of 4 bytes; pixels fill bytes from the most significant bit.
-// RLE8 / RLE4 stream, byte pairs (n, v): n > 0 is a run of n pixels of index v (RLE4:
-// the two nibbles of v alternately); n = 0 is an escape: v = 0 end of line, 1 end of
-// picture, 2 delta (two bytes dx, dy follow: move right and up), v >= 3 an absolute run
-// of v indexes (RLE4: nibbles), padded to an even number of bytes.
-//
-// Decisions (the format leaves these open):
-// - A palette index beyond the colour table is refused ("Bitmap image is not valid"):
-//   the file names no colour for it, and readers that accept it disagree on one.
-// - Pixels an RLE stream never writes (skipped by a delta, an early end of line or of
-//   picture) are palette index 0, as other readers give and the references show.
-// - An RLE run or absolute run that passes its row end keeps the pixels inside the row
-//   and drops the rest: a widely used image tool pads every row's stream that way when
-//   the width is not a multiple of 4, and common readers accept it. A delta that passes
-//   the row end is cut there the same way: what follows on that row is dropped, never
-//   wrapped into the next. Still refused: a run or end of line after the last row, a
-//   delta below the last row (it leaves the picture), and RLE with rows top-down; the
-//   format allows none of them.
-// - An RLE stream that ends before every row has ended is a file that ends early.
-// - Memory: an uncompressed picture must have all its rows in the file before its
-//   pixels are allocated. An RLE stream of n bytes is accepted for at most
-//   max(2^20, 256 n) pixels: its densest code writes 255 pixels with 2 bytes, so this
-//   leaves room for skipped areas while a tiny file can never claim a huge picture.
-// - Refused as not valid: headers of other sizes, planes other than 1, zero or negative
-//   width, zero height, 2 or 64 bits, JPEG or PNG inside, OS/2 Huffman and RLE24, RLE
-//   with the wrong bit count, a colours-used count above 2^bits, a pixel offset inside
-//   the headers, colour masks that are not one run of bits each, overlap each other,
-//   are all three zero, or reach beyond 16 bits in a 16-bit picture. One zero colour
-//   mask gives that channel 0 (the file says it has none); the alpha mask is ignored.
-// - Limits: TBitmap's size limit is checked before anything is allocated, with its
-//   own message.
-// - Channels of n bits are widened to round(v * 255 / (2^n - 1)), so full scale is 255.
-// - The file size field and the image size field are ignored; the real file size counts.
-#include "platform/DirectorySearch.h"
-#include "platform/Exception.h"
+// The BMP reader's pixel decoders: uncompressed rows of every depth and the RLE
+// streams (the format and the decisions in BmpRead.h).
+#include "picture/BmpRead.h"
+#include "picture/Bytes.h"
 #include "platform/Simd.h"
-#include "platform/TBitmap.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 namespace {
-
-[[noreturn]] void NotValid() { throw Exception("Bitmap image is not valid"); }
-[[noreturn]] void ReadError() { throw Exception("Stream read error"); }
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-// Where the bytes come from: a file read as it goes, or bytes in memory. Every read
-// that the source cannot satisfy is a file that ends early.
-class TBmpInput {
- public:
-  virtual ~TBmpInput() = default;
-  uint64_t Size() const { return size_; }
-  uint64_t Position() const { return position_; }
-  void Read(uint8_t* target, size_t count) {
-    if (count > size_ - position_) ReadError();
-    DoRead(target, count);
-    position_ += count;
-  }
-  void Seek(uint64_t position) {
-    if (position > size_) ReadError();
-    DoSeek(position);
-    position_ = position;
-  }
-  // The next count bytes: in place for memory, read into storage for a file.
-  virtual const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) = 0;
-
- protected:
-  virtual void DoRead(uint8_t* target, size_t count) = 0;
-  virtual void DoSeek(uint64_t position) = 0;
-  uint64_t size_ = 0;
-  uint64_t position_ = 0;
-};
-
-class TMemoryInput : public TBmpInput {
- public:
-  TMemoryInput(const uint8_t* data, size_t size) : data_(data) { size_ = size; }
-  const uint8_t* Take(size_t count, std::vector<uint8_t>&) override {
-    if (count > size_ - position_) ReadError();
-    const uint8_t* p = data_ + position_;
-    position_ += count;
-    return p;
-  }
-
- protected:
-  void DoRead(uint8_t* target, size_t count) override {
-    if (count > 0) std::memcpy(target, data_ + position_, count);
-  }
-  void DoSeek(uint64_t) override {}
-
- private:
-  const uint8_t* data_;
-};
-
-class TFileInput : public TBmpInput {
- public:
-  explicit TFileInput(const std::string& path) {
-    // Only a regular file (links followed) is opened: a directory, a FIFO or a
-    // device put in a listed file's place would fail or block forever.
-    // The check goes through the system's own calls with the name's bytes (on
-    // Windows the ANSI ones), as the open below does.
-    if (!IsRegularFile(path)) {
-      throw Exception("Cannot open file " + path);
-    }
-    file_.open(path, std::ios::binary);
-    if (!file_.is_open()) throw Exception("Cannot open file " + path);
-    file_.seekg(0, std::ios::end);
-    const std::streamoff end = file_.tellg();
-    if (!file_ || end < 0) ReadError();
-    file_.seekg(0, std::ios::beg);
-    size_ = uint64_t(end);
-  }
-  const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) override {
-    if (storage.size() < count) storage.resize(count);
-    Read(storage.data(), count);
-    return storage.data();
-  }
-
- protected:
-  void DoRead(uint8_t* target, size_t count) override {
-    file_.read(reinterpret_cast<char*>(target), std::streamsize(count));
-    if (size_t(file_.gcount()) != count) ReadError();  // the file shrank under us
-  }
-  void DoSeek(uint64_t position) override {
-    file_.seekg(std::streamoff(position), std::ios::beg);
-    if (!file_) ReadError();
-  }
-
- private:
-  std::ifstream file_;
-};
-
-enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
-
-struct THeader {
-  uint32_t headerSize = 0;
-  uint32_t dataOffset = 0;
-  int width = 0;
-  int height = 0;  // rows, positive
-  bool topDown = false;
-  uint32_t bits = 0;
-  uint32_t compression = kBiRgb;
-  std::array<uint32_t, 3> masks{};  // red, green, blue
-};
-
-// Palette as a lookup: blue, green, red in the low three bytes; kBadIndex marks an
-// index beyond the colour table.
-constexpr uint32_t kBadIndex = 0x01000000;
-using TPalette = std::array<uint32_t, 256>;
 
 // Writes one pixel's three bytes; Put4 may also write the byte after them, which
 // the caller overwrites with the next pixel.
@@ -275,7 +107,7 @@ void ExpandIndexedRow(const uint8_t* source, uint8_t* target, int width, uint32_
       Put3(target + 3 * size_t(x), colour);
     }
   }
-  if (seen & kBadIndex) NotValid();
+  if (seen & kBadIndex) ThrowNotValid();
 }
 
 // 1-bit rows through a table: each byte of the file gives the 24 bytes of its
@@ -372,140 +204,11 @@ class TChannel {
   std::vector<uint8_t> table_;
 };
 
-bool IsOneRun(uint32_t mask) {
-  if (mask == 0) return true;
-  const uint64_t run = uint64_t(mask) >> std::countr_zero(mask);
-  return (run & (run + 1)) == 0;
-}
-
-void CheckMasks(const std::array<uint32_t, 3>& masks, uint32_t bits) {
-  const uint32_t all = masks[0] | masks[1] | masks[2];
-  if (all == 0) NotValid();
-  if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2])) NotValid();
-  if (bits == 16 && (all & 0xFFFF0000u)) NotValid();
-  for (uint32_t mask : masks) {
-    if (!IsOneRun(mask)) NotValid();
-  }
-}
-
-THeader ReadHeader(TBmpInput& in, TPalette& palette) {
-  THeader header;
-  uint8_t file[14];
-  if (in.Size() < 2) NotValid();
-  in.Read(file, 2);
-  if (file[0] != 'B' || file[1] != 'M') NotValid();
-  in.Read(file + 2, 12);
-  header.dataOffset = Le32(file + 10);
-
-  uint8_t info[124] = {};
-  in.Read(info, 4);
-  header.headerSize = Le32(info);
-  switch (header.headerSize) {
-    case 12:
-    case 16:
-    case 40:
-    case 52:
-    case 56:
-    case 64:
-    case 108:
-    case 124:
-      break;
-    default:
-      NotValid();
-  }
-  in.Read(info + 4, header.headerSize - 4);
-  const bool os2v1 = header.headerSize == 12;
-  const bool os2v2 = header.headerSize == 16 || header.headerSize == 64;
-
-  int64_t width;
-  int64_t height;
-  uint32_t planes;
-  uint32_t colorsUsed = 0;
-  if (os2v1) {
-    width = Le16(info + 4);
-    height = Le16(info + 6);
-    planes = Le16(info + 8);
-    header.bits = Le16(info + 10);
-  } else {
-    width = int32_t(Le32(info + 4));
-    height = int32_t(Le32(info + 8));
-    planes = Le16(info + 12);
-    header.bits = Le16(info + 14);
-    header.compression = Le32(info + 16);  // zero in a 16-byte header
-    colorsUsed = Le32(info + 32);
-  }
-  if (planes != 1 || width <= 0 || height == 0) NotValid();
-  header.topDown = height < 0;
-  height = height < 0 ? -height : height;
-
-  const uint32_t bits = header.bits;
-  const bool rle = header.compression == kBiRle8 || header.compression == kBiRle4;
-  switch (header.compression) {
-    case kBiRgb:
-      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) NotValid();
-      break;
-    case kBiRle8:
-      if (bits != 8) NotValid();
-      break;
-    case kBiRle4:
-      if (bits != 4) NotValid();
-      break;
-    case kBiBitfields:
-    case kBiAlphaBitfields:
-      if (os2v2 || (bits != 16 && bits != 32)) NotValid();  // OS/2: Huffman 1D
-      break;
-    default:
-      NotValid();  // JPEG, PNG, OS/2 RLE24, unknown
-  }
-  if (rle && header.topDown) NotValid();
-
-  TBitmap::CheckSize(width, height);  // 64 bits: a height of -2^31 is named as it is
-  header.width = int(width);
-  header.height = int(height);
-
-  if (header.compression == kBiBitfields || header.compression == kBiAlphaBitfields) {
-    if (header.headerSize == 40) {
-      uint8_t masks[16];
-      in.Read(masks, header.compression == kBiBitfields ? 12 : 16);
-      for (int i = 0; i < 3; ++i) header.masks[i] = Le32(masks + 4 * i);
-    } else {
-      for (int i = 0; i < 3; ++i) header.masks[i] = Le32(info + 40 + 4 * i);
-    }
-    CheckMasks(header.masks, bits);
-  } else if (bits == 16) {
-    header.masks = {0x7C00, 0x03E0, 0x001F};
-  } else if (bits == 32) {
-    header.masks = {0xFF0000, 0xFF00, 0xFF};
-  }
-  if (header.dataOffset < in.Position()) NotValid();
-
-  if (bits <= 8) {
-    const uint32_t entrySize = os2v1 ? 3 : 4;
-    uint64_t entries = colorsUsed != 0 ? colorsUsed : (uint64_t(1) << bits);
-    if (entries > (uint64_t(1) << bits)) NotValid();
-    if (os2v1 || header.headerSize == 16) {
-      // No count in these headers: the table ends where the pixels begin.
-      const uint64_t room = (header.dataOffset - in.Position()) / entrySize;
-      entries = std::min(entries, room);
-      if (entries == 0) NotValid();
-    }
-    uint8_t table[256 * 4];
-    in.Read(table, size_t(entries * entrySize));
-    palette.fill(kBadIndex);
-    for (uint64_t i = 0; i < entries; ++i) {
-      const uint8_t* entry = table + i * entrySize;
-      palette[i] = uint32_t(entry[0]) | (uint32_t(entry[1]) << 8) | (uint32_t(entry[2]) << 16);
-    }
-  }
-  in.Seek(header.dataOffset);
-  return header;
-}
-
-TBitmap ReadUncompressed(TBmpInput& in, const THeader& header, const TPalette& palette) {
+TBitmap ReadUncompressed(TPictureInput& in, const TBmpHeader& header, const TPalette& palette) {
   const int width = header.width;
   const int height = header.height;
   const uint64_t rowBytes = ((uint64_t(width) * header.bits + 31) / 32) * 4;
-  if (rowBytes * uint64_t(height) > in.Size() - in.Position()) ReadError();  // before allocating
+  if (rowBytes * uint64_t(height) > in.Size() - in.Position()) ThrowReadError();  // before allocating
 
   TBitmap bitmap = TBitmap::ForOverwrite(width, height);
   const size_t pixelBytes = size_t(width) * 3;
@@ -580,12 +283,12 @@ TBitmap ReadUncompressed(TBmpInput& in, const THeader& header, const TPalette& p
   return bitmap;
 }
 
-TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
+TBitmap ReadRle(TPictureInput& in, const TBmpHeader& header, const TPalette& palette) {
   const int width = header.width;
   const int height = header.height;
   const size_t size = size_t(in.Size() - in.Position());
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
-  if (pixels > std::max<uint64_t>(uint64_t(1) << 20, 256 * uint64_t(size))) NotValid();
+  if (pixels > std::max<uint64_t>(uint64_t(1) << 20, 256 * uint64_t(size))) ThrowNotValid();
   std::vector<uint8_t> storage;
   const uint8_t* stream = in.Take(size, storage);
 
@@ -599,7 +302,7 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
   const int step = vector ? 16 : 4;
   const auto colour = [&](uint32_t index) {
     const uint32_t c = palette[index];
-    if (c & kBadIndex) NotValid();
+    if (c & kBadIndex) ThrowNotValid();
     return c;
   };
   // The cursor only moves forward (rows from the bottom, left to right), so the
@@ -637,13 +340,13 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
   for (;;) {
     if (size - p < 2) {
       if (y >= height) break;  // every row ended; the end-of-picture code is missing
-      ReadError();
+      ThrowReadError();
     }
     const int count = stream[p];
     const uint8_t value = stream[p + 1];
     p += 2;
     if (count > 0) {
-      if (y >= height) NotValid();
+      if (y >= height) ThrowNotValid();
       const int kept = std::min(count, width - x);  // the rest passes the row end: dropped
       if (kept > 0) {
         uint8_t* out = target();
@@ -657,23 +360,23 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
         x += kept;
       }
     } else if (value == 0) {  // end of line
-      if (y >= height) NotValid();
+      if (y >= height) ThrowNotValid();
       skipTo(0, y + 1);
     } else if (value == 1) {  // end of picture
       break;
     } else if (value == 2) {  // delta
-      if (size - p < 2) ReadError();
+      if (size - p < 2) ThrowReadError();
       const int toX = x + stream[p];
       const int toY = y + stream[p + 1];
       p += 2;
-      if (toY > height) NotValid();
+      if (toY > height) ThrowNotValid();
       // Past the row end: the rest of that row is dropped.
       skipTo(std::min(toX, width), toY);
     } else {  // absolute run
       const int run = value;
       const size_t bytes = rle4 ? size_t(run + 1) / 2 : size_t(run);
-      if (size - p < bytes) ReadError();
-      if (y >= height) NotValid();
+      if (size - p < bytes) ThrowReadError();
+      if (y >= height) ThrowNotValid();
       const int kept = std::min(run, width - x);  // as for a run: past the row end is dropped
       if (kept > 0) {
         // Each pixel's 4-byte store reaches into the next, which overwrites it;
@@ -715,7 +418,7 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
           seen |= c;
           Put3(out + 3 * size_t(kept - 1), c);
         }
-        if (seen & kBadIndex) NotValid();
+        if (seen & kBadIndex) ThrowNotValid();
       }
       x += kept;
       p += std::min(bytes + (bytes & 1), size - p);
@@ -724,22 +427,23 @@ TBitmap ReadRle(TBmpInput& in, const THeader& header, const TPalette& palette) {
   skipTo(0, height);  // the rest of the picture
   return bitmap;
 }
+}  // namespace
 
-TBitmap Decode(TBmpInput& in) {
+TBitmap ReadBmp(TPictureInput& in) {
+  const TBmpFields fields = ParseBmpHeader(in);
+  TBmpHeader header = ValidateBmpHeader(fields, TPictureLimits{});
   TPalette palette;
-  const THeader header = ReadHeader(in, palette);
+  ReadBmpTables(in, fields, header, palette);
   if (header.compression == kBiRle8 || header.compression == kBiRle4) return ReadRle(in, header, palette);
   return ReadUncompressed(in, header, palette);
 }
 
-}  // namespace
-
 void TBitmap::LoadFromFile(const std::string& path) {
   TFileInput in(path);
-  *this = Decode(in);
+  *this = ReadBmp(in);
 }
 
 void TBitmap::LoadFromBytes(const uint8_t* data, size_t size) {
   TMemoryInput in(data, size);
-  *this = Decode(in);
+  *this = ReadBmp(in);
 }

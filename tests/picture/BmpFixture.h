@@ -2,7 +2,7 @@
 // knows from a known picture, and gives the 24-bit pixels a reader must produce.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The resize rule: the overlap anchored at the top-left keeps its pixels, every
 // added pixel is white, and a dimension that does not change leaves the content.
+#include "picture/TBitmap.h"
 #include "platform/Exception.h"
 #include "platform/Memory.h"
-#include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -44,6 +44,8 @@ class TBitmap {
   // Throws the size-limit Exception for a size that ForOverwrite would refuse,
   // so a reader can refuse a picture before it reads any more of the file.
   static void CheckSize(int64_t width, int64_t height);
+  // The same check against other limits (a reader's, passed in).
+  static void CheckSize(int64_t width, int64_t height, int64_t maxPixels, int64_t maxDimension);
 
   // Pixel storage: large pictures get memory aligned to huge pages (and, on
   // Linux, the hint to use them), which makes a fresh photo-sized buffer far
@@ -68,8 +70,9 @@ class TBitmap {
   size_t Stride() const { return stride_; }
   static size_t StrideFor(int width) { return (size_t(width) * 3 + 3) & ~size_t(3); }
 
-  // BMP files (BmpRead.cpp, BmpWrite.cpp). A load replaces the bitmap only once
-  // the whole file has been read; on any error the bitmap keeps its content.
+  // BMP files only (BmpRead.cpp, BmpWrite.cpp; LoadPicture reads every format).
+  // A load replaces the bitmap only once the whole file has been read; on any
+  // error the bitmap keeps its content.
   void LoadFromFile(const std::string& path);
   void LoadFromBytes(const uint8_t* data, size_t size);
   void SaveToFile(const std::string& path) const;

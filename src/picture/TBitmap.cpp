@@ -1,4 +1,4 @@
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include "platform/Exception.h"
 #include "platform/Memory.h"
@@ -32,12 +32,16 @@ void TPixelDeleter::operator()(uint8_t* pixels) const {
 }
 
 void TBitmap::CheckSize(int64_t width, int64_t height) {
+  CheckSize(width, height, kMaxPixels, kMaxDimension);
+}
+
+void TBitmap::CheckSize(int64_t width, int64_t height, int64_t maxPixels, int64_t maxDimension) {
   if (width < 0 || height < 0) {
     throw Exception("Invalid bitmap size");
   }
-  if (width > kMaxDimension || height > kMaxDimension || width * height > kMaxPixels) {
+  if (width > maxDimension || height > maxDimension || width * height > maxPixels) {
     throw Exception("Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels, more than the limit of " + std::to_string(kMaxPixels) + " pixels");
+                    " pixels, more than the limit of " + std::to_string(maxPixels) + " pixels");
   }
 }
 

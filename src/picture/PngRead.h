@@ -14,17 +14,20 @@
 //   TBitmap's size limit, checked on the header before anything is allocated.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/Format.h"
+#include "picture/Input.h"
+#include "picture/TBitmap.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
 
 // True when data opens with the eight bytes of the PNG signature.
 bool IsPngSignature(const uint8_t* data, size_t size);
+// The size in IHDR; in every build (PngHeader.cpp).
+std::optional<TPictureSize> PngSize(TPictureInput& input);
+// TBitmap's size limit on the size in IHDR, before anything is allocated; a
+// header too broken to give a size is left to the decoder to name.
+void CheckPngHeaderSize(const uint8_t* start, size_t size);
 
-// False in a build without a PNG library.
-bool PngSupported();
-
-TBitmap ReadPngFile(const std::string& path);
-TBitmap ReadPngBytes(const uint8_t* data, size_t size);
+TBitmap ReadPng(TPictureInput& input);

@@ -1,10 +1,10 @@
 // The BMP reader against files whose pixels are known: every variant from the
 // fixture writer, hand-made RLE streams, and every kind of bad file, each read
 // from memory and from a file.
-#include "platform/BmpFixture.h"
+#include "picture/BmpFixture.h"
+#include "picture/TBitmap.h"
 #include "platform/Exception.h"
 #include "platform/Simd.h"
-#include "platform/TBitmap.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // BmpWrite.cpp. TBitmap::SaveToFile writes this through a TOutputFile.
 #pragma once
 
+#include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
-#include "platform/TBitmap.h"
 
 void EncodeBmp(const TBitmap& bitmap, TByteSink& sink);

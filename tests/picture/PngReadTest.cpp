@@ -2,10 +2,10 @@
 // palettes and transparency, interlaced or not, against pixels computed here
 // from the samples written; the BMP and the PNG of one picture load the same;
 // damaged, short and oversized files give the BMP reader's messages.
+#include "picture/PictureRead.h"
+#include "picture/PngRead.h"
 #include "platform/Exception.h"
 #include "platform/Memory.h"
-#include "platform/PictureRead.h"
-#include "platform/PngRead.h"
 #include "support/PngWrite.h"
 #include "support/TempDirectory.h"
 
@@ -23,6 +23,12 @@ namespace {
 
 const std::string kNotValid = "Bitmap image is not valid";
 const std::string kReadError = "Stream read error";
+
+// Through the loader, from memory.
+TBitmap LoadBytes(const std::vector<uint8_t>& bytes) {
+  TMemoryInput input(bytes.data(), bytes.size());
+  return LoadPicture(input);
+}
 
 int Channels(int colourType) {
   switch (colourType) {
@@ -164,7 +170,7 @@ const TCase kCases[] = {
 
 std::string ErrorOf(const std::vector<uint8_t>& bytes) {
   try {
-    ReadPngBytes(bytes.data(), bytes.size());
+    LoadBytes(bytes);
   } catch (const Exception& e) {
     return e.what();
   }
@@ -200,7 +206,7 @@ TEST(PngRead, EveryColourTypeAndDepthInterlacedOrNot) {
       const TFixture f = MakeFixture(c, interlaced);
       const std::vector<uint8_t> bytes = EncodePng(f.image);
       SCOPED_TRACE(std::string(c.name) + (interlaced ? " interlaced" : ""));
-      const TBitmap fromBytes = ReadPngBytes(bytes.data(), bytes.size());
+      const TBitmap fromBytes = LoadBytes(bytes);
       EXPECT_TRUE(fromBytes == f.expected);
       EXPECT_EQ(fromBytes.PixelFormat(), TPixelFormat::pf24bit);
       TTempDirectory dir;
@@ -219,7 +225,7 @@ TEST(PngRead, InterlacedSmallAndOddSizes) {
   for (const auto& [width, height] : {std::pair{1, 1}, {2, 1}, {1, 5}, {3, 3}, {9, 2}, {17, 10}}) {
     const TFixture f = MakeFixture(kCases[13], true, width, height);  // rgba8
     const std::vector<uint8_t> bytes = EncodePng(f.image);
-    EXPECT_TRUE(ReadPngBytes(bytes.data(), bytes.size()) == f.expected) << width << " x " << height;
+    EXPECT_TRUE(LoadBytes(bytes) == f.expected) << width << " x " << height;
   }
 }
 
@@ -245,7 +251,7 @@ TEST(PngRead, CompositingAndRoundingAtTheEdges) {
     image.rows.insert(image.rows.end(), b, b + 8);
   }
   const std::vector<uint8_t> bytes = EncodePng(image);
-  const TBitmap bitmap = ReadPngBytes(bytes.data(), bytes.size());
+  const TBitmap bitmap = LoadBytes(bytes);
   for (int y = 0; y < image.height; ++y) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(bitmap.ScanLine(y)[k], pixels[y].expected) << "row " << y;
   }

@@ -1,4 +1,4 @@
-#include "platform/Sha256.h"
+#include "picture/Sha256.h"
 
 #include <algorithm>
 #include <cstring>

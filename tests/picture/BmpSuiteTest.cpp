@@ -2,17 +2,17 @@
 // file decodes to the pixel hash its manifest expects, every questionable or bad
 // file gives a picture or one of the reader's errors as the manifest's
 // strict_reader verdict says (deviations listed below, with reasons), and the
-// whole outcome matches the golden table tests/platform/bmpsuite_golden.csv
+// whole outcome matches the golden table tests/picture/bmpsuite_golden.csv
 // (file,width,height,error,sha256), so any change shows in a diff. The suite's
 // files are kept in tests/data/bmpsuite.
 //
 // Regenerate the table after a deliberate change, then review `git diff`:
-//   VELMORA_REGENERATE_GOLDEN=1 <build>/tests/platform/bmp_suite
+//   VELMORA_REGENERATE_GOLDEN=1 <build>/tests/picture/bmp_suite
 // The hash is SHA-256 over width*height*3 bytes, blue, green, red, rows top down:
 // the manifest's pixel hash.
+#include "picture/Sha256.h"
+#include "picture/TBitmap.h"
 #include "platform/Exception.h"
-#include "platform/Sha256.h"
-#include "platform/TBitmap.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@
 namespace {
 
 const std::string kSuite = std::string(VELMORA_CORPUS_DIR) + "/bmpsuite";
-const std::string kGolden = std::string(VELMORA_SOURCE_DIR) + "/tests/platform/bmpsuite_golden.csv";
+const std::string kGolden = std::string(VELMORA_SOURCE_DIR) + "/tests/picture/bmpsuite_golden.csv";
 
 // Where we part from the manifest's strict_reader verdict, and why.
 const std::map<std::string, std::string> kOwnVerdicts = {

@@ -1,25 +1,17 @@
 // The PNG reader on libspng. The file is decoded a row at a time into the
 // bitmap, so no second image of the picture is ever held.
-#include "platform/PngRead.h"
+#include "picture/PngRead.h"
 
+#include "picture/Bytes.h"
 #include "platform/Exception.h"
 
 #include <spng.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 namespace {
-
-[[noreturn]] void NotValid() { throw Exception("Bitmap image is not valid"); }
-[[noreturn]] void ReadError() { throw Exception("Stream read error"); }
-
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 // The largest ancillary chunk held, and all of them together: text and
 // profiles are never used, so a file cannot make the reader hold much.
@@ -36,14 +28,13 @@ using TContext = std::unique_ptr<spng_ctx, TContextDeleter>;
 
 // Where the bytes come from; every read it cannot satisfy is a file that ends early.
 struct TSource {
-  std::ifstream* file = nullptr;
+  TPictureInput* input = nullptr;
   bool ended = false;  // a read came up short
 };
 
-int ReadFromFile(spng_ctx*, void* user, void* target, size_t length) {
+int ReadFromInput(spng_ctx*, void* user, void* target, size_t length) {
   auto* source = static_cast<TSource*>(user);
-  source->file->read(static_cast<char*>(target), std::streamsize(length));
-  if (size_t(source->file->gcount()) != length) {
+  if (source->input->ReadSome(static_cast<uint8_t*>(target), length) != length) {
     source->ended = true;
     return SPNG_IO_EOF;
   }
@@ -53,10 +44,10 @@ int ReadFromFile(spng_ctx*, void* user, void* target, size_t length) {
 [[noreturn]] void Fail(int error, const TSource& source) {
   if (source.ended || error == SPNG_IO_EOF || error == SPNG_IO_ERROR || error == SPNG_EOF ||
       error == SPNG_EIDAT_TOO_SHORT) {
-    ReadError();
+    ThrowReadError();
   }
   if (error == SPNG_EMEM) throw std::bad_alloc();
-  NotValid();
+  ThrowNotValid();
 }
 
 int Channels(uint8_t colourType) {
@@ -95,7 +86,7 @@ TBitmap Decode(spng_ctx* context, TSource& source, uint64_t fileSize) {
   const int height = int(header.height);
 
   const uint64_t rowBytes = (uint64_t(width) * Channels(header.color_type) * header.bit_depth + 7) / 8;
-  if (uint64_t(height) * (rowBytes + 1) > kMaxInflation * fileSize) ReadError();
+  if (uint64_t(height) * (rowBytes + 1) > kMaxInflation * fileSize) ThrowReadError();
 
   const bool sixteen = header.bit_depth == 16;
   const int format = sixteen ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
@@ -116,7 +107,7 @@ TBitmap Decode(spng_ctx* context, TSource& source, uint64_t fileSize) {
     int error = spng_get_row_info(context, &info);
     if (error == 0) error = spng_decode_row(context, row.data(), row.size());
     if (error != 0 && error != SPNG_EOI) Fail(error, source);
-    if (info.row_num >= uint32_t(height)) NotValid();  // never, by libspng's contract
+    if (info.row_num >= uint32_t(height)) ThrowNotValid();  // never, by libspng's contract
     // A pass writes only its own columns of the row; the others keep what
     // earlier passes wrote into the bitmap.
     const int pass = interlaced ? std::clamp(info.pass, 0, 6) : 6;
@@ -142,52 +133,22 @@ TBitmap Decode(spng_ctx* context, TSource& source, uint64_t fileSize) {
   return bitmap;
 }
 
-// The size from the header, so the size limit is checked with its own message
-// before libspng refuses it with its own.
-void CheckHeaderSize(const uint8_t* start, size_t size) {
-  if (size < 24 || !IsPngSignature(start, size) || Be32(start + 8) != 13 ||
-      !std::equal(start + 12, start + 16, "IHDR")) {
-    return;  // libspng names the fault
-  }
-  const uint32_t width = Be32(start + 16);
-  const uint32_t height = Be32(start + 20);
-  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) NotValid();
-  TBitmap::CheckSize(int(width), int(height));
-}
-
 }  // namespace
 
-bool PngSupported() { return true; }
-
-TBitmap ReadPngFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
-    throw Exception("Cannot open file " + path);
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) throw Exception("Cannot open file " + path);
-  file.seekg(0, std::ios::end);
-  const std::streamoff end = file.tellg();
-  if (!file || end < 0) ReadError();
-  file.seekg(0, std::ios::beg);
+TBitmap ReadPng(TPictureInput& input) {
+  // The size limit is checked on the header with its own message before
+  // libspng refuses the size with its own.
   uint8_t start[24] = {};
-  file.read(reinterpret_cast<char*>(start), sizeof start);
-  CheckHeaderSize(start, size_t(file.gcount()));
-  file.clear();
-  file.seekg(0, std::ios::beg);
+  CheckPngHeaderSize(start, input.ReadSome(start, sizeof start));
+  input.Seek(0);
 
   TContext context(spng_ctx_new(0));
   if (!context) throw std::bad_alloc();
-  TSource source{&file};
-  spng_set_png_stream(context.get(), ReadFromFile, &source);
-  return Decode(context.get(), source, uint64_t(end));
-}
-
-TBitmap ReadPngBytes(const uint8_t* data, size_t size) {
-  CheckHeaderSize(data, size);
-  TContext context(spng_ctx_new(0));
-  if (!context) throw std::bad_alloc();
-  TSource source;
-  if (spng_set_png_buffer(context.get(), data, size) != 0) NotValid();
-  return Decode(context.get(), source, size);
+  TSource source{&input};
+  if (input.Data() != nullptr) {
+    if (spng_set_png_buffer(context.get(), input.Data(), size_t(input.Size())) != 0) ThrowNotValid();
+  } else {
+    spng_set_png_stream(context.get(), ReadFromInput, &source);
+  }
+  return Decode(context.get(), source, input.Size());
 }
