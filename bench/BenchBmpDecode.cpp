@@ -4,11 +4,13 @@
 // with the standard masks, 24-bit) stand beside the floor of a decoder: a read
 // of the file into a buffer that already exists plus filling a fresh bitmap.
 // A fresh vector is zeroed page by page as it is read into, which flatters the
-// decoder beside it; the floor's buffer is not.
+// decoder beside it; the floor's buffer is not. The files are built by the
+// reader's test fixture (tests/picture/BmpFixture).
 #include "Baseline.h"
 
-#include "platform/BmpWrite.h"
-#include "platform/TBitmap.h"
+#include "picture/BmpFixture.h"
+#include "picture/BmpWrite.h"
+#include "picture/TBitmap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,82 +34,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   in.seekg(0, std::ios::beg);
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
   return bytes;
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-// 40-byte header, 256-colour grey table, then the given pixel data.
-std::vector<uint8_t> PaletteFile(uint32_t compression, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> b(14 + 40 + 1024, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, uint32_t(b.size() + data.size()));
-  Put32(b, 10, uint32_t(b.size()));
-  Put32(b, 14, 40);
-  Put32(b, 18, kSide);
-  Put32(b, 22, kSide);
-  b[26] = 1;
-  b[28] = 8;
-  Put32(b, 30, compression);
-  Put32(b, 34, uint32_t(data.size()));
-  for (int i = 0; i < 256; ++i) {
-    b[54 + 4 * size_t(i)] = uint8_t(i);
-    b[55 + 4 * size_t(i)] = uint8_t(255 - i);
-    b[56 + 4 * size_t(i)] = uint8_t(i * 7);
-  }
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
-}
-
-// 40-byte header, two-colour table, then the given rows.
-std::vector<uint8_t> OneBitFile(const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> b(14 + 40 + 8, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, uint32_t(b.size() + data.size()));
-  Put32(b, 10, uint32_t(b.size()));
-  Put32(b, 14, 40);
-  Put32(b, 18, kSide);
-  Put32(b, 22, kSide);
-  b[26] = 1;
-  b[28] = 1;
-  Put32(b, 34, uint32_t(data.size()));
-  Put32(b, 58, 0x00FFFFFF);  // colour 1 white, colour 0 black
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
-}
-
-// 40-byte header, BI_BITFIELDS with the standard masks, then the pixels.
-std::vector<uint8_t> Bitfields32File(const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> b(14 + 40 + 12, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, uint32_t(b.size() + data.size()));
-  Put32(b, 10, uint32_t(b.size()));
-  Put32(b, 14, 40);
-  Put32(b, 18, kSide);
-  Put32(b, 22, kSide);
-  b[26] = 1;
-  b[28] = 32;
-  Put32(b, 30, 3);
-  Put32(b, 34, uint32_t(data.size()));
-  Put32(b, 54, 0xFF0000);
-  Put32(b, 58, 0xFF00);
-  Put32(b, 62, 0xFF);
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
-}
-
-// A 4-bit palette file: the 8-bit file's header with bits 4 and 16 colours.
-std::vector<uint8_t> Rle4File(const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> b = PaletteFile(2, {});
-  b[28] = 4;
-  Put32(b, 46, 16);
-  b.insert(b.end(), data.begin(), data.end());
-  Put32(b, 2, uint32_t(b.size()));
-  return b;
 }
 
 // An RLE stream of runs of 1 to 40 pixels, a quarter of them absolute runs;
@@ -159,39 +85,19 @@ struct TFiles {
 
     std::vector<uint8_t> indexes(size_t(kSide) * kSide);
     for (uint8_t& v : indexes) v = uint8_t(random());
-    pal8 = Write("pal8.bmp", PaletteFile(0, indexes));
-
-    // Runs of 1 to 40 pixels, a quarter of them absolute runs.
-    std::vector<uint8_t> stream;
-    for (int y = 0; y < kSide; ++y) {
-      int x = 0;
-      while (x < kSide) {
-        const int length = std::min(1 + int(random() % 40), kSide - x);
-        if (length >= 3 && random() % 4 == 0) {
-          stream.push_back(0);
-          stream.push_back(uint8_t(length));
-          for (int i = 0; i < length; ++i) stream.push_back(uint8_t(random()));
-          if (length & 1) stream.push_back(0);
-        } else {
-          stream.push_back(uint8_t(length));
-          stream.push_back(uint8_t(random()));
-        }
-        x += length;
-      }
-      stream.push_back(0);
-      stream.push_back(0);
-    }
-    stream.push_back(0);
-    stream.push_back(1);
-    rle8 = Write("rle8.bmp", PaletteFile(1, stream));
-
+    pal8 = Write("pal8.bmp", MakeBmpWithData(kSide, kSide, 8, kRgb, 256, indexes));
+    rle8 = Write("rle8.bmp", MakeBmpWithData(kSide, kSide, 8, kRle8, 256, RleStream(random, false)));
     std::vector<uint8_t> bits(size_t(kSide) / 8 * kSide);
     for (uint8_t& v : bits) v = uint8_t(random());
-    bw1 = Write("bw1.bmp", OneBitFile(bits));
-    rle4 = Write("rle4.bmp", Rle4File(RleStream(random, true)));
-    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
-    for (uint8_t& v : pixels) v = uint8_t(random());
-    bitfields32 = Write("bitfields32.bmp", Bitfields32File(pixels));
+    bw1 = Write("bw1.bmp", MakeBmpWithData(kSide, kSide, 1, kRgb, 2, bits));
+    rle4 = Write("rle4.bmp", MakeBmpWithData(kSide, kSide, 4, kRle4, 16, RleStream(random, true)));
+    TBmpVariant standard;
+    standard.bits = 32;
+    standard.compression = kBitfields;
+    standard.masks = {0xFF0000, 0xFF00, 0xFF, 0};
+    standard.width = kSide;
+    standard.height = kSide;
+    bitfields32 = Write("bitfields32.bmp", MakeBmp(standard).bytes);
   }
   ~TFiles() {
     std::error_code ignored;

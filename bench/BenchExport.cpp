@@ -2,8 +2,8 @@
 // beside a plain fwrite of the same number of bytes into the same directory.
 #include "Baseline.h"
 #include "export/Encoders.h"
+#include "picture/TBitmap.h"
 #include "platform/OutputFile.h"
-#include "platform/TBitmap.h"
 
 #include <unistd.h>
 

@@ -11,8 +11,8 @@
 #include "Baseline.h"
 #include "OnePassFloor.h"
 #include "convert/Kernels.h"
+#include "picture/TBitmap.h"
 #include "platform/Simd.h"
-#include "platform/TBitmap.h"
 #include "platform/WorkerPool.h"
 
 #include <benchmark/benchmark.h>

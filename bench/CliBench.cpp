@@ -10,15 +10,18 @@
 //   same per-thread amount (speedup_limit = cores x one core's time / the
 //   pool's time);
 // - one job per core beside one job again, the outputs of the run before left
-//   in place: a second conversion, where every file replaces an earlier one.
+//   in place: a second conversion, where every file replaces an earlier one;
+// - a job's conversion of one picture (ConvertPicture, the one pass on the
+//   job's own thread) beside the reference stages it replaced (the gray stage,
+//   then the one cell conversion asked for).
 #include "Baseline.h"
 
 #include "cli/JobList.h"
 #include "cli/Runner.h"
 #include "convert/Convert.h"
+#include "convert/Kernels.h"
 #include "platform/Memory.h"
 #include "platform/OutputFile.h"
-#include "platform/PictureRead.h"
 #include "support/TempDirectory.h"
 
 #include <algorithm>
@@ -36,7 +39,7 @@ constexpr int kHeight = 768;
 
 struct TPictures {
   TTempDirectory dir;
-  std::vector<const TFormat*> formats{FindFormat("mlt"), FindFormat("raw"), FindFormat("bmp")};
+  std::vector<const TFormat*> formats = DefaultFormats();
   std::vector<TJob> jobs;
 
   TPictures() {
@@ -62,13 +65,14 @@ TPictures& Pictures() {
 
 size_t Run(int jobs) {
   TPictures& p = Pictures();
-  TRunSettings settings;
-  settings.contrast = 60;
-  settings.formats = p.formats;
-  settings.jobs = jobs;
+  TOptions options;
+  options.settings.contrast = 60;
+  options.formats = p.formats;
+  options.outputDir = p.dir / "out";
+  options.jobs = jobs;
   TMemoryGate gate(AvailableMemory);
   TProgress progress(stderr, false, p.jobs.size());
-  return RunJobs(p.jobs, settings, gate, progress);
+  return RunJobs(p.jobs, options, gate, progress);
 }
 
 void Serial() {
@@ -76,10 +80,12 @@ void Serial() {
   for (const TJob& job : p.jobs) {
     TBitmap source = LoadPicture(job.source);
     TBitmap preview;
-    ConvertPicture(source, preview, 250, 310, TConversion::MeanSplit);
+    TConvertSettings settings;
+    settings.contrast = 60;
+    ConvertPicture(source, preview, settings);
     for (size_t f = 0; f < p.formats.size(); ++f) {
       TOutputFile file(job.outputs[f]);
-      p.formats[f]->encode(preview, TFormatSettings{}, job.source, file);
+      p.formats[f]->encode(preview, settings, job.source, file);
       file.Commit();
     }
   }
@@ -177,12 +183,34 @@ void BM_MemoryCopyAllCoresVsOne(benchmark::State& state) {
     state.counters["speedup_limit"] = cores / state.counters["vs_baseline"];
 }
 
+void BM_ConvertPictureVsReferenceStages(benchmark::State& state) {
+  TBitmap source = LoadPicture(Pictures().jobs.front().source);
+  source.SetPixelFormat(TPixelFormat::pf24bit);
+  TConvertSettings settings;
+  settings.contrast = 60;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        TBitmap preview;
+        ConvertPicture(source, preview, settings);
+        benchmark::DoNotOptimize(preview.ScanLine(0));
+      },
+      [&] {
+        TBitmap gray = TBitmap::ForOverwrite(source.Width(), source.Height());
+        ApplyGrayscale(source, gray, kOffsetRange, kOffsetRange + 60);
+        TBitmap preview(source.Width(), source.Height());
+        ApplyMeanSplit(gray, preview);
+        benchmark::DoNotOptimize(preview.ScanLine(0));
+      });
+}
+
 BENCHMARK(BM_OneJobVsSerialSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_AllCoresVsOneJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_AllCoresVsOneJobReplacingEarlierFiles)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_ConvertPictureVsReferenceStages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MemoryCopyAllCoresVsOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

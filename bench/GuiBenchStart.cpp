@@ -4,7 +4,7 @@
 // alone, on Qt's offscreen platform.
 #include "Baseline.h"
 #include "app/main.h"
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 #include "support/TempDirectory.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // benchmarks; removed with the fixture.
 #pragma once
 
-#include "platform/BmpWrite.h"
+#include "picture/BmpWrite.h"
+#include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
-#include "platform/TBitmap.h"
 #include "support/TempDirectory.h"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 // with streaming stores (plain copies where the processor has no vector path).
 #pragma once
 
+#include "picture/TBitmap.h"
 #include "platform/Simd.h"
-#include "platform/TBitmap.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 // reader bounds its own allocations (rows must be in the file, RLE pictures by
 // the stream's length), so no input is skipped here.
 // Seeds (fuzz/corpus/bmpread) are the test fixtures, written by
-//   VELMORA_WRITE_FUZZ_SEEDS=fuzz/corpus/bmpread <build>/tests/platform/bmp_read
+//   VELMORA_WRITE_FUZZ_SEEDS=fuzz/corpus/bmpread <build>/tests/picture/bmp_read
+#include "picture/TBitmap.h"
 #include "platform/Exception.h"
-#include "platform/TBitmap.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,10 @@
 // thousand times its length; pictures above 4 Mpixel are skipped all the
 // same, to keep the runs fast.
 // Seeds (fuzz/corpus/pngread) are a few of the test pictures, written by
-//   VELMORA_WRITE_FUZZ_SEEDS=<dir> <build>/tests/platform/png_read
+//   VELMORA_WRITE_FUZZ_SEEDS=<dir> <build>/tests/picture/png_read
+#include "picture/Bytes.h"
+#include "picture/PngRead.h"
 #include "platform/Exception.h"
-#include "platform/PngRead.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +16,12 @@ unsigned gPixelSum = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 24) {
-    const auto be32 = [&](size_t at) {
-      return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) | (uint32_t(data[at + 2]) << 8) |
-             uint32_t(data[at + 3]);
-    };
-    if (uint64_t(be32(16)) * be32(20) > (uint64_t(1) << 22)) return 0;
+    if (uint64_t(Be32(data + 16)) * Be32(data + 20) > (uint64_t(1) << 22)) return 0;
   }
   TBitmap bitmap;
   try {
-    bitmap = ReadPngBytes(data, size);
+    TMemoryInput input(data, size);
+    bitmap = ReadPng(input);
   } catch (const Exception&) {
     return 0;
   }

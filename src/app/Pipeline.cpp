@@ -1,7 +1,9 @@
 #include "app/Pipeline.h"
 
 #include "app/main.h"
+#include "convert/Convert.h"
 #include "convert/Kernels.h"
+#include "picture/PictureRead.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -92,8 +94,7 @@ std::string OffsetText(const TTrackBar* slider) {
 }  // namespace
 
 void LoadSource(const std::string& path) {
-  TBitmap original;
-  original.LoadFromFile(path);
+  TBitmap original = LoadPicture(path);  // by its bytes, as the command line loads it
   original.SetPixelFormat(TPixelFormat::pf24bit);
   // The derived images are made in full before anything is replaced, so a
   // failure (a picture too large to hold four times) leaves every image and
@@ -119,8 +120,7 @@ void LoadSource(const std::string& path) {
 }
 
 void Recompute() {
-  // The three stages (MakeGray, ConvertMeanSplit, ConvertDominant) in one
-  // pass on all cores.
+  // The gray stage and both conversions in one pass on all cores.
   if (ImagesAgree()) {
     const TConverted now = Current();
     if (!converted || now != lastConversion) {
@@ -129,8 +129,8 @@ void Recompute() {
         histogram = WeightedHistogram(original, Workers());
         counted = true;
       }
-      ApplyConversions(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), now.brightness,
-                       now.contrast, Workers(), counted ? &histogram : nullptr);
+      ConvertPicture(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), WindowSettings(),
+                     Workers(), counted ? &histogram : nullptr);
       lastConversion = now;
       converted = true;
     }
@@ -145,11 +145,10 @@ void Recompute() {
   Form1->Update();
 }
 
-void MakeGray() {
-  ApplyGrayscale(Image(Form1->Original), Image(Form1->Gray), Form1->Bright->Position(),
-                 Form1->Contrast->Position());
+TConvertSettings WindowSettings() {
+  TConvertSettings settings;
+  settings.brightness = Form1->Bright->Position() - kOffsetRange;
+  settings.contrast = Form1->Contrast->Position() - kOffsetRange;
+  settings.brightBit = Form1->BrightCheck->Checked();
+  return settings;
 }
-
-void ConvertMeanSplit() { ApplyMeanSplit(Image(Form1->Gray), Image(Form1->ZX)); }
-
-void ConvertDominant() { ApplyDominant(Image(Form1->Gray), Image(Form1->ZX2)); }

@@ -2,6 +2,8 @@
 // loaded picture), Gray, ZX (mean-split) and ZX2 (dominant-level).
 #pragma once
 
+#include "convert/Settings.h"
+
 #include <string>
 
 // Loads the BMP file at path into Original, gives Gray, ZX and ZX2 its size
@@ -14,6 +16,6 @@ void LoadSource(const std::string& path);
 // then the window is repainted before returning.
 void Recompute();
 
-void MakeGray();
-void ConvertMeanSplit();
-void ConvertDominant();
+// The window's settings as its controls show them: the value labels' offsets
+// and "Set BRIGHT bit" (the window shows both conversions).
+TConvertSettings WindowSettings();

@@ -1,30 +1,27 @@
-// The writers behind the save buttons: a thin shell over OutputPath, the
-// encoders and the safe output file. A failure (the file cannot be created, a
-// write fails) leaves the earlier file as it was and reaches the error box as
-// an Exception; nothing the program shows or holds changes by a save.
+// The writers behind the save buttons: a thin shell over the export table's
+// WriteOutput, which names the file after the picture and writes it through
+// the safe output file, as the command line does. A failure (the file cannot
+// be created, a write fails) leaves the earlier file as it was and reaches the
+// error box as an Exception; nothing the program shows or holds changes by a
+// save.
 #include "app/Save.h"
 
+#include "app/Pipeline.h"
 #include "app/main.h"
-#include "export/Encoders.h"
-#include "export/OutputPath.h"
-#include "platform/OutputFile.h"
-#include "platform/TBitmap.h"
+#include "export/Formats.h"
+#include "picture/TBitmap.h"
 
-void SaveMlt(const TBitmap& bitmap) {
+namespace {
+
+void Save(const TBitmap& bitmap, TFormatId format) {
   if (bitmap.Height() == 0 || bitmap.Width() == 0) return;
-  TOutputFile file(OutputPath(CurrentFile, "", "mlt"));
-  EncodeMlt(bitmap, Form1->BrightCheck->Checked(), file);
-  file.Commit();
+  WriteOutput(bitmap, WindowSettings(), FormatOf(format), CurrentFile);
 }
 
-void SaveRaw(const TBitmap& bitmap) {
-  if (bitmap.Height() == 0 || bitmap.Width() == 0) return;
-  TOutputFile file(OutputPath(CurrentFile, "", "raw"));
-  EncodeRaw(bitmap, file);
-  file.Commit();
-}
+}  // namespace
 
-void SavePreviewBmp(const TBitmap& bitmap) {
-  if (bitmap.Height() == 0 || bitmap.Width() == 0) return;
-  bitmap.SaveToFile(OutputPath(CurrentFile, "_mlt", "bmp"));
-}
+void SaveMlt(const TBitmap& bitmap) { Save(bitmap, TFormatId::Mlt); }
+
+void SaveRaw(const TBitmap& bitmap) { Save(bitmap, TFormatId::Raw); }
+
+void SavePreviewBmp(const TBitmap& bitmap) { Save(bitmap, TFormatId::Bmp); }

@@ -3,6 +3,7 @@
 #include "app/FileList.h"
 #include "app/Pipeline.h"
 #include "app/Save.h"
+#include "convert/Settings.h"
 
 #include "data/window-icon.xpm"
 
@@ -48,8 +49,8 @@ TLabel* NewLabel(TForm* form, int left, int top, const std::string& caption) {
 TTrackBar* NewSlider(TForm* form, int top) {
   auto* slider = new TTrackBar(form);
   slider->SetBounds(96, top, 777, 33);
-  slider->SetMax(500);
-  slider->SetPosition(250);
+  slider->SetMax(2 * kOffsetRange);
+  slider->SetPosition(kOffsetRange);
   slider->SetOrientation(trHorizontal);
   slider->SetTickMarks(tmBottomRight);
   slider->SetTickStyle(tsAuto);
@@ -153,8 +154,8 @@ void TForm1::ContrastChange(TObject*) { Recompute(); }
 // Each position that really changes recomputes inside its setter, so a reset
 // recomputes once, twice or three times; the result is the same.
 void TForm1::ResetClick(TObject*) {
-  Contrast->SetPosition(250);
-  Bright->SetPosition(250);
+  Contrast->SetPosition(kOffsetRange);
+  Bright->SetPosition(kOffsetRange);
   Recompute();
 }
 

@@ -1,7 +1,6 @@
 #include "cli/JobList.h"
 
 #include "browse/BmpSearch.h"
-#include "export/OutputPath.h"
 #include "platform/DirectorySearch.h"
 #include "platform/NameOrder.h"
 #include "platform/Path.h"
@@ -40,11 +39,6 @@ std::vector<std::string> DirectoryPictures(const std::string& directory) {
 }
 
 }  // namespace
-
-std::string OutputFor(const std::string& source, const TFormat& format, const std::string& outputDir) {
-  if (outputDir.empty()) return OutputPath(source, format.suffix, format.extension);
-  return JoinPath(outputDir, std::string(FileNameOf(OutputPath(source, format.suffix, format.extension))));
-}
 
 TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<const TFormat*>& formats,
                      const std::string& outputDir) {

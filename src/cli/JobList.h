@@ -3,7 +3,7 @@
 // would both write are found before anything is written.
 #pragma once
 
-#include "cli/Formats.h"
+#include "export/Formats.h"
 
 #include <string>
 #include <vector>
@@ -31,6 +31,3 @@ struct TJobList {
 // outputDir empty: outputs beside their pictures.
 TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<const TFormat*>& formats,
                      const std::string& outputDir);
-
-// The output path of source for a format, beside it or in outputDir.
-std::string OutputFor(const std::string& source, const TFormat& format, const std::string& outputDir);

@@ -1,20 +1,18 @@
 #include "cli/Runner.h"
 
+#include "convert/Convert.h"
+#include "picture/PictureRead.h"
 #include "platform/Exception.h"
-#include "platform/OutputFile.h"
-#include "platform/PictureRead.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
 
 namespace {
-
-// The slider position of a value label's offset: the labels show Position - 250.
-constexpr int kNeutral = 250;
 
 // Which jobs have read their picture (or failed to).
 class TLoaded {
@@ -45,17 +43,13 @@ bool Report(const std::string& path, TProgress& progress, Work&& work) {
   try {
     work();
     return true;
-  } catch (const Exception& e) {
-    progress.Failed(path, e.Message());
-  } catch (const std::bad_alloc&) {
-    progress.Failed(path, "Out of memory");
   } catch (const std::exception& e) {
-    progress.Failed(path, e.what());
+    progress.Failed(path, ExceptionMessage(e));
   }
   return false;
 }
 
-bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemoryGate& gate, TLoaded& loaded,
+bool RunJob(const TJob& job, size_t index, const TOptions& options, TMemoryGate& gate, TLoaded& loaded,
             TProgress& progress) {
   loaded.WaitFor(job.readers);
   progress.Started(job.source);
@@ -76,18 +70,16 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
     source = LoadPicture(job.source);
     loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
-    ConvertPicture(source, preview, settings.brightness + kNeutral, settings.contrast + kNeutral,
-                   settings.conversion);
+    ConvertPicture(source, preview, options.settings);
   });
   if (!converted) return false;
   // Each file on its own, as the window's buttons: one that cannot be written
   // does not keep the others from being written.
   bool written = true;
-  for (size_t f = 0; f < settings.formats.size(); ++f) {
+  for (size_t f = 0; f < options.formats.size(); ++f) {
     written &= Report(job.source, progress, [&] {
-      TOutputFile file(job.outputs[f]);
-      settings.formats[f]->encode(preview, settings.format, job.source, file);
-      file.Commit();
+      assert(job.outputs[f] == OutputFor(job.source, *options.formats[f], options.outputDir));
+      WriteOutput(preview, options.settings, *options.formats[f], job.source, options.outputDir);
     });
   }
   return written;
@@ -96,21 +88,22 @@ bool RunJob(const TJob& job, size_t index, const TRunSettings& settings, TMemory
 }  // namespace
 
 uint64_t JobBytes(int width, int height) {
-  return 3 * uint64_t(TBitmap::StrideFor(width)) * uint64_t(height);
+  return 4 * uint64_t(TBitmap::StrideFor(width)) * uint64_t(height);
 }
 
-size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMemoryGate& gate,
+size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,
                TProgress& progress) {
   TLoaded loaded(jobs.size());
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
   const auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-      if (!RunJob(jobs[i], i, settings, gate, loaded, progress)) ++failed;
+      if (!RunJob(jobs[i], i, options, gate, loaded, progress)) ++failed;
       progress.Finished();
     }
   };
-  const size_t threads = std::min(jobs.size(), size_t(std::max(settings.jobs, 1)));
+  const int count = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+  const size_t threads = std::min(jobs.size(), size_t(count));
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

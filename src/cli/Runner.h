@@ -4,27 +4,20 @@
 // list's order; the bytes of every file are the same for any job count.
 #pragma once
 
-#include "cli/Formats.h"
 #include "cli/JobList.h"
 #include "cli/MemoryGate.h"
+#include "cli/Options.h"
 #include "cli/Progress.h"
-#include "convert/Convert.h"
 
+#include <string>
 #include <vector>
 
-struct TRunSettings {
-  int brightness = 0;  // offsets, -250..250
-  int contrast = 0;
-  TConversion conversion = TConversion::MeanSplit;
-  TFormatSettings format;
-  std::vector<const TFormat*> formats;  // the order of TJob::outputs
-  int jobs = 1;
-};
-
-// The number of jobs that failed; each failure went to progress.
-size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMemoryGate& gate,
+// The number of jobs that failed; each failure went to progress. The jobs'
+// outputs are options' formats in options' output directory, and options.jobs
+// pictures (0: one per core) are converted at once.
+size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,
                TProgress& progress);
 
 // What one job holds at once for a picture of this size: the picture, its gray
-// image and the conversion.
+// image and both conversions (the one pass writes both).
 uint64_t JobBytes(int width, int height);

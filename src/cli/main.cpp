@@ -7,11 +7,9 @@
 #include "platform/Memory.h"
 #include "platform/Terminal.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef VELMORA_VERSION
@@ -60,18 +58,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(std::filesystem::path(options.outputDir), ignored);
   }
 
-  TRunSettings settings;
-  settings.brightness = options.brightness;
-  settings.contrast = options.contrast;
-  settings.conversion = options.conversion;
-  settings.format.brightBit = options.brightBit;
-  settings.formats = options.formats;
-  settings.jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
-
   for (const std::string& failure : list.failures) std::fprintf(stderr, "%s\n", failure.c_str());
   TProgress progress(stderr, !options.quiet && IsTerminal(stderr), list.jobs.size(), TerminalWidth(stderr));
   TMemoryGate gate(AvailableMemory);
-  const size_t failed = RunJobs(list.jobs, settings, gate, progress);
+  const size_t failed = RunJobs(list.jobs, options, gate, progress);
   progress.End();
   return failed == 0 && list.failures.empty() ? kConverted : kSomeFailed;
 }

@@ -7,7 +7,7 @@
 // conversion); only the first byte of a pixel counts.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <cassert>
 #include <cstdint>

@@ -1,15 +1,21 @@
-// One picture through the window's pipeline with the window's settings: the
-// gray stage, then one of the two cell conversions on the gray image, as
-// Recompute runs them. For callers that convert pictures without the window.
+// The one entry both programs hand their settings to: a picture through the
+// gray stage and the cell conversions in one pass (ApplyConversions).
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "convert/Settings.h"
+#include "picture/TBitmap.h"
 
-enum class TConversion { MeanSplit, Dominant };
+class TWorkerPool;
+struct TWeightedHistogram;
 
-// preview becomes a white picture of source's size (source is 24-bit) whose
-// whole 8 x 1 cells hold the conversion; the W mod 8 columns right of the last
-// cell stay white, as in the window after a load. brightness and contrast are
-// the slider positions 0..500, 250 neutral.
-void ConvertPicture(const TBitmap& source, TBitmap& preview, int brightness, int contrast,
-                    TConversion conversion);
+// preview becomes a picture of source's size (source is 24-bit) whose whole
+// 8 x 1 cells hold settings.conversion; the W mod 8 columns right of the last
+// cell are white, as in the window after a load. Runs on the calling thread:
+// the command line converts its pictures side by side.
+void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSettings& settings);
+
+// The window's form: gray and both conversions at once (all of source's size,
+// 24-bit), on the pool's threads. histogram (may be null) must be source's.
+void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
+                    const TConvertSettings& settings, TWorkerPool& pool,
+                    const TWeightedHistogram* histogram = nullptr);

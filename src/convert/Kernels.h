@@ -4,7 +4,7 @@
 // ConvertMeanSplit and ConvertDominant read the window's controls and call these.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // of MltEncoder.cpp, RawEncoder.cpp, ZxScreen.cpp and TapEncoder.cpp.
 #pragma once
 
+#include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
-#include "platform/TBitmap.h"
 
 #include <string>
 

@@ -8,8 +8,10 @@
 //
 // A cell's value is the first (blue) byte of each pixel; m and M are the
 // cell's minimum and maximum. Bitmap byte: bit 7 is the leftmost pixel, a bit
-// is 1 where the pixel equals M. Attribute byte: bits 0-2 m >> 5 (ink), bits
-// 3-5 M >> 5 (paper), bit 6 the bright bit, bit 7 0.
+// is 1 where the pixel equals M. Attribute byte: bits 0-2 m >> 5 (the paper,
+// the darker level), bits 3-5 M >> 5 (the ink, the brighter level, shown for
+// a 1), bit 6 the bright bit, bit 7 0. The fields sit the other way round from
+// the Spectrum's attribute byte (ZxScreen.cpp), which has the ink in bits 0-2.
 //
 // One pass over the preview: the bitmap bytes go to the sink a row at a time,
 // top to bottom, and the attribute half (1/24 of the preview's bytes) is held

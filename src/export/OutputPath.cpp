@@ -1,63 +1,34 @@
-// The split of a source path into drive, directory, name and extension, and
-// the merge back with a suffixed name and a new extension:
-//
-//   drive      the first two bytes when the second is ':' (anywhere else a
-//              colon is an ordinary byte)
-//   directory  everything between the drive and the name, normally ending in
-//              the last separator ('\' or '/'; both on every system)
-//   name       the last component up to its last dot
-//   extension  the last component from its last dot on (dropped by the merge)
-//
-// "." and ".." are directories as a whole last component; "." is one also as
-// what is left of a component in front of its extension ("..\..bmp" has the
-// directory "..\." and the name ""). A ".." left there stays the name: the
-// picture "...bmp" saves as ".._mlt.bmp" beside itself, never into the parent
-// directory over the outputs of another picture. Paths are used whole, however
-// long: nothing is cut at a fixed number of bytes, so a long path never turns
-// into the name of another file.
+// An output is named after its picture: the source's drive, directory and
+// name (split as platform/Path's SplitPath does, '\' and '/' on every system),
+// the name followed by the output's suffix, then its extension in lower case.
+// A ".." left as a name stays the name, so "...bmp" saves as ".._mlt.bmp"
+// beside itself, never into the parent directory over the outputs of another
+// picture. Paths are used whole, however long: nothing is cut at a fixed
+// number of bytes, so a long path never turns into the name of another file.
 #include "export/OutputPath.h"
 
-#include "platform/DirectorySearch.h"
+#include "platform/Path.h"
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool IsDotName(std::string_view s) { return s == "." || s == ".."; }
+std::string LowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+  return out;
+}
 
 }  // namespace
 
 std::string OutputPath(const std::string& source, const std::string& suffix, const std::string& extension) {
-  const std::string_view path = source;
-  const size_t driveEnd = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-  const size_t lastSeparator = path.find_last_of("\\/");
-  size_t lastStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
-  if (lastStart < driveEnd) lastStart = driveEnd;
+  const TPathParts parts = SplitPath(source);
+  return MergePath(parts.drive, parts.directory, std::string(parts.name) + suffix, LowerCase(extension));
+}
 
-  const std::string_view last = path.substr(lastStart);
-  size_t nameStart = lastStart;
-  std::string_view name;
-  if (IsDotName(last)) {
-    nameStart = path.size();
-  } else {
-    const size_t dot = last.rfind('.');
-    name = dot == std::string_view::npos ? last : last.substr(0, dot);
-    if (name == ".") {
-      nameStart += name.size();
-      name = {};
-    }
-  }
-  const std::string_view directory = path.substr(driveEnd, nameStart - driveEnd);
+std::string OutputName(const std::string& source, const std::string& suffix, const std::string& extension) {
+  return std::string(FileNameOf(OutputPath(source, suffix, extension)));
+}
 
-  std::string out;
-  out.reserve(path.size() + suffix.size() + extension.size() + 2);
-  out.append(path.substr(0, driveEnd));
-  out.append(directory);
-  if (!directory.empty() && !IsSeparator(directory.back())) out += kPathSeparator;
-  out.append(name);
-  out.append(suffix);
-  if (!extension.empty()) {
-    if (extension.front() != '.') out += '.';
-    for (const char c : extension) out += c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-  }
-  return out;
+std::string PictureName(const std::string& source) {
+  const std::string_view last = FileNameOf(source);
+  return std::string(last.substr(0, last.rfind('.')));
 }

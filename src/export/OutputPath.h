@@ -7,3 +7,11 @@
 #include <string>
 
 std::string OutputPath(const std::string& source, const std::string& suffix, const std::string& extension);
+
+// The last component of OutputPath(source, suffix, extension): the output's
+// name in any directory.
+std::string OutputName(const std::string& source, const std::string& suffix, const std::string& extension);
+
+// The picture's name as the tape's blocks have it: the last component of the
+// path ('\' or '/' on every system, after a drive), up to its last dot.
+std::string PictureName(const std::string& source);

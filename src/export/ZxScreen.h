@@ -4,7 +4,7 @@
 // of ZxScreen.cpp.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <array>
 #include <cstddef>

@@ -5,7 +5,7 @@
 // No toolkit types: the Qt and the Win32 back end both draw from it.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <cstdint>
 #include <vector>

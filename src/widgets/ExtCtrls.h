@@ -3,7 +3,7 @@
 
 #include "widgets/Controls.h"
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 #include "widgets/DisplayPixels.h"
 
 #include <memory>

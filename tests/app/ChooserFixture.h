@@ -9,9 +9,9 @@
 #include "app/Chandir.h"
 #include "app/MainWindowFixture.h"
 #include "app/main.h"
+#include "picture/TBitmap.h"
 #include "platform/DirectorySearch.h"
 #include "platform/DirectoryTree.h"
-#include "platform/TBitmap.h"
 #include "support/TempDirectory.h"
 #include "widgets/Driver.h"
 

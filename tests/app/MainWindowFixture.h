@@ -9,7 +9,7 @@
 
 #include "app/Chandir.h"
 #include "app/main.h"
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 #include "support/TempDirectory.h"
 #include "widgets/Driver.h"
 

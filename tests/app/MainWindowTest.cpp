@@ -6,6 +6,10 @@
 #include "platform/DirectorySearch.h"
 #include "platform/Memory.h"
 
+#if VELMORA_HAVE_PNG
+#include "support/PngWrite.h"
+#endif
+
 #include <filesystem>
 
 namespace {
@@ -310,6 +314,20 @@ TEST_F(TMainWindowTest, FailedLoadKeepsPicturesLabelsAndCurrentFile) {
   EXPECT_TRUE(State() == before);
   EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
 }
+
+#if VELMORA_HAVE_PNG
+// Read by its bytes, as the command line reads it: a PNG under a BMP name opens.
+TEST_F(TMainWindowTest, PngNamedBmpOpensAsOnTheCommandLine) {
+  const TBitmap picture = Pattern(24, 8, 3);
+  const std::vector<uint8_t> png = PngOf(picture);
+  WriteBytes(dir / "a.bmp", std::string(png.begin(), png.end()));
+  Start();
+  Show();
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_TRUE(*Form1->Original->Picture->Bitmap == picture);
+  ExpectPipelineOutput();
+}
+#endif
 
 TEST_F(TMainWindowTest, PictureTooLargeForTheFreeMemoryIsRefusedAndChangesNothing) {
   Write("a.bmp", Pattern(16, 8));

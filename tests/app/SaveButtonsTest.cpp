@@ -5,7 +5,7 @@
 #include "app/FileList.h"
 #include "app/main.h"
 #include "export/Encoders.h"
-#include "platform/BmpWrite.h"
+#include "picture/BmpWrite.h"
 #include "platform/DirectorySearch.h"
 #include "support/TempDirectory.h"
 #include "widgets/Driver.h"

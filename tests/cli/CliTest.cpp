@@ -4,10 +4,11 @@
 // progress line on a terminal and the memory gate.
 #include "cli/JobList.h"
 #include "cli/Runner.h"
-#include "convert/Convert.h"
+#include "convert/Kernels.h"
+#include "convert/Settings.h"
 #include "export/Encoders.h"
-#include "platform/BmpWrite.h"
-#include "platform/PictureRead.h"
+#include "picture/BmpWrite.h"
+#include "picture/PictureRead.h"
 #include "support/TempDirectory.h"
 #if VELMORA_HAVE_PNG
 #include "support/PngWrite.h"
@@ -51,6 +52,16 @@ TBitmap Picture(int width, int height, unsigned seed) {
     }
   }
   return picture;
+}
+
+// The conversion by the reference stages, one after the other, with the value
+// labels' offsets: what the command line's one pass must give.
+TBitmap Reference(const TBitmap& source, int brightness, int contrast, TConversion conversion) {
+  TBitmap gray(source.Width(), source.Height());
+  ApplyGrayscale(source, gray, brightness + kOffsetRange, contrast + kOffsetRange);
+  TBitmap preview(source.Width(), source.Height());
+  (conversion == TConversion::MeanSplit ? ApplyMeanSplit : ApplyDominant)(gray, preview);
+  return preview;
 }
 
 // A build without PNG support gets a BMP under the PNG's name: the loader goes
@@ -103,7 +114,7 @@ TEST_F(CliRun, WritesTheEncodersBytesBesideEachPictureWithTheWindowsNames) {
   EXPECT_EQ(run.err, "");  // not a terminal: no progress
   EXPECT_EQ(run.out, "");
   TBitmap preview;
-  ConvertPicture(castle, preview, 210, 340, TConversion::MeanSplit);
+  preview = Reference(castle, -40, 90, TConversion::MeanSplit);
   EXPECT_EQ(ReadBytes(dir / "castle.mlt"), Encoded([&](TByteSink& s) { EncodeMlt(preview, true, s); }));
   EXPECT_EQ(ReadBytes(dir / "castle.raw"), Encoded([&](TByteSink& s) { EncodeRaw(preview, s); }));
   EXPECT_EQ(ReadBytes(dir / "castle_mlt.bmp"), Encoded([&](TByteSink& s) { EncodeBmp(preview, s); }));
@@ -114,7 +125,7 @@ TEST_F(CliRun, WritesTheEncodersBytesBesideEachPictureWithTheWindowsNames) {
   const TRunResult dominant =
       Cli({"--method", "dominant", "--format", "raw", "-o", "out/x", "castle.bmp"}, dir.Path());
   EXPECT_EQ(dominant.status, 0) << dominant.err;
-  ConvertPicture(castle, preview, 250, 250, TConversion::Dominant);
+  preview = Reference(castle, 0, 0, TConversion::Dominant);
   EXPECT_EQ(ReadBytes(dir / "out/x/castle.raw"), Encoded([&](TByteSink& s) { EncodeRaw(preview, s); }));
   EXPECT_EQ(DirectoryNames(dir / "out/x"), std::vector<std::string>{"castle.raw"});
 }
@@ -136,14 +147,14 @@ TEST_F(CliRun, WritesTheSpectrumFilesNamedAfterThePicture) {
       DirectoryNames(dir.Path()),
       (std::vector<std::string>{"castle.bmp", "castle.tap", "castle_timex.scr", "castle_zx.mlt", "pics"}));
   TBitmap preview;
-  ConvertPicture(castle, preview, 250, 250, TConversion::Dominant);
+  preview = Reference(castle, 0, 0, TConversion::Dominant);
   EXPECT_EQ(ReadBytes(dir / "castle_zx.mlt"), Encoded([&](TByteSink& s) { EncodeZxMlt(preview, true, s); }));
   EXPECT_EQ(ReadBytes(dir / "castle_timex.scr"),
             Encoded([&](TByteSink& s) { EncodeTimexScr(preview, true, s); }));
   EXPECT_EQ(ReadBytes(dir / "castle.tap"),
             Encoded([&](TByteSink& s) { EncodeTap(preview, true, "castle", s); }));
 
-  ConvertPicture(small, preview, 250, 250, TConversion::Dominant);
+  preview = Reference(small, 0, 0, TConversion::Dominant);
   const std::string tape = ReadBytes(dir / "pics/a.long.name.tap");
   EXPECT_EQ(tape, Encoded([&](TByteSink& s) { EncodeTap(preview, true, "a.long.name", s); }));
   EXPECT_EQ(tape.substr(4, 10), "a.long.nam");  // the first header's name field
@@ -210,11 +221,11 @@ TEST_F(CliRun, OneJobAndEightJobsWriteTheSameFiles) {
   EXPECT_TRUE(a == b);
   // pic1_mlt.bmp was read before this run replaced it.
   TBitmap preview;
-  ConvertPicture(LoadPicture(dir / "one/pic1_mlt.bmp"), preview, 250, 180, TConversion::MeanSplit);
+  preview = Reference(LoadPicture(dir / "one/pic1_mlt.bmp"), 0, -70, TConversion::MeanSplit);
   TBitmap earlier;
   earlier.LoadFromBytes(reinterpret_cast<const uint8_t*>(before.data()), before.size());
   TBitmap expected;
-  ConvertPicture(earlier, expected, 250, 180, TConversion::MeanSplit);
+  expected = Reference(earlier, 0, -70, TConversion::MeanSplit);
   EXPECT_EQ(ReadBytes(dir / "one/pic1_mlt_mlt.bmp"), Encoded([&](TByteSink& s) { EncodeBmp(expected, s); }));
 }
 
@@ -421,15 +432,15 @@ TEST_F(CliRun, APictureTooLargeForTheFreeMemoryFailsCleanly) {
   const std::vector<const TFormat*> formats{FindFormat("raw")};
   const TJobList list = MakeJobList({dir.Path()}, formats, "");
   ASSERT_EQ(list.jobs.size(), 2u);
-  TRunSettings settings;
-  settings.formats = formats;
-  settings.jobs = 2;
-  // The big one's three images take 36 MB; with the 64 MB kept to spare it
-  // needs 100.
+  TOptions options;
+  options.formats = formats;
+  options.jobs = 2;
+  // The big one's four images take 48 MB; with the 64 MB kept to spare it
+  // needs 112.
   TMemoryGate gate([] { return uint64_t(90) << 20; });
   std::FILE* messages = std::tmpfile();
   TProgress progress(messages, false, list.jobs.size());
-  EXPECT_EQ(RunJobs(list.jobs, settings, gate, progress), 1u);
+  EXPECT_EQ(RunJobs(list.jobs, options, gate, progress), 1u);
   std::rewind(messages);
   char line[256] = {};
   ASSERT_NE(std::fgets(line, sizeof line, messages), nullptr);

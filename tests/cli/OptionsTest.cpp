@@ -10,6 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,10 +76,10 @@ TEST(Options, ValuesAsTheWindowShowsThem) {
     SCOPED_TRACE(c.arguments.front());
     ASSERT_EQ(parsed.action, TParsed::Run) << parsed.error;
     const TOptions& o = parsed.options;
-    EXPECT_EQ(o.brightness, c.brightness);
-    EXPECT_EQ(o.contrast, c.contrast);
-    EXPECT_EQ(o.brightBit, c.bright);
-    EXPECT_EQ(o.conversion, c.conversion);
+    EXPECT_EQ(o.settings.brightness, c.brightness);
+    EXPECT_EQ(o.settings.contrast, c.contrast);
+    EXPECT_EQ(o.settings.brightBit, c.bright);
+    EXPECT_EQ(o.settings.conversion, c.conversion);
     EXPECT_EQ(Names(o.formats), c.formats);
     EXPECT_EQ(o.outputDir, c.outputDir);
     EXPECT_EQ(o.jobs, c.jobs);
@@ -119,6 +122,55 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
   }
   EXPECT_EQ(ParseOptions({"a", "--help", "--bogus"}).action, TParsed::Help);
   EXPECT_EQ(ParseOptions({"--version"}).action, TParsed::Version);
+}
+
+// The help is made from the option table; its layout is the one users know.
+TEST(Options, TheHelpFromTheTable) {
+  EXPECT_EQ(HelpText(),
+            "Usage: dapplework-cli [OPTIONS] INPUT...\n"
+            "Converts BMP and PNG pictures into 8 x 1 multicolour files, as the window's save\n"
+            "buttons write them. An INPUT is a picture or a directory (its *.bmp and *.png files).\n"
+            "\n"
+            "  --brightness N       brightness offset, -250 to 250 (default 0)\n"
+            "  --contrast N         contrast offset, -250 to 250 (default 0)\n"
+            "  --bright             set the BRIGHT bit of every attribute byte\n"
+            "  --method M           mean-split (default) or dominant\n"
+            "  --format LIST        files to write, comma-separated (default mlt,raw,bmp;\n"
+            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap)\n"
+            "  -o, --output-dir DIR write into DIR instead of beside each picture\n"
+            "  -j, --jobs N         convert N pictures at once (default: one per core)\n"
+            "  -q, --quiet          no progress line on a terminal\n"
+            "  -h, --help           show this help\n"
+            "      --version        show the version\n"
+            "\n"
+            "Exit status: 0 when every picture was converted, 1 when any failed, 2 for a\n"
+            "usage error or outputs that two inputs would both write.\n");
+}
+
+// The man page's OPTIONS section is made from the same table:
+// VELMORA_REGENERATE_GOLDEN=1 writes it into docs/dapplework-cli.1.
+TEST(Options, TheManPageHasTheTablesOptions) {
+  const std::string path = std::string(VELMORA_SOURCE_DIR) + "/docs/dapplework-cli.1";
+  std::stringstream read;
+  read << std::ifstream(path, std::ios::binary).rdbuf();
+  std::string page = read.str();
+  const std::string heading = ".SH OPTIONS\n";
+  size_t start = page.find(heading);
+  ASSERT_NE(start, std::string::npos) << path;
+  start += heading.size();
+  const size_t end = page.find("\n.SH ", start);
+  ASSERT_NE(end, std::string::npos);
+  const std::string section = page.substr(start, end + 1 - start);
+  if (std::getenv("VELMORA_REGENERATE_GOLDEN") != nullptr && section != ManOptions()) {
+    page.replace(start, section.size(), ManOptions());
+    std::ofstream(path, std::ios::binary) << page;
+  }
+  EXPECT_EQ(section, ManOptions()) << "VELMORA_REGENERATE_GOLDEN=1 rewrites the section";
+  for (const TOption& option : OptionTable()) {
+    std::string roff;
+    for (const char* c = option.name; *c != '\0'; ++c) roff += *c == '-' ? "\\-" : std::string(1, *c);
+    EXPECT_NE(section.find(roff), std::string::npos) << option.name;
+  }
 }
 
 // A free-memory figure the test sets.

@@ -1,8 +1,8 @@
 // Small pictures written inline, and the checks the kernel tests share.
 #pragma once
 
+#include "picture/TBitmap.h"
 #include "platform/Simd.h"
-#include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>
 

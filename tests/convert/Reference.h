@@ -2,7 +2,7 @@
 // nothing precomputed, for the property tests to hold the optimised ones to.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The layers hold in the files, not only in the build.
 
-1. No file of a core folder (platform, convert, browse, export) nor of the
+1. No file of a core folder (platform, picture, convert, browse, export) nor of the
    command line (cli) includes anything from app/ or widgets/, and no file of
    widgets/ includes anything from app/. The build cannot see this: every
    target has src/ on its include path.
 2. The README's layer table names, for each target, exactly the folders of
    src/ that the target's sources come from.
+3. No file of app/ or cli/ names an output's suffix or extension itself (a
+   string literal "_mlt", ".tap", "raw", "castle_zx.mlt", ...): the names come
+   from the export table (export/Formats.cpp), so the window and the command
+   line cannot name a file differently.
 
 Usage: check_layers.py SRC_DIR README TARGET=SOURCE|SOURCE|... ...
 (the source lists as CMake hands them over, relative to SRC_DIR or absolute).
@@ -15,7 +19,7 @@ import os
 import re
 import sys
 
-CORE = ("platform", "convert", "browse", "export", "cli")
+CORE = ("platform", "picture", "convert", "browse", "export", "cli")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -38,6 +42,58 @@ def include_faults(src):
                 for included in INCLUDE.findall(f.read()):
                     if included.startswith(banned):
                         faults.append(f"src/{os.path.relpath(path, src)} includes {included}")
+    return faults
+
+
+FORMAT_TABLE = os.path.join("export", "Formats.cpp")
+FORMAT_ROW = re.compile(r'\{\s*TFormatId::\w+\s*,\s*"[^"]*"\s*,\s*"([^"]*)"\s*,\s*"([^"]*)"')
+# Pictures are read as BMP too, so ".bmp" inside a longer text may speak of
+# an input ("its *.bmp files"); only a whole literal "bmp" or ".bmp" names an output.
+INPUT_EXTENSIONS = ("bmp", "png")
+# String and character literals and comments, in the order they start, so that
+# a "//" inside a string or a quote inside a comment is read as what it is.
+TOKEN = re.compile(r'"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|//[^\n]*|/\*.*?\*/', re.S)
+
+
+def output_names(src):
+    """(whole, contained): literals that name an output as a whole, and parts
+    that name one wherever they appear in a literal."""
+    with open(os.path.join(src, FORMAT_TABLE), encoding="utf-8") as f:
+        rows = FORMAT_ROW.findall(f.read())
+    whole, contained = set(), set()
+    for suffix, extension in rows:
+        if suffix:
+            whole.add(suffix)
+            contained.add(suffix)
+        whole.update({extension, "." + extension})
+        if extension not in INPUT_EXTENSIONS:
+            contained.add("." + extension)
+    return rows, whole, contained
+
+
+def suffix_faults(src):
+    rows, whole, contained = output_names(src)
+    if not rows:
+        return [f"src/{FORMAT_TABLE}: no rows of the export table found"]
+    faults = []
+    for folder in ("app", "cli"):
+        for top, _, files in os.walk(os.path.join(src, folder)):
+            for name in sorted(files):
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(top, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for token in TOKEN.finditer(text):
+                    literal = token.group(0)
+                    if not literal.startswith('"'):
+                        continue
+                    value = literal[1:-1]
+                    named = value if value in whole else next((p for p in contained if p in value), None)
+                    if named is not None:
+                        line = text.count("\n", 0, token.start()) + 1
+                        faults.append(f"src/{os.path.relpath(path, src)}:{line} names the output "
+                                      f"{named!r} itself ({literal}): take it from the export table")
     return faults
 
 
@@ -68,7 +124,7 @@ def source_folders(src, sources):
 
 def main():
     src, readme = sys.argv[1], sys.argv[2]
-    faults = include_faults(src)
+    faults = include_faults(src) + suffix_faults(src)
     layers = readme_layers(readme)
     for argument in sys.argv[3:]:
         target, _, sources = argument.partition("=")

@@ -3,7 +3,7 @@
 // samples as the format packs them (16-bit samples in the host's byte order).
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <spng.h>
 

@@ -8,7 +8,7 @@
 // its frame).
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 #include "widgets/FileCtrl.h"
 #include "widgets/Widgets.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/Graphics.h"
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 #include "widgets/DisplayPixels.h"
 #include "widgets/win32/Win32Native.h"
 

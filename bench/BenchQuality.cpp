@@ -1,0 +1,213 @@
+// How the screens look: per picture of bench/data and per mode, the seen PSNR,
+// the PSNR in sRGB of the 256 x 192 picture and of its screen drawn in the
+// palette, both first blurred (a Gaussian of sigma 1 px, in linear light, as
+// light mixes in the eye). Gray modes are measured against the gray stage's
+// picture, spectrum modes against the colour picture. Each benchmark runs
+// once and reports the counter seen_psnr (dB); the photo_mean lines average
+// the photos.
+#include "convert/Kernels.h"
+#include "convert/Palette.h"
+#include "convert/Screen.h"
+#include "platform/PictureRead.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TPicture {
+  std::string name;
+  TBitmap colour;
+  TBitmap gray;
+};
+
+std::vector<TPicture>& Pictures() {
+  static std::vector<TPicture> pictures = [] {
+    std::vector<TPicture> list;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_BENCH_DATA)) {
+      if (entry.path().extension() == ".png") {
+        paths.push_back(entry.path());
+      }
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+      TPicture picture{path.stem().string(), LoadPicture(path.string()), {}};
+      picture.gray = TBitmap(picture.colour.Width(), picture.colour.Height());
+      ApplyGrayscale(picture.colour, picture.gray, 250, 250);
+      list.push_back(std::move(picture));
+    }
+    return list;
+  }();
+  return pictures;
+}
+
+double ToLinear(uint8_t v) { return kLinearLight[v] / 65535.0; }
+double ToSrgb(double l) {
+  l = std::clamp(l, 0.0, 1.0);
+  return 255 * (l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055);
+}
+
+// Each channel blurred in linear light, edges clamped, then back to sRGB.
+std::vector<double> SeenPicture(const TBitmap& picture) {
+  const int w = picture.Width(), h = picture.Height();
+  double kernel[7];
+  double total = 0;
+  for (int i = -3; i <= 3; ++i) {
+    total += kernel[i + 3] = std::exp(-0.5 * i * i);
+  }
+  for (double& k : kernel) {
+    k /= total;
+  }
+  std::vector<double> a(size_t(w) * h * 3), b(a.size());
+  for (int y = 0; y < h; ++y) {
+    for (int i = 0; i < 3 * w; ++i) {
+      a[size_t(y) * 3 * w + i] = ToLinear(picture.ScanLine(y)[i]);
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double s = 0;
+        for (int i = -3; i <= 3; ++i) {
+          s += kernel[i + 3] * a[(size_t(y) * w + std::clamp(x + i, 0, w - 1)) * 3 + c];
+        }
+        b[(size_t(y) * w + x) * 3 + c] = s;
+      }
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double s = 0;
+        for (int i = -3; i <= 3; ++i) {
+          s += kernel[i + 3] * b[(size_t(std::clamp(y + i, 0, h - 1)) * w + x) * 3 + c];
+        }
+        a[(size_t(y) * w + x) * 3 + c] = ToSrgb(s);
+      }
+    }
+  }
+  return a;
+}
+
+double SeenPsnr(const TBitmap& original, const TBitmap& screen) {
+  const std::vector<double> a = SeenPicture(original), b = SeenPicture(screen);
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    sum += (a[i] - b[i]) * (a[i] - b[i]);
+  }
+  const double mse = sum / double(a.size());
+  return 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-12));
+}
+
+struct TMode {
+  bool spectrum;
+  TDither dither;
+  int cellHeight;
+};
+
+double Measure(const TPicture& picture, const TMode& mode) {
+  TScreen screen;
+  TBitmap shown;
+  if (mode.spectrum) {
+    ApplySpectrumScreen(picture.colour, screen, mode.cellHeight, mode.dither);
+  } else {
+    ApplyGrayScreen(GrayPlaneOf(picture.gray), screen, mode.cellHeight, mode.dither);
+  }
+  DrawScreen(screen, mode.spectrum, shown);
+  return SeenPsnr(mode.spectrum ? picture.colour : picture.gray, shown);
+}
+
+// Today's Spectrum files: mean-split on the gray stage, level L shown as
+// colour L (normal half), against the colour picture.
+double MeasureFalseColour(const TPicture& picture) {
+  TBitmap split(picture.gray.Width(), picture.gray.Height());
+  ApplyMeanSplit(picture.gray, split);
+  TBitmap shown(split.Width(), split.Height());
+  for (int y = 0; y < split.Height(); ++y) {
+    for (int x = 0; x < split.Width(); ++x) {
+      const TRgb rgb = SpectrumRgb(split.ScanLine(y)[3 * x] >> 5, false);
+      uint8_t* p = shown.ScanLine(y) + 3 * x;
+      p[0] = rgb.blue;
+      p[1] = rgb.green;
+      p[2] = rgb.red;
+    }
+  }
+  return SeenPsnr(picture.colour, shown);
+}
+
+const char* DitherName(TDither d) {
+  return d == TDither::None ? "none" : d == TDither::Ordered ? "ordered" : "diffusion";
+}
+
+void Register() {
+  std::vector<TMode> modes;
+  for (const bool spectrum : {false, true}) {
+    for (const TDither dither : {TDither::None, TDither::Ordered, TDither::Diffusion}) {
+      for (const int k : {1, 8}) {
+        modes.push_back(TMode{spectrum, dither, k});
+      }
+    }
+  }
+  for (const TMode& mode : modes) {
+    const std::string suffix = std::string(mode.spectrum ? "spectrum/" : "gray/") + DitherName(mode.dither) +
+                               "/8x" + std::to_string(mode.cellHeight);
+    for (size_t i = 0; i < Pictures().size(); ++i) {
+      benchmark::RegisterBenchmark(("Quality/" + Pictures()[i].name + "/" + suffix).c_str(),
+                                   [i, mode](benchmark::State& state) {
+                                     double psnr = 0;
+                                     for (auto _ : state) {
+                                       psnr = Measure(Pictures()[i], mode);
+                                     }
+                                     state.counters["seen_psnr"] = psnr;
+                                   })
+          ->Iterations(1);
+    }
+    benchmark::RegisterBenchmark(("Quality/photo_mean/" + suffix).c_str(), [mode](benchmark::State& state) {
+      double mean = 0;
+      for (auto _ : state) {
+        double sum = 0;
+        int count = 0;
+        for (const TPicture& picture : Pictures()) {
+          if (picture.name.rfind("photo-", 0) == 0) {
+            sum += Measure(picture, mode);
+            ++count;
+          }
+        }
+        mean = count ? sum / count : 0;
+      }
+      state.counters["seen_psnr"] = mean;
+    })->Iterations(1);
+  }
+  benchmark::RegisterBenchmark("Quality/photo_mean/today_false_colour", [](benchmark::State& state) {
+    double mean = 0;
+    for (auto _ : state) {
+      double sum = 0;
+      int count = 0;
+      for (const TPicture& picture : Pictures()) {
+        if (picture.name.rfind("photo-", 0) == 0) {
+          sum += MeasureFalseColour(picture);
+          ++count;
+        }
+      }
+      mean = count ? sum / count : 0;
+    }
+    state.counters["seen_psnr"] = mean;
+  })->Iterations(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,125 @@
+// The screens' speed, each beside a floor timed in the same run (vs_baseline):
+// at 256 x 192 every palette, dither and cell against the gray one pass of the
+// same picture (the aim is under 1 ms each: see the time column); at
+// 4096 x 4096 spectrum diffusion against the gray one pass (aim: 4x); and
+// fitting a 6000 x 4000 photo against one read of its pixels (aim: 5x).
+#include "Baseline.h"
+#include "convert/Fit.h"
+#include "convert/Kernels.h"
+#include "convert/Screen.h"
+#include "platform/WorkerPool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+// A photo-like picture: smooth gradients with a little noise.
+TBitmap Photo(int width, int height) {
+  TBitmap picture = TBitmap::ForOverwrite(width, height);
+  std::mt19937 random(1);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const int n = int(random() % 16);
+      p[3 * x] = uint8_t((x * 255 / width + n) & 255);
+      p[3 * x + 1] = uint8_t((y * 255 / height + n) & 255);
+      p[3 * x + 2] = uint8_t(((x + y) * 127 / (width + height) + 64 + n) & 255);
+    }
+  }
+  return picture;
+}
+
+TWorkerPool& Pool() {
+  static TWorkerPool pool;
+  return pool;
+}
+
+void GrayOnePass(const TBitmap& source, TBitmap& gray, TBitmap& a, TBitmap& b) {
+  ApplyConversions(source, gray, a, b, 250, 250, Pool());
+}
+
+void Screens256(benchmark::State& state, bool spectrum, TDither dither, int k) {
+  const TBitmap source = Photo(256, 192);
+  TBitmap gray(256, 192), a(256, 192), b(256, 192);
+  GrayOnePass(source, gray, a, b);
+  TScreen screen;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        if (spectrum) {
+          ApplySpectrumScreen(source, screen, k, dither);
+        } else {
+          ApplyGrayScreen(GrayPlaneOf(gray), screen, k, dither);
+        }
+        benchmark::DoNotOptimize(screen.pixels.data());
+      },
+      [&] { GrayOnePass(source, gray, a, b); });
+}
+
+void Diffusion4096(benchmark::State& state) {
+  const TBitmap source = Photo(4096, 4096);
+  TBitmap gray(4096, 4096), a(4096, 4096), b(4096, 4096);
+  TScreen screen;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplySpectrumScreen(source, screen, 1, TDither::Diffusion);
+        benchmark::DoNotOptimize(screen.pixels.data());
+      },
+      [&] { GrayOnePass(source, gray, a, b); });
+}
+
+void Fit6000(benchmark::State& state) {
+  const TBitmap source = Photo(6000, 4000);
+  TBitmap fitted;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplyFit(source, fitted, TFit::Cover, TPad::White, &Pool());
+        benchmark::DoNotOptimize(fitted.ScanLine(0));
+      },
+      [&] {
+        uint64_t sum = 0;
+        for (int y = 0; y < source.Height(); ++y) {
+          const uint8_t* p = source.ScanLine(y);
+          for (size_t i = 0; i < 3 * size_t(source.Width()); ++i) {
+            sum += p[i];
+          }
+        }
+        benchmark::DoNotOptimize(sum);
+      });
+}
+
+void Register() {
+  const char* dithers[] = {"none", "ordered", "diffusion"};
+  for (const bool spectrum : {false, true}) {
+    for (int d = 0; d < 3; ++d) {
+      for (const int k : {1, 2, 4, 8}) {
+        const std::string name = std::string("Screen256/") + (spectrum ? "spectrum/" : "gray/") + dithers[d] +
+                                 "/8x" + std::to_string(k);
+        benchmark::RegisterBenchmark(name.c_str(), Screens256, spectrum, TDither(d), k)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+      }
+    }
+  }
+  benchmark::RegisterBenchmark("Screen4096/spectrum/diffusion/8x1", Diffusion4096)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Fit/6000x4000/cover", Fit6000)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

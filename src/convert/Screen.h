@@ -1,0 +1,116 @@
+// Pictures into Spectrum screens: cells of 8 x k pixels (k = 1, 2, 4 or 8),
+// each showing two members of a palette, chosen per cell.
+//
+// Palettes: gray, the eight levels (level L has the value L * 32 + 15); and
+// spectrum, two of the 15 colours from one half (normal or BRIGHT; black is
+// in both), so BRIGHT is chosen per cell (see Palette.h).
+// The pair: best-pair, the pair and the pixels' choice between its members that
+// minimise the cell's squared error: gray against the gray values, colour in
+// linear light (kLinearLight, summed over the channels).
+// Dithering:
+//   none       each pixel takes the nearer member of its cell's best pair.
+//   ordered    each value is first moved by a Bayer 8 x 8 threshold, by up to
+//              half the gap between the palette's neighbours around it in
+//              linear light; the best pair of the moved values, and the
+//              nearer member for each, give the cell.
+//   diffusion  error diffusion (Floyd-Steinberg weights, serpentine rows) in
+//              linear light that respects the cells: when the scan enters a
+//              cell, its pair is the best pair of its values as they stand,
+//              error included; each pixel then takes the nearer member and
+//              passes its error on.
+// Everything is integer arithmetic, so the bytes are the same on every run,
+// thread count and system.
+#pragma once
+
+#include "platform/TBitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum class TDither { None, Ordered, Diffusion };
+
+// One cell's attribute. Gray: ink and paper are levels 0..7; colour: Spectrum
+// colour numbers 0..7 with bright for the half. The ink is the higher number
+// (the brighter level); the paper the lower.
+struct TCellAttribute {
+  uint8_t ink = 0;
+  uint8_t paper = 0;
+  bool bright = false;
+  friend bool operator==(const TCellAttribute&, const TCellAttribute&) = default;
+};
+
+// A converted screen as plain data. Only whole columns of cells are
+// converted: width is the picture's width rounded down to a multiple of 8; a
+// last row of cells may be shorter than cellHeight where height is not a
+// multiple of it.
+struct TScreen {
+  int width = 0;
+  int height = 0;
+  int cellHeight = 1;
+  // width x height, rows top to bottom: each pixel's level (gray) or colour
+  // number 0..7 (spectrum), always its cell's ink or paper.
+  std::vector<uint8_t> pixels;
+  // CellRows() x CellColumns(), rows top to bottom.
+  std::vector<TCellAttribute> cells;
+
+  int CellColumns() const { return width / 8; }
+  int CellRows() const { return cellHeight <= 0 ? 0 : (height + cellHeight - 1) / cellHeight; }
+  uint8_t Pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  const TCellAttribute& Cell(int x, int y) const {
+    return cells[size_t(y / cellHeight) * size_t(CellColumns()) + size_t(x / 8)];
+  }
+  // The bitmap bit: set where the pixel shows the ink of a cell whose ink and
+  // paper differ.
+  bool InkBit(int x, int y) const {
+    const TCellAttribute& cell = Cell(x, y);
+    return cell.ink != cell.paper && Pixel(x, y) == cell.ink;
+  }
+};
+
+// Gray values to read: pixel (x, y) is data[y * stride + x * step].
+struct TGrayPlane {
+  const uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  size_t stride = 0;
+  int step = 1;
+  uint8_t At(int x, int y) const { return data[size_t(y) * stride + size_t(x) * size_t(step)]; }
+};
+// A gray picture of 24-bit pixels (its first byte is the value).
+inline TGrayPlane GrayPlaneOf(const TBitmap& gray) {
+  return TGrayPlane{gray.Empty() ? nullptr : gray.ScanLine(0), gray.Width(), gray.Height(), gray.Stride(), 3};
+}
+
+inline constexpr bool ValidCellHeight(int k) { return k == 1 || k == 2 || k == 4 || k == 8; }
+
+// Gray palette: the gray stage's values into screen (resized), best-pair cells
+// of 8 x cellHeight, dithered. cellHeight must satisfy ValidCellHeight.
+void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither);
+
+// Spectrum palette: a 24-bit picture (after the colour adjustment) into
+// screen. brightOnly: every cell from the BRIGHT half.
+void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight, TDither dither,
+                         bool brightOnly = false);
+
+// The screen as it shows: gray levels as their values (spectrum == false), or
+// the palette's RGB. picture is resized to the screen.
+void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture);
+
+// The exact best pair of one cell, for tests and other callers: errors holds,
+// for each of the palette's entries k, the error of every pixel i at
+// errors[k * pixels + i]; pairs lists the candidate pairs (first <= second).
+// Returns the index of the pair with the least sum over the pixels of the
+// smaller of its members' errors (the first such pair on a tie); each pixel
+// then takes the member with the smaller error (first on a tie).
+struct TEntryPair {
+  uint8_t first, second;
+};
+int BestPairIndex(const uint32_t* errors, int pixels, const TEntryPair* pairs, int pairCount,
+                  uint64_t* bestError = nullptr);
+
+// The candidate pairs: gray, every pair of levels (entries 0..7); spectrum,
+// entries 0 (black), 1..7 (normal colours 1..7) and 8..14 (bright colours
+// 1..7), pairs from one half.
+const std::vector<TEntryPair>& GrayPairs();
+const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly);

@@ -1,0 +1,53 @@
+// The files a preview can be written as: one row each, with the name --format
+// takes, the name the file gets beside its picture (the picture's name, then
+// suffix, then extension, through OutputPath) and the encoder that gives its
+// bytes. The first three are the files of the window's save buttons, the
+// others the Spectrum-ready screens and tape. Both programs write through
+// WriteOutput, so their file names agree; a new format is one row.
+#pragma once
+
+#include "convert/Settings.h"
+#include "picture/TBitmap.h"
+#include "platform/ByteSink.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The rows by name, for code that writes one format (the window's buttons).
+enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap };
+
+struct TFormat {
+  TFormatId id;
+  const char* name;
+  const char* suffix;
+  const char* extension;
+  bool byDefault;     // one of the window's three, which the command line writes unless told
+  const char* about;  // what the file holds, for the manual
+  // preview is the conversion; source the picture's path as given.
+  void (*encode)(const TBitmap& preview, const TConvertSettings& settings, const std::string& source,
+                 TByteSink& sink);
+};
+
+std::span<const TFormat> Formats();
+const TFormat& FormatOf(TFormatId id);
+
+// nullptr for a name no row has.
+const TFormat* FindFormat(std::string_view name);
+
+// The rows marked byDefault, in the table's order.
+std::vector<const TFormat*> DefaultFormats();
+
+// "mlt, raw, bmp": for messages.
+std::string FormatNames();
+
+// The path of source's file for format: beside source (OutputPath), or of the
+// same name in outputDir.
+std::string OutputFor(const std::string& source, const TFormat& format, const std::string& outputDir = {});
+
+// Writes format's file of preview, the conversion of the picture at source, at
+// OutputFor(source, format, outputDir) through the safe output file: a failure
+// leaves the earlier file as it was and throws its Exception.
+void WriteOutput(const TBitmap& preview, const TConvertSettings& settings, const TFormat& format,
+                 const std::string& source, const std::string& outputDir = {});

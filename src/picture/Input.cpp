@@ -1,0 +1,75 @@
+#include "picture/Input.h"
+
+#include "picture/Bytes.h"
+#include "platform/DirectorySearch.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cstring>
+
+void ThrowNotValid() { throw Exception("Bitmap image is not valid"); }
+void ThrowReadError() { throw Exception("Stream read error"); }
+
+void TPictureInput::Read(uint8_t* target, size_t count) {
+  if (count > Left()) ThrowReadError();
+  if (!DoRead(target, count)) ThrowReadError();  // the file shrank under us
+  position_ += count;
+}
+
+size_t TPictureInput::ReadSome(uint8_t* target, size_t count) noexcept {
+  count = size_t(std::min<uint64_t>(count, Left()));
+  if (count == 0 || !DoRead(target, count)) return 0;
+  position_ += count;
+  return count;
+}
+
+void TPictureInput::Seek(uint64_t position) {
+  if (position > size_ || !DoSeek(position)) ThrowReadError();
+  position_ = position;
+}
+
+const uint8_t* TMemoryInput::Take(size_t count, std::vector<uint8_t>&) {
+  if (count > Left()) ThrowReadError();
+  const uint8_t* p = data_ + position_;
+  position_ += count;
+  return p;
+}
+
+bool TMemoryInput::DoRead(uint8_t* target, size_t count) noexcept {
+  if (count > 0) std::memcpy(target, data_ + position_, count);
+  return true;
+}
+
+TFileInput::TFileInput(const std::string& path) {
+  // Only a regular file (links followed) is opened: a directory, a FIFO or a
+  // device put in a listed file's place would fail or block forever.
+  // The check goes through the system's own calls with the name's bytes (on
+  // Windows the ANSI ones), as the open below does.
+  if (!IsRegularFile(path)) throw Exception("Cannot open file " + path);
+  file_.open(path, std::ios::binary);
+  if (!file_.is_open()) throw Exception("Cannot open file " + path);
+  file_.seekg(0, std::ios::end);
+  const std::streamoff end = file_.tellg();
+  if (!file_ || end < 0) ThrowReadError();
+  file_.seekg(0, std::ios::beg);
+  size_ = uint64_t(end);
+}
+
+const uint8_t* TFileInput::Take(size_t count, std::vector<uint8_t>& storage) {
+  if (storage.size() < count) storage.resize(count);
+  Read(storage.data(), count);
+  return storage.data();
+}
+
+bool TFileInput::DoRead(uint8_t* target, size_t count) noexcept {
+  file_.read(reinterpret_cast<char*>(target), std::streamsize(count));
+  if (size_t(file_.gcount()) == count) return true;
+  file_.clear();
+  return false;
+}
+
+bool TFileInput::DoSeek(uint64_t position) noexcept {
+  file_.clear();
+  file_.seekg(std::streamoff(position), std::ios::beg);
+  return bool(file_);
+}

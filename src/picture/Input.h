@@ -1,0 +1,62 @@
+// Where a picture reader's bytes come from: a file, read as it goes, or bytes
+// in memory. Every reader takes one; a read the input cannot satisfy is a
+// file that ends early ("Stream read error").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class TPictureInput {
+ public:
+  virtual ~TPictureInput() = default;
+  uint64_t Size() const { return size_; }
+  uint64_t Position() const { return position_; }
+  uint64_t Left() const { return size_ - position_; }
+  // Exactly count bytes, or the read error.
+  void Read(uint8_t* target, size_t count);
+  // Up to count bytes; fewer only at the end. Never throws (for libraries'
+  // callbacks, which report the end their own way).
+  size_t ReadSome(uint8_t* target, size_t count) noexcept;
+  void Seek(uint64_t position);
+  // The next count bytes: in place for memory, read into storage for a file.
+  virtual const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) = 0;
+  // The whole content when it is in memory, else null.
+  virtual const uint8_t* Data() const { return nullptr; }
+
+ protected:
+  virtual bool DoRead(uint8_t* target, size_t count) noexcept = 0;
+  virtual bool DoSeek(uint64_t position) noexcept = 0;
+  uint64_t size_ = 0;
+  uint64_t position_ = 0;
+};
+
+class TMemoryInput : public TPictureInput {
+ public:
+  TMemoryInput(const uint8_t* data, size_t size) : data_(data) { size_ = size; }
+  const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) override;
+  const uint8_t* Data() const override { return data_; }
+
+ protected:
+  bool DoRead(uint8_t* target, size_t count) noexcept override;
+  bool DoSeek(uint64_t) noexcept override { return true; }
+
+ private:
+  const uint8_t* data_;
+};
+
+class TFileInput : public TPictureInput {
+ public:
+  // Throws "Cannot open file PATH" for anything but a regular file that opens.
+  explicit TFileInput(const std::string& path);
+  const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) override;
+
+ protected:
+  bool DoRead(uint8_t* target, size_t count) noexcept override;
+  bool DoSeek(uint64_t position) noexcept override;
+
+ private:
+  std::ifstream file_;
+};

@@ -1,0 +1,162 @@
+#include "picture/TBitmap.h"
+
+#include "platform/Exception.h"
+#include "platform/Memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+}
+
+TBitmap::TPixels TBitmap::AllocatePixels(size_t bytes) {
+  const size_t alignment = bytes >= 4 * kHugePage ? kHugePage : 64;
+  auto* pixels = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(alignment)));
+#ifdef __linux__
+  if (alignment == kHugePage) {
+    (void)::madvise(pixels, bytes, MADV_HUGEPAGE);  // a hint; without it, small pages
+  }
+#endif
+  return TPixels(pixels, TPixelDeleter{alignment});
+}
+
+void TPixelDeleter::operator()(uint8_t* pixels) const {
+  ::operator delete(pixels, std::align_val_t(alignment));
+}
+
+void TBitmap::CheckSize(int64_t width, int64_t height) {
+  CheckSize(width, height, kMaxPixels, kMaxDimension);
+}
+
+void TBitmap::CheckSize(int64_t width, int64_t height, int64_t maxPixels, int64_t maxDimension) {
+  if (width < 0 || height < 0) {
+    throw Exception("Invalid bitmap size");
+  }
+  if (width > maxDimension || height > maxDimension || width * height > maxPixels) {
+    throw Exception("Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, more than the limit of " + std::to_string(maxPixels) + " pixels");
+  }
+}
+
+namespace {
+// Below this a bitmap is allocated without asking; above it, only when the
+// system can still give it and keep this much to spare.
+constexpr size_t kAskAbove = size_t(1) << 20;
+constexpr uint64_t kMemoryToSpare = uint64_t(64) << 20;
+
+void CheckMemory(int width, int height, size_t bytes) {
+  if (bytes >= kAskAbove && uint64_t(bytes) + kMemoryToSpare > AvailableMemory()) {
+    throw Exception("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                    std::to_string(height) + " pixels");
+  }
+}
+}  // namespace
+
+TBitmap TBitmap::ForOverwrite(int width, int height) {
+  CheckSize(width, height);
+  CheckMemory(width, height, StrideFor(width) * size_t(height));
+  TBitmap bitmap;
+  bitmap.width_ = width;
+  bitmap.height_ = height;
+  bitmap.stride_ = StrideFor(width);
+  bitmap.format_ = TPixelFormat::pf24bit;
+  const size_t bytes = bitmap.stride_ * size_t(height);
+  if (bytes > 0) {
+    bitmap.pixels_ = AllocatePixels(bytes);
+    // Row padding is never a pixel, but keep it defined so whole rows compare.
+    if (bitmap.stride_ != size_t(width) * 3) {
+      for (int y = 0; y < height; ++y) {
+        std::memset(bitmap.ScanLine(y) + size_t(width) * 3, 0, bitmap.stride_ - size_t(width) * 3);
+      }
+    }
+  }
+  return bitmap;
+}
+
+TBitmap::TBitmap(int width, int height) {
+  *this = ForOverwrite(width, height);
+  for (int y = 0; y < height && width > 0; ++y) {
+    std::memset(ScanLine(y), 255, size_t(width) * 3);
+  }
+}
+
+TBitmap::TBitmap(const TBitmap& other)
+    : width_(other.width_), height_(other.height_), stride_(other.stride_), format_(other.format_) {
+  const size_t bytes = stride_ * size_t(height_);
+  if (bytes > 0) {
+    CheckMemory(width_, height_, bytes);
+    pixels_ = AllocatePixels(bytes);
+    std::memcpy(pixels_.get(), other.pixels_.get(), bytes);
+  }
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+  if (this != &other) {
+    TBitmap copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+TBitmap::TBitmap(TBitmap&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      stride_(std::exchange(other.stride_, 0)),
+      format_(std::exchange(other.format_, TPixelFormat::pfDevice)),
+      pixels_(std::move(other.pixels_)) {}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  stride_ = std::exchange(other.stride_, 0);
+  format_ = std::exchange(other.format_, TPixelFormat::pfDevice);
+  pixels_ = std::move(other.pixels_);
+  return *this;
+}
+
+void TBitmap::SetWidth(int width) { Resize(width, height_); }
+void TBitmap::SetHeight(int height) { Resize(width_, height); }
+void TBitmap::SetSize(int width, int height) { Resize(width, height); }
+
+void TBitmap::Resize(int width, int height) {
+  if (width == width_ && height == height_) {
+    return;
+  }
+  CheckSize(width, height);
+  TBitmap resized = ForOverwrite(width, height);
+  resized.format_ = format_;
+  const int keepWidth = std::min(width, width_);
+  const int keepHeight = std::min(height, height_);
+  const size_t keepBytes = size_t(keepWidth) * 3;
+  const size_t rowBytes = size_t(width) * 3;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = resized.ScanLine(y);
+    size_t kept = 0;
+    if (y < keepHeight && keepBytes > 0) {  // a 0-wide bitmap holds no storage
+      std::memcpy(row, ScanLine(y), keepBytes);
+      kept = keepBytes;
+    }
+    if (rowBytes > kept) std::memset(row + kept, 255, rowBytes - kept);
+  }
+  *this = std::move(resized);
+}
+
+bool operator==(const TBitmap& a, const TBitmap& b) {
+  if (a.width_ != b.width_ || a.height_ != b.height_) {
+    return false;
+  }
+  const size_t rowBytes = size_t(a.width_) * 3;
+  for (int y = 0; y < a.height_ && rowBytes > 0; ++y) {
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) != 0) {
+      return false;
+    }
+  }
+  return true;
+}

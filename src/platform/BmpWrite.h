@@ -1,8 +1,0 @@
-// The BMP writer: an uncompressed 24-bit Windows BMP, layout at the top of
-// BmpWrite.cpp. TBitmap::SaveToFile writes this through a TOutputFile.
-#pragma once
-
-#include "platform/ByteSink.h"
-#include "platform/TBitmap.h"
-
-void EncodeBmp(const TBitmap& bitmap, TByteSink& sink);

@@ -1,0 +1,128 @@
+// The export table and its one save path: the names each row gives beside a
+// picture and in another directory, and the files WriteOutput leaves.
+#include "export/Encoders.h"
+#include "export/Formats.h"
+#include "export/OutputPath.h"
+#include "picture/BmpWrite.h"
+#include "platform/DirectorySearch.h"
+#include "platform/Exception.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string S(1, kPathSeparator);
+
+TEST(Formats, NamesBesideThePictureAndInAnotherDirectory) {
+  struct TCase {
+    std::string source;
+    TFormatId format;
+    std::string beside;
+    std::string inOut;  // with the output directory "out"
+  };
+  const TCase cases[] = {
+      {"pics/castle.bmp", TFormatId::Mlt, "pics/castle.mlt", "out" + S + "castle.mlt"},
+      {"pics/castle.bmp", TFormatId::Raw, "pics/castle.raw", "out" + S + "castle.raw"},
+      {"pics/castle.bmp", TFormatId::Bmp, "pics/castle_mlt.bmp", "out" + S + "castle_mlt.bmp"},
+      {"C:\\p\\a.b.PNG", TFormatId::ZxMlt, "C:\\p\\a.b_zx.mlt", "out" + S + "a.b_zx.mlt"},
+      {"C:castle", TFormatId::TimexScr, "C:castle_timex.scr", "out" + S + "castle_timex.scr"},
+      {"castle.bmp", TFormatId::Tap, "castle.tap", "out" + S + "castle.tap"},
+      // "." and ".." are directories, also in front of an extension: only the
+      // name (here empty) goes into the output directory.
+      {"..", TFormatId::Mlt, ".." + S + ".mlt", "out" + S + ".mlt"},
+      {"..\\..bmp", TFormatId::Bmp, "..\\." + S + "_mlt.bmp", "out" + S + "_mlt.bmp"},
+      {"pics/...bmp", TFormatId::Raw, "pics/...raw", "out" + S + "...raw"},
+      {"\\:x.bmp", TFormatId::Raw, "\\:x.raw", "out" + S + "x.raw"},
+  };
+  for (const TCase& c : cases) {
+    const TFormat& format = FormatOf(c.format);
+    EXPECT_EQ(OutputFor(c.source, format), c.beside) << c.source;
+    EXPECT_EQ(OutputFor(c.source, format, "out"), c.inOut) << c.source;
+    EXPECT_EQ(OutputFor(c.source, format, "out/"), "out/" + c.inOut.substr(4)) << c.source;
+  }
+}
+
+TEST(Formats, TheTableByIdByNameAndTheWindowsThree) {
+  for (const TFormat& format : Formats()) {
+    EXPECT_EQ(&FormatOf(format.id), &format) << format.name;
+    EXPECT_EQ(FindFormat(format.name), &format);
+  }
+  EXPECT_EQ(FindFormat("gif"), nullptr);
+  EXPECT_EQ(FindFormat(""), nullptr);
+  EXPECT_EQ(DefaultFormats(),
+            (std::vector<const TFormat*>{&FormatOf(TFormatId::Mlt), &FormatOf(TFormatId::Raw),
+                                         &FormatOf(TFormatId::Bmp)}));
+  EXPECT_EQ(FormatNames(), "mlt, raw, bmp, zx-mlt, timex-scr, tap");
+}
+
+TEST(PictureName, TheLastComponentUpToItsLastDot) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"castle.bmp", "castle"},        {"pics/a.long.name.bmp", "a.long.name"},
+      {"C:\\p\\castle.BMP", "castle"}, {"C:castle.bmp", "castle"},
+      {"dir/noext", "noext"},          {"dir/", ""},
+  };
+  for (const auto& [source, name] : cases) EXPECT_EQ(PictureName(source), name) << source;
+}
+
+// A picture whose two gray levels per cell differ, so the MLT's bright bit and
+// the TAP's name show in the bytes.
+TBitmap Preview() {
+  TBitmap preview(20, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const uint8_t level = uint8_t(((x + y) % 8) * 32 + 15);
+      for (int c = 0; c < 3; ++c) preview.ScanLine(y)[3 * x + c] = level;
+    }
+  }
+  return preview;
+}
+
+template <class Encode>
+std::string Encoded(Encode encode) {
+  TVectorSink sink;
+  encode(sink);
+  return std::string(sink.bytes.begin(), sink.bytes.end());
+}
+
+TEST(WriteOutput, EachFormatsEncoderBytesUnderItsName) {
+  TTempDirectory dir;
+  const TBitmap preview = Preview();
+  TConvertSettings settings;
+  settings.brightBit = true;
+  const std::string source = dir / "castle.bmp";
+  for (const TFormat& format : Formats()) WriteOutput(preview, settings, format, source);
+  ASSERT_TRUE(MakeDirectory(dir / "out"));
+  WriteOutput(preview, settings, FormatOf(TFormatId::Mlt), source, dir / "out");
+
+  const auto bytes = [&](const std::string& name) { return ReadBytes(dir / name); };
+  EXPECT_EQ(bytes("castle.mlt"), Encoded([&](TByteSink& s) { EncodeMlt(preview, true, s); }));
+  EXPECT_EQ(bytes("out/castle.mlt"), bytes("castle.mlt"));
+  EXPECT_EQ(bytes("castle.raw"), Encoded([&](TByteSink& s) { EncodeRaw(preview, s); }));
+  EXPECT_EQ(bytes("castle_mlt.bmp"), Encoded([&](TByteSink& s) { EncodeBmp(preview, s); }));
+  EXPECT_EQ(bytes("castle_zx.mlt"), Encoded([&](TByteSink& s) { EncodeZxMlt(preview, true, s); }));
+  EXPECT_EQ(bytes("castle_timex.scr"), Encoded([&](TByteSink& s) { EncodeTimexScr(preview, true, s); }));
+  EXPECT_EQ(bytes("castle.tap"), Encoded([&](TByteSink& s) { EncodeTap(preview, true, "castle", s); }));
+  EXPECT_EQ(DirectoryNames(dir.Path()),
+            (std::vector<std::string>{"castle.mlt", "castle.raw", "castle.tap", "castle_mlt.bmp",
+                                      "castle_timex.scr", "castle_zx.mlt", "out"}));
+}
+
+TEST(WriteOutput, ATargetThatCannotBeReplacedKeepsItsBytesAndSaysWhy) {
+  TTempDirectory dir;
+  ASSERT_TRUE(MakeDirectory(dir / "castle_mlt.bmp"));
+  const std::string source = dir / "castle.bmp";
+  try {
+    WriteOutput(Preview(), {}, FormatOf(TFormatId::Bmp), source);
+    ADD_FAILURE() << "a directory was replaced";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + std::string(dir / "castle_mlt.bmp"));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "castle_mlt.bmp"));
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"castle_mlt.bmp"});
+}
+
+}  // namespace
