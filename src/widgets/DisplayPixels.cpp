@@ -2,6 +2,7 @@
 
 #include "platform/Simd.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -55,5 +56,28 @@ void TDisplayPixels::Update(const TBitmap& bitmap, int width, int height) {
   pixels_.resize(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y) {
     ToDisplayPixels(bitmap.ScanLine(y), pixels_.data() + size_t(y) * size_t(width), width);
+  }
+}
+
+void TDisplayPixels::Update(const TBitmap& bitmap, int left, int top, int zoom, int width, int height) {
+  if (zoom == 1 && left == 0 && top == 0) {
+    Update(bitmap, width, height);
+    return;
+  }
+  const int columns = (width + zoom - 1) / zoom;  // bitmap pixels a row shows, the last perhaps in part
+  assert(left + columns <= bitmap.Width() && top + (height + zoom - 1) / zoom <= bitmap.Height());
+  width_ = width;
+  height_ = height;
+  pixels_.resize(size_t(width) * size_t(height));
+  std::vector<uint32_t> row(static_cast<size_t>(columns));
+  for (int y = 0; y < height; ++y) {
+    uint32_t* to = pixels_.data() + size_t(y) * size_t(width);
+    if (y % zoom != 0) {
+      // Every row of a square is its first row again.
+      std::copy_n(to - size_t(width), size_t(width), to);
+      continue;
+    }
+    ToDisplayPixels(bitmap.ScanLine(top + y / zoom) + 3 * size_t(left), row.data(), columns);
+    for (int x = 0; x < width; ++x) to[x] = row[size_t(x / zoom)];
   }
 }

@@ -21,7 +21,8 @@ class TPicture {
   explicit TPicture(std::unique_ptr<TBitmap> bitmap);
 };
 
-// Draws its bitmap unscaled, the bitmap's top-left pixel at the control's
+// Draws its bitmap enlarged Zoom times (1 by default: unscaled), the bitmap's
+// pixel at ViewOrigin (0, 0 by default: its top-left pixel) at the control's
 // top-left corner, clipped to the control; the rest of the control shows the
 // form's background. It draws from display pixels (DisplayPixels.h) made from
 // the visible corner of the bitmap when the bitmap is replaced or resized,
@@ -42,8 +43,19 @@ class TImage : public TGraphicControl {
 
   void Paint(TCanvas& canvas) override;
 
+  // Each bitmap pixel a zoom x zoom square (zoom >= 1). Both setters repaint.
+  int Zoom() const { return zoom_; }
+  void SetZoom(int zoom);
+  // The bitmap pixel shown at the control's top-left corner (not negative).
+  TPoint ViewOrigin() const { return origin_; }
+  void SetViewOrigin(TPoint origin);
+
  private:
   std::unique_ptr<TPicture> picture_;
+  int zoom_ = 1;
+  TPoint origin_;
+  int shownZoom_ = 1;
+  TPoint shownOrigin_;
   TDisplayPixels display_;
   // What display_ was made from; false: make it at the next paint.
   bool shown_ = false;

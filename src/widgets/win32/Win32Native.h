@@ -44,6 +44,10 @@ void DestroyControl(HWND window);
 // The window that parks controls created without a form.
 HWND ParkingWindow();
 
+// The shortcuts of a form's menu; null when none.
+class TMainMenu;
+HACCEL AcceleratorsOf(const TMainMenu* menu);
+
 // Runs one message as the event loops do: Enter and Esc go to the form's
 // buttons, Tab moves the focus, everything else to its window.
 void ProcessMessage(MSG& message);
