@@ -121,7 +121,6 @@ class TForm : public TComponent {
  private:
   friend class TGraphicControl;
   friend class TFormWindow;
-  friend class TMenuFrame;
   friend class TApplication;
   friend class TMainMenu;
   // What the back end's window asks of the form: paint area (the background,

@@ -47,10 +47,11 @@ bool TakesDrop(TForm& form, const QMimeData* data) { return form.OnDropFiles && 
 }  // namespace
 
 // The window of a form with a menu bar: the bar above, the form's client area
-// below it at its own size, so the window grows by the bar's height.
+// below it at its own size, so the window grows by the bar's height. The close
+// box and drops on the bar go to the client area's window, as if it had them.
 class TMenuFrame : public QWidget {
  public:
-  TMenuFrame(TForm& form, QWidget* client) : form_(form) {
+  explicit TMenuFrame(QWidget* client) : client_(client) {
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,23 +61,21 @@ class TMenuFrame : public QWidget {
   }
 
  protected:
-  void closeEvent(QCloseEvent* event) override {
-    if (form_.CloseRequested()) {
-      event->accept();
-    } else {
-      event->ignore();
+  bool event(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Close:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        QCoreApplication::sendEvent(client_, event);
+        return true;
+      default:
+        return QWidget::event(event);
     }
-  }
-  void dragEnterEvent(QDragEnterEvent* event) override {
-    if (TakesDrop(form_, event->mimeData())) event->acceptProposedAction();
-  }
-  void dropEvent(QDropEvent* event) override {
-    event->acceptProposedAction();
-    form_.FilesDropped(DroppedPaths(event->mimeData()));
   }
 
  private:
-  TForm& form_;
+  QWidget* client_;
 };
 
 // The form's window: its client area is the window itself (or, with a menu
@@ -284,7 +283,7 @@ void TForm::SetNativeMenu(TMainMenu* menu) {
   const QPoint place = window_->pos();
   const QIcon icon = window_->windowIcon();
   const Qt::WindowModality modality = window_->windowModality();
-  auto* frame = new TMenuFrame(*this, window_);
+  auto* frame = new TMenuFrame(window_);
   window_->frame = frame;
   frame->setWindowTitle(QString::fromStdString(caption_));
   frame->setWindowIcon(icon);
