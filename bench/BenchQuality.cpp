@@ -8,7 +8,7 @@
 #include "convert/Kernels.h"
 #include "convert/Palette.h"
 #include "convert/Screen.h"
-#include "platform/PictureRead.h"
+#include "picture/PictureRead.h"
 
 #include <benchmark/benchmark.h>
 

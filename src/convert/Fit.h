@@ -9,7 +9,7 @@
 // already 256 x 192 is copied as it is.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 class TWorkerPool;
 

@@ -8,7 +8,7 @@
 // computes alike.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <cstdint>
 

@@ -22,7 +22,7 @@
 // thread count and system.
 #pragma once
 
-#include "platform/TBitmap.h"
+#include "picture/TBitmap.h"
 
 #include <cstddef>
 #include <cstdint>
