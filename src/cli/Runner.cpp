@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/OutputFile.h"
 #include "platform/PictureRead.h"
+#include "platform/ThreadStart.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,8 +112,7 @@ size_t RunJobs(const std::vector<TJob>& jobs, const TRunSettings& settings, TMem
     }
   };
   const size_t threads = std::min(jobs.size(), size_t(std::max(settings.jobs, 1)));
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  std::vector<std::thread> pool = StartThreads(threads > 1 ? threads - 1 : 0, work);
   work();
   for (std::thread& thread : pool) thread.join();
   return failed;

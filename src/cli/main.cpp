@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -31,7 +32,22 @@ int UsageError(const std::string& error) {
 
 }  // namespace
 
+static int Run(int argc, char** argv);
+
+// What no picture's report catches (the system refusing what the run itself
+// needs) ends the run with its reason, never with an abort.
 int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dapplework-cli: %s\n", e.what());
+  } catch (...) {
+    std::fputs("dapplework-cli: internal error\n", stderr);
+  }
+  return kSomeFailed;
+}
+
+static int Run(int argc, char** argv) {
   const TParsed parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (parsed.action) {
     case TParsed::Help:

@@ -74,8 +74,11 @@ std::optional<TPictureSize> PictureSize(const std::string& path) {
   } else {
     return std::nullopt;
   }
-  if (width <= 0 || height <= 0 || width > TBitmap::kMaxDimension || height > TBitmap::kMaxDimension) {
-    return std::nullopt;  // the reader refuses it with its own message
+  // Past the reader's size limit there is nothing to make room for: the reader
+  // refuses it as too large, whatever the free memory.
+  if (width <= 0 || height <= 0 || width > TBitmap::kMaxDimension || height > TBitmap::kMaxDimension ||
+      width * height > TBitmap::kMaxPixels) {
+    return std::nullopt;
   }
   return TPictureSize{int(width), int(height)};
 }
