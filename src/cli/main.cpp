@@ -5,6 +5,7 @@
 #include "cli/Progress.h"
 #include "cli/Runner.h"
 #include "cli/Terminal.h"
+#include "platform/Interrupt.h"
 #include "platform/Memory.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ static int Run(int argc, char** argv);
 // What no picture's report catches (the system refusing what the run itself
 // needs) ends the run with its reason, never with an abort.
 int main(int argc, char** argv) {
+  RemoveTemporariesWhenInterrupted();
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {
