@@ -321,7 +321,9 @@ TEST(CliLimits, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
     EXPECT_EQ(Temporaries(out), std::vector<std::string>());
     for (const auto& [name, bytes] : Contents(out)) {
       const auto earlier = before.find(name);
-      EXPECT_TRUE(bytes == expected.at(name) || (earlier != before.end() && bytes == earlier->second))
+      const auto whole = expected.find(name);
+      EXPECT_TRUE((whole != expected.end() && bytes == whole->second) ||
+                  (earlier != before.end() && bytes == earlier->second))
           << name;
     }
   }
