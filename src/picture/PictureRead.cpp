@@ -45,6 +45,11 @@ std::optional<TPictureSize> PictureSize(TPictureInput& input) {
     if (format == nullptr) return std::nullopt;
     const std::optional<TPictureSize> size = format->probe(input);
     input.Seek(0);
+    // Past the reader's size limit there is nothing to make room for: the
+    // load refuses it as too large, whatever the free memory.
+    if (size && uint64_t(size->width) * uint64_t(size->height) > uint64_t(TBitmap::kMaxPixels)) {
+      return std::nullopt;
+    }
     return size;
   } catch (const Exception&) {
     return std::nullopt;  // the load says why
