@@ -36,6 +36,8 @@ std::vector<std::string> DirectoryPictures(const std::string& directory) {
   std::vector<std::string> names = FindBmpFiles(directory);
   const std::vector<std::string> png = FindPngFiles(directory);
   names.insert(names.end(), png.begin(), png.end());
+  const std::vector<std::string> jpeg = FindJpegFiles(directory);
+  names.insert(names.end(), jpeg.begin(), jpeg.end());
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return NameLess(a, b); });
   std::vector<std::string> paths;

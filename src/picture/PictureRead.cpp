@@ -2,6 +2,7 @@
 
 #include "picture/BmpRead.h"
 #include "picture/Bytes.h"
+#include "picture/JpegRead.h"
 #include "picture/PngRead.h"
 #include "platform/Exception.h"
 
@@ -12,6 +13,7 @@ namespace {
 // Walked in order; the first whose signature matches reads the file.
 constexpr TPictureFormat kFormats[] = {
     {"PNG", IsPngSignature, PngSize, ReadPng},
+    {"JPEG", IsJpegSignature, JpegSize, ReadJpeg},
     {"BMP", IsBmpSignature, BmpSize, ReadBmp},
 };
 
