@@ -41,6 +41,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 # address space: a 32-bit program gets 4 GiB instead of 2 GiB on 64-bit
 # Windows, which the biggest pictures need.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--large-address-aware")
+# find_package(ZLIB) takes MinGW's libz.a, not the import library of zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 find_program(VELMORA_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VELMORA_WINE})

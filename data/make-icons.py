@@ -5,9 +5,10 @@ cells as the program converts pictures (each cell takes the level values of
 its darkest and brightest pixel, split at the cell's mean).
 
 Writes window-icon.xpm (16 x 16) and program-icon.xpm (32 x 32), compiled into
-the program, dapplework-16.png, dapplework-32.png for the desktop, and
-dapplework.ico (both sizes) for the Windows executable's icon resource. Each
-uses at most 16 colours. Run it from anywhere: python3 data/make-icons.py
+the program, dapplework-16.png, -32.png, -48.png and -256.png for the desktop,
+and dapplework.ico (16, 32, 48 and 256 pixels; the largest as PNG, as Windows
+reads it) for the Windows executables' icon resource. The XPM icons use at most
+16 colours. Run it from anywhere: python3 data/make-icons.py
 """
 import os
 import struct
@@ -111,13 +112,26 @@ def ico_image(pixels):
     return header + colour + b"\0" * (mask_row * size)
 
 
+def png_bytes(pixels):
+    size = len(pixels)
+    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def write_ico(path, images):
     entries, data = b"", b""
     offset = 6 + 16 * len(images)
     for pixels in images:
-        image = ico_image(pixels)
         size = len(pixels)
-        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 24, len(image), offset + len(data))
+        # 256 pixels: a PNG, and 0 in the entry's one-byte width and height.
+        image = png_bytes(pixels) if size >= 256 else ico_image(pixels)
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 24, len(image),
+                               offset + len(data))
         data += image
     with open(path, "wb") as f:
         f.write(struct.pack("<HHH", 0, 1, len(images)) + entries + data)
@@ -127,6 +141,10 @@ icons = []
 for size, name, xpm in ((16, "window_icon_xpm", "window-icon.xpm"), (32, "program_icon_xpm", "program-icon.xpm")):
     pixels = draw(size)
     write_xpm(os.path.join(HERE, xpm), name, pixels)
+    write_png(os.path.join(HERE, f"dapplework-{size}.png"), pixels)
+    icons.append(pixels)
+for size in (48, 256):
+    pixels = draw(size)
     write_png(os.path.join(HERE, f"dapplework-{size}.png"), pixels)
     icons.append(pixels)
 write_ico(os.path.join(HERE, "dapplework.ico"), icons)

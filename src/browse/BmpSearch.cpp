@@ -2,33 +2,46 @@
 
 #include "platform/DirectorySearch.h"
 
+#include <initializer_list>
+#include <string_view>
+
 namespace {
 
 // The Windows search's "*.bmp": "*" matches any run of bytes, the empty one
 // included, so the name ends in ".bmp" in any case (".bmp" alone matches too).
 // Only ASCII letters are folded; the rest of the name is never looked at.
 // extension is written in lower case, with its dot.
-bool MatchesPattern(const std::string& name, const char (&extension)[5]) {
-  if (name.size() < 4) return false;
-  const char* tail = name.data() + name.size() - 4;
+bool MatchesPattern(const std::string& name, std::string_view extension) {
+  if (name.size() < extension.size()) return false;
+  const char* tail = name.data() + name.size() - extension.size();
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < extension.size(); ++i) {
     if (lower(tail[i]) != extension[i]) return false;
   }
   return true;
 }
 
-std::vector<std::string> FindFiles(const std::string& directory, const char (&extension)[5]) {
+std::vector<std::string> FindFiles(const std::string& directory,
+                                   std::initializer_list<std::string_view> extensions) {
   std::vector<std::string> names;
   SearchDirectory(directory, [&](const TDirectoryEntry& entry) {
-    if (!entry.isDirectory && entry.size != 0 && MatchesPattern(entry.name, extension))
-      names.push_back(entry.name);
+    if (entry.isDirectory || entry.size == 0) return;
+    for (std::string_view extension : extensions) {
+      if (MatchesPattern(entry.name, extension)) {
+        names.push_back(entry.name);
+        return;
+      }
+    }
   });
   return names;
 }
 
 }  // namespace
 
-std::vector<std::string> FindBmpFiles(const std::string& directory) { return FindFiles(directory, ".bmp"); }
+std::vector<std::string> FindBmpFiles(const std::string& directory) { return FindFiles(directory, {".bmp"}); }
 
-std::vector<std::string> FindPngFiles(const std::string& directory) { return FindFiles(directory, ".png"); }
+std::vector<std::string> FindPngFiles(const std::string& directory) { return FindFiles(directory, {".png"}); }
+
+std::vector<std::string> FindJpegFiles(const std::string& directory) {
+  return FindFiles(directory, {".jpg", ".jpeg"});
+}

@@ -13,3 +13,7 @@ std::vector<std::string> FindBmpFiles(const std::string& directory);
 // The same search for "*.png": the PNG pictures the command line adds to a
 // directory's BMP files.
 std::vector<std::string> FindPngFiles(const std::string& directory);
+
+// The same search for "*.jpg" and "*.jpeg": the JPEG pictures the command line
+// adds too.
+std::vector<std::string> FindJpegFiles(const std::string& directory);

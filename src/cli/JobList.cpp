@@ -15,14 +15,20 @@ namespace {
 
 // One spelling for every name of a file: absolute, with the links of its
 // directory resolved ("./a.bmp", "a.bmp" and "link/a.bmp" meet), folded where
-// the system ignores case.
-std::string Key(const std::string& path) {
+// the system ignores case. A link as the file's own name is a name of its
+// own: it is another picture, with other outputs. followLink: the file the
+// name reaches instead, what a job reads.
+std::string Key(const std::string& path, bool followLink = false) {
   std::error_code error;
   const std::filesystem::path given(path);
   std::filesystem::path absolute = std::filesystem::absolute(given, error);
   if (error) absolute = given;
-  std::filesystem::path key = std::filesystem::weakly_canonical(absolute, error);
-  if (error) key = absolute.lexically_normal();
+  const std::filesystem::path name = absolute.filename();
+  const bool plainName = !name.empty() && name != "." && name != "..";
+  std::filesystem::path key =
+      std::filesystem::weakly_canonical(followLink || !plainName ? absolute : absolute.parent_path(), error);
+  if (error) key = (followLink || !plainName ? absolute : absolute.parent_path()).lexically_normal();
+  if (!followLink && plainName) key /= name;
   return FoldPathCase(key.string());
 }
 
@@ -30,6 +36,8 @@ std::vector<std::string> DirectoryPictures(const std::string& directory) {
   std::vector<std::string> names = FindBmpFiles(directory);
   const std::vector<std::string> png = FindPngFiles(directory);
   names.insert(names.end(), png.begin(), png.end());
+  const std::vector<std::string> jpeg = FindJpegFiles(directory);
+  names.insert(names.end(), jpeg.begin(), jpeg.end());
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return NameLess(a, b); });
   std::vector<std::string> paths;
@@ -71,8 +79,13 @@ TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<c
 
   // Outputs two jobs would both write; the first writer of each names it.
   std::map<std::string, size_t> writers;
-  std::map<std::string, size_t> readerOf;
-  for (size_t i = 0; i < jobs.size(); ++i) readerOf.emplace(sourceKeys[i], i);
+  // A job reads its picture's name and, through a link, the file it names.
+  std::multimap<std::string, size_t> readerOf;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    readerOf.emplace(sourceKeys[i], i);
+    if (std::string file = Key(jobs[i].source, true); file != sourceKeys[i])
+      readerOf.emplace(std::move(file), i);
+  }
   std::vector<std::vector<size_t>> readers(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
     for (const std::string& output : jobs[i].outputs) {
@@ -82,8 +95,9 @@ TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<c
         list.collisions.push_back(jobs[it->second].source + " and " + jobs[i].source + " would both write " +
                                   output);
       }
-      if (const auto reader = readerOf.find(key); reader != readerOf.end() && reader->second != i) {
-        readers[i].push_back(reader->second);
+      const auto [first, last] = readerOf.equal_range(key);
+      for (auto reader = first; reader != last; ++reader) {
+        if (reader->second != i) readers[i].push_back(reader->second);
       }
     }
   }

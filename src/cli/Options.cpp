@@ -273,8 +273,9 @@ std::string HelpText() {
     options += '\n';
   }
   return "Usage: dapplework-cli [OPTIONS] INPUT...\n"
-         "Converts BMP and PNG pictures into 8 x 1 multicolour files, as the window's save\n"
-         "buttons write them. An INPUT is a picture or a directory (its *.bmp and *.png files).\n"
+         "Converts BMP, PNG and JPEG pictures into 8 x 1 multicolour files, as the window's\n"
+         "save buttons write them. An INPUT is a picture or a directory (its *.bmp, *.png,\n"
+         "*.jpg and *.jpeg files).\n"
          "\n" +
          options +
          "\n"

@@ -3,6 +3,7 @@
 #include "convert/Convert.h"
 #include "picture/PictureRead.h"
 #include "platform/Exception.h"
+#include "platform/ThreadStart.h"
 
 #include <algorithm>
 #include <atomic>
@@ -104,8 +105,7 @@ size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGa
   };
   const int count = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
   const size_t threads = std::min(jobs.size(), size_t(count));
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  std::vector<std::thread> pool = StartThreads(threads > 1 ? threads - 1 : 0, work);
   work();
   for (std::thread& thread : pool) thread.join();
   return failed;

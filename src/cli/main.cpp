@@ -4,10 +4,12 @@
 #include "cli/Options.h"
 #include "cli/Progress.h"
 #include "cli/Runner.h"
+#include "platform/Interrupt.h"
 #include "platform/Memory.h"
 #include "platform/Terminal.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +31,23 @@ int UsageError(const std::string& error) {
 
 }  // namespace
 
+static int Run(int argc, char** argv);
+
+// What no picture's report catches (the system refusing what the run itself
+// needs) ends the run with its reason, never with an abort.
 int main(int argc, char** argv) {
+  RemoveTemporariesWhenInterrupted();
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dapplework-cli: %s\n", e.what());
+  } catch (...) {
+    std::fputs("dapplework-cli: internal error\n", stderr);
+  }
+  return kSomeFailed;
+}
+
+static int Run(int argc, char** argv) {
   const TParsed parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (parsed.action) {
     case TParsed::Help:

@@ -102,8 +102,9 @@ VELMORA_TARGET_SSSE3 inline __m128i BrightenSixteen(const uint8_t* p, __m128i of
   return _mm_packus_epi16(BrightenEight<0, 0>(in0, in1, offset), BrightenEight<1, 8>(in1, in2, offset));
 }
 
+// The low 32 bits of each 64-bit lane (the 32-bit move exists on i686 too).
 VELMORA_TARGET_SSSE3 inline uint32_t HorizontalSum(__m128i sums) {
-  return uint32_t(_mm_cvtsi128_si64(sums)) + uint32_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  return uint32_t(_mm_cvtsi128_si32(sums)) + uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
 }
 
 // Pass 1 of a row: returns the sum, and leaves the values of the first

@@ -2,6 +2,7 @@
 
 #include "picture/BmpRead.h"
 #include "picture/Bytes.h"
+#include "picture/JpegRead.h"
 #include "picture/PngRead.h"
 #include "platform/Exception.h"
 
@@ -12,6 +13,7 @@ namespace {
 // Walked in order; the first whose signature matches reads the file.
 constexpr TPictureFormat kFormats[] = {
     {"PNG", IsPngSignature, PngSize, ReadPng},
+    {"JPEG", IsJpegSignature, JpegSize, ReadJpeg},
     {"BMP", IsBmpSignature, BmpSize, ReadBmp},
 };
 
@@ -45,6 +47,11 @@ std::optional<TPictureSize> PictureSize(TPictureInput& input) {
     if (format == nullptr) return std::nullopt;
     const std::optional<TPictureSize> size = format->probe(input);
     input.Seek(0);
+    // Past the reader's size limit there is nothing to make room for: the
+    // load refuses it as too large, whatever the free memory.
+    if (size && uint64_t(size->width) * uint64_t(size->height) > uint64_t(TBitmap::kMaxPixels)) {
+      return std::nullopt;
+    }
     return size;
   } catch (const Exception&) {
     return std::nullopt;  // the load says why

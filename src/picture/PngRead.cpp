@@ -13,8 +13,8 @@
 
 namespace {
 
-// The largest ancillary chunk held, and all of them together: text and
-// profiles are never used, so a file cannot make the reader hold much.
+// The largest chunk libspng holds, and all of them together: only the
+// palette and the transparency reach it (see TSource).
 constexpr size_t kChunkLimit = size_t(1) << 20;
 constexpr size_t kChunkCacheLimit = size_t(8) << 20;
 // Deflate writes at most 258 bytes for two bits; with the zlib and chunk
@@ -26,17 +26,72 @@ struct TContextDeleter {
 };
 using TContext = std::unique_ptr<spng_ctx, TContextDeleter>;
 
-// Where the bytes come from; every read it cannot satisfy is a file that ends early.
+// Where the bytes come from; every read it cannot satisfy is a file that ends
+// early. The chunks that carry no pixels (text, profiles, gamma, ...:
+// everything but the critical chunks and tRNS) are dropped here, before
+// libspng sees them, so that no size of theirs refuses a picture; libspng's
+// chunk limits then hold only for what is kept.
 struct TSource {
   TPictureInput* input = nullptr;
   bool ended = false;  // a read came up short
+
+  uint64_t passLeft = 8;  // bytes of the signature, or of a kept chunk, still to pass on
+  uint8_t header[8] = {};
+  size_t headerLeft = 0;  // bytes of a kept chunk's header still to pass on
+
+  bool Raw(uint8_t* target, size_t length) {
+    if (input->ReadSome(target, length) == length) return true;
+    ended = true;
+    return false;
+  }
+  bool Skip(uint64_t length) {
+    if (length <= input->Left()) {
+      input->Seek(input->Position() + length);
+      return true;
+    }
+    ended = true;
+    return false;
+  }
 };
 
-int ReadFromInput(spng_ctx*, void* user, void* target, size_t length) {
+// A chunk is dropped when its type is four letters with the ancillary bit set
+// (lower case first), other than tRNS. Anything else goes on to libspng, which
+// names what is wrong with it.
+bool Dropped(const uint8_t* header) {
+  const uint8_t* type = header + 4;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t c = type[i] & ~0x20;
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return (type[0] & 0x20) != 0 && !std::equal(type, type + 4, "tRNS") && Be32(header) <= 0x7FFFFFFFu;
+}
+
+int ReadFiltered(spng_ctx*, void* user, void* target, size_t length) {
   auto* source = static_cast<TSource*>(user);
-  if (source->input->ReadSome(static_cast<uint8_t*>(target), length) != length) {
-    source->ended = true;
-    return SPNG_IO_EOF;
+  auto* out = static_cast<uint8_t*>(target);
+  while (length > 0) {
+    if (source->headerLeft > 0) {
+      const size_t n = std::min(length, source->headerLeft);
+      std::copy_n(source->header + (8 - source->headerLeft), n, out);
+      source->headerLeft -= n;
+      out += n;
+      length -= n;
+    } else if (source->passLeft > 0) {
+      const size_t n = size_t(std::min<uint64_t>(length, source->passLeft));
+      if (!source->Raw(out, n)) return SPNG_IO_EOF;
+      source->passLeft -= n;
+      out += n;
+      length -= n;
+    } else {
+      if (!source->Raw(source->header, 8)) return SPNG_IO_EOF;
+      const uint64_t rest = uint64_t(Be32(source->header)) + 4;  // the data and the CRC
+      if (Dropped(source->header)) {
+        if (!source->Skip(rest)) return SPNG_IO_EOF;
+      } else {
+        source->headerLeft = 8;
+        source->passLeft = rest;
+      }
+    }
   }
   return 0;
 }
@@ -145,10 +200,6 @@ TBitmap ReadPng(TPictureInput& input) {
   TContext context(spng_ctx_new(0));
   if (!context) throw std::bad_alloc();
   TSource source{&input};
-  if (input.Data() != nullptr) {
-    if (spng_set_png_buffer(context.get(), input.Data(), size_t(input.Size())) != 0) ThrowNotValid();
-  } else {
-    spng_set_png_stream(context.get(), ReadFromInput, &source);
-  }
+  spng_set_png_stream(context.get(), ReadFiltered, &source);
   return Decode(context.get(), source, input.Size());
 }

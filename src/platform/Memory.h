@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
-// Bytes the system can give this process without swapping, in one block
-// (Linux: MemAvailable; Windows: the available physical memory, and for a
-// 32-bit process no more than its largest free block of address space); no
-// limit where the system does not say.
+// Bytes the system can give this process without swapping, in one block: the
+// least of the free memory (Linux: MemAvailable; Windows: the available
+// physical memory), what the process's limits leave (Linux: its control
+// groups, v1 and v2, each limit less its usage; POSIX: the address-space
+// limit less what the process maps; Windows: its job object's limits) and, for
+// a 32-bit Windows process, its largest free block of address space; no limit
+// where the system does not say.
 uint64_t AvailableMemory();
 
 // Tests set the figure AvailableMemory reports; 0 gives back the system's.

@@ -2,11 +2,16 @@
 // a 32-bit process, the largest free block of its own address space. One
 // picture needs one contiguous block, so the sum of the free address space
 // (what GlobalMemoryStatusEx reports) says yes to pictures that cannot be
-// placed anywhere once the space is cut up.
+// placed anywhere once the space is cut up. A job object's memory limits
+// (per process, per job) count too: past them the system refuses the memory.
 #include "platform/Memory.h"
 
 #include <windows.h>
+// After windows.h; version 2 takes the counters from kernel32, no library needed.
+#define PSAPI_VERSION 2
+#include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -30,6 +35,44 @@ uint64_t LargestFreeBlock() {
   }
   return largest;
 }
+// What the job object that holds the process still allows: its per-process
+// limit less the process's committed memory, its per-job limit less the
+// job's (the peak where the system cannot say, which is never less).
+uint64_t JobRoom() {
+  uint64_t room = std::numeric_limits<uint64_t>::max();
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits,
+                                 nullptr)) {
+    return room;  // in no job
+  }
+  const DWORD flags = limits.BasicLimitInformation.LimitFlags;
+  if ((flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) != 0) {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    uint64_t used = 0;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof counters)) {
+      used = counters.PrivateUsage;
+    }
+    const uint64_t limit = limits.ProcessMemoryLimit;
+    room = std::min(room, limit > used ? limit - used : 0);
+  }
+  if ((flags & JOB_OBJECT_LIMIT_JOB_MEMORY) != 0) {
+    struct {
+      ULONG64 JobMemory;
+      ULONG64 PeakJobMemoryUsed;
+    } usage{};
+    constexpr auto kMemoryUsageInformation = JOBOBJECTINFOCLASS(28);  // Windows 10 and later
+    const uint64_t used =
+        QueryInformationJobObject(nullptr, kMemoryUsageInformation, &usage, sizeof usage, nullptr)
+            ? usage.JobMemory
+            : limits.PeakJobMemoryUsed;
+    const uint64_t limit = limits.JobMemoryLimit;
+    room = std::min(room, limit > used ? limit - used : 0);
+  }
+  return room;
+}
+
 }  // namespace
 
 void SetAvailableMemoryForTesting(uint64_t bytes) { testFigure = bytes; }
@@ -40,6 +83,7 @@ uint64_t AvailableMemory() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   if (GlobalMemoryStatusEx(&status)) available = status.ullAvailPhys;
+  available = std::min(available, JobRoom());
   if constexpr (sizeof(void*) == 4) {
     const uint64_t block = LargestFreeBlock();
     if (block < available) available = block;

@@ -1,7 +1,7 @@
 // Optional x86 vector paths of the kernels and encoders. They are compiled for
 // SSSE3 with a function attribute and chosen at run time, so the build needs no
-// target flags, and a processor without SSSE3 (or another compiler or
-// architecture) takes the plain code, which gives the same bytes. Every vector
+// target flags (x86-64 and i686 alike), and a processor without SSSE3 (or
+// another compiler or architecture) takes the plain code, which gives the same bytes. Every vector
 // path asks UseSsse3() once per call; tests flip the one switch below to run
 // the same code both ways.
 #pragma once
@@ -9,10 +9,16 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VELMORA_SSSE3 1
 #include <immintrin.h>
+#if defined(__i386__)
+// 32-bit Windows calls threads and window procedures on 4-byte aligned stacks;
+// a vector path realigns its own, so spilled registers stay 16-byte aligned.
+#define VELMORA_TARGET_SSSE3 __attribute__((target("ssse3"), force_align_arg_pointer))
+#else
 #define VELMORA_TARGET_SSSE3 __attribute__((target("ssse3")))
+#endif
 #endif
 
 // True where the vector paths run: the processor has SSSE3 and the plain code

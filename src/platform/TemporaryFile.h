@@ -4,15 +4,17 @@
 #pragma once
 
 #include "platform/Exception.h"
+#include "platform/Interrupt.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct TTemporaryFile {
-  std::string path;      // empty until created
-  intptr_t handle = -1;  // a descriptor or a HANDLE; -1 once closed
-  unsigned kept = 0;     // what the replaced file passes on (mode bits, attributes)
+  std::string path;                    // empty until created
+  intptr_t handle = -1;                // a descriptor or a HANDLE; -1 once closed
+  unsigned kept = 0;                   // what the replaced file passes on (mode bits, attributes)
+  TListedTemporary* listed = nullptr;  // removed by an interrupt while it exists
 };
 
 [[noreturn]] inline void ThrowCannotCreate(const std::string& path) {
@@ -37,3 +39,7 @@ void ReplaceWithTemporary(TTemporaryFile& file, const std::string& target);
 
 // Closes and deletes the temporary, if there is one.
 void RemoveTemporary(TTemporaryFile& file) noexcept;
+
+// Deletes a temporary that an interrupt abandons, open (handle) or closed
+// (-1), from a signal handler or the system's handler thread.
+void RemoveAbandoned(const char* path, intptr_t handle) noexcept;

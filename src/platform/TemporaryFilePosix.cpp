@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -63,13 +64,20 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
   TTemporaryFile file;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = directory + RandomName();
+    // Listed before it exists: an interrupt between the two removes it.
+    TInterruptSection section;
+    TListedTemporary* listed = ListTemporary(temp.c_str());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file.handle = fd;
       file.path = std::move(temp);
+      file.listed = listed;
+      SetTemporaryHandle(listed, fd);
       break;
     }
-    if (errno != EEXIST && errno != EINTR) break;
+    const int error = errno;
+    ForgetTemporary(listed);
+    if (error != EEXIST && error != EINTR) break;
   }
   if (file.handle == -1) ThrowCannotCreate(target);
   if (exists && S_ISREG(existing.st_mode)) (void)::fchmod(int(file.handle), existing.st_mode & 0777);
@@ -90,19 +98,27 @@ bool WriteTemporary(TTemporaryFile& file, const uint8_t* data, size_t size) {
 }
 
 bool CloseTemporary(TTemporaryFile& file) {
+  TInterruptSection section;
   const int fd = int(file.handle);
   file.handle = -1;
+  SetTemporaryHandle(file.listed, -1);
   return ::close(fd) == 0;
 }
 
 void ReplaceWithTemporary(TTemporaryFile& file, const std::string& target) {
+  TInterruptSection section;
   if (std::rename(file.path.c_str(), target.c_str()) != 0) {
     if (errno == ENAMETOOLONG) ThrowCannotCreate(target);
     ThrowWriteError();
   }
+  ForgetTemporary(std::exchange(file.listed, nullptr));
 }
 
 void RemoveTemporary(TTemporaryFile& file) noexcept {
+  TInterruptSection section;
   if (file.handle != -1) (void)CloseTemporary(file);
   if (!file.path.empty()) ::unlink(file.path.c_str());
+  ForgetTemporary(std::exchange(file.listed, nullptr));
 }
+
+void RemoveAbandoned(const char* path, intptr_t) noexcept { ::unlink(path); }

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -69,14 +70,22 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
 
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = directory + RandomName();
-    const HANDLE handle =
-        CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Listed before it exists: an interrupt between the two removes it. DELETE
+    // lets the interrupt mark it for deletion while it is still open.
+    TInterruptSection section;
+    TListedTemporary* listed = ListTemporary(temp.c_str());
+    const HANDLE handle = CreateFileA(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file.handle = reinterpret_cast<intptr_t>(handle);
       file.path = std::move(temp);
+      file.listed = listed;
+      SetTemporaryHandle(listed, file.handle);
       return file;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    const DWORD error = GetLastError();
+    ForgetTemporary(listed);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
   ThrowCannotCreate(target);
 }
@@ -93,12 +102,15 @@ bool WriteTemporary(TTemporaryFile& file, const uint8_t* data, size_t size) {
 }
 
 bool CloseTemporary(TTemporaryFile& file) {
+  TInterruptSection section;
   const HANDLE handle = Handle(file);
   file.handle = -1;
+  SetTemporaryHandle(file.listed, -1);
   return CloseHandle(handle) != 0;
 }
 
 void ReplaceWithTemporary(TTemporaryFile& file, const std::string& target) {
+  TInterruptSection section;
   if (file.kept != 0) (void)SetFileAttributesA(file.path.c_str(), file.kept);
   if (!MoveFileExA(file.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const DWORD error = GetLastError();
@@ -108,9 +120,23 @@ void ReplaceWithTemporary(TTemporaryFile& file, const std::string& target) {
     if (error == ERROR_FILENAME_EXCED_RANGE) ThrowCannotCreate(target);
     ThrowWriteError();
   }
+  ForgetTemporary(std::exchange(file.listed, nullptr));
 }
 
 void RemoveTemporary(TTemporaryFile& file) noexcept {
+  TInterruptSection section;
   if (file.handle != -1) (void)CloseTemporary(file);
   if (!file.path.empty()) DeleteFileA(file.path.c_str());
+  ForgetTemporary(std::exchange(file.listed, nullptr));
+}
+
+void RemoveAbandoned(const char* path, intptr_t handle) noexcept {
+  if (handle == -1) {
+    DeleteFileA(path);
+    return;
+  }
+  // Open without sharing: marked, it goes when the ending program closes it.
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), FileDispositionInfo, &dispose, sizeof dispose);
 }

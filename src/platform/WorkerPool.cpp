@@ -1,6 +1,7 @@
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
+#include <system_error>
 
 int TWorkerPool::DefaultThreads() {
   const unsigned cores = std::thread::hardware_concurrency();  // 0 where unknown
@@ -11,7 +12,13 @@ TWorkerPool::TWorkerPool(int threads) {
   const int count = threads <= 0 ? DefaultThreads() : std::min(threads, kMaxThreads);
   workers_.reserve(size_t(count - 1));
   for (int i = 1; i < count; ++i) {
-    workers_.emplace_back([this] { Work(); });
+    // Under a limit on threads or address space the system may refuse one:
+    // the pool works with those it got, down to the calling thread alone.
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
 }
 

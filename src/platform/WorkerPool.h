@@ -14,7 +14,8 @@
 class TWorkerPool {
  public:
   // threads <= 0: the number of cores, at most kMaxThreads; 1 runs every job
-  // on the calling thread.
+  // on the calling thread. Threads the system refuses to start are done
+  // without: Threads() says how many the pool has.
   explicit TWorkerPool(int threads = 0);
   ~TWorkerPool();
   TWorkerPool(const TWorkerPool&) = delete;

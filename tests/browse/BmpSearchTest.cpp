@@ -67,6 +67,19 @@ TEST_F(BmpSearch, ListsNonEmptyFilesEndingInBmpInAnyCase) {
 #endif
 }
 
+// The command line's JPEG search: both extensions in any case, nothing else;
+// the BMP search never lists them.
+TEST(JpegSearch, ListsNonEmptyJpgAndJpegFilesInAnyCase) {
+  TTempDirectory dir;
+  for (const char* name : {"a.jpg", "b.JPEG", "c.JpG", ".jpeg", "d.jpe", "e.jpgx", "f.bmp", "jpg", "g.png"}) {
+    WriteBytes(dir / name, "x");
+  }
+  WriteBytes(dir / "empty.jpg", "");
+  ASSERT_TRUE(MakeDirectory(dir / "folder.jpeg"));
+  EXPECT_EQ(Sorted(FindJpegFiles(dir.Path())), Sorted({"a.jpg", "b.JPEG", "c.JpG", ".jpeg"}));
+  EXPECT_EQ(FindBmpFiles(dir.Path()), std::vector<std::string>{"f.bmp"});
+}
+
 TEST_F(BmpSearch, MissingOrUnreadableDirectoryGivesNothing) {
   EXPECT_TRUE(FindBmpFiles(dir / "missing").empty());
   EXPECT_TRUE(FindBmpFiles(dir / "a.bmp").empty());  // a file, not a directory

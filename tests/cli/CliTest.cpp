@@ -161,6 +161,28 @@ TEST_F(CliRun, WritesTheSpectrumFilesNamedAfterThePicture) {
   EXPECT_EQ(ReadBytes(dir / "pics/a.long.name_zx.mlt").size(), 12288u);
 }
 
+// A folder's JPEG files are converted as the loader reads them; a broken one
+// is named with the reader's message.
+TEST_F(CliRun, FolderSearchTakesJpgAndJpegInAnyCase) {
+  ASSERT_TRUE(MakeDirectory(dir / "photos"));
+  const std::string sample = std::string(VELMORA_SOURCE_DIR) + "/examples/tiny.bmp";
+  WriteBytes(dir / "photos/a.bmp", ReadBytes(sample));
+  const std::string jpeg = "\xFF\xD8\xFF\xC8\x00\x04" + std::string(100, '\0');  // no JPEG marker
+  WriteBytes(dir / "photos/b.JPG", jpeg);
+  WriteBytes(dir / "photos/c.jpeg", jpeg);
+  WriteBytes(dir / "photos/d.jpe", jpeg);                                      // not searched
+  const TRunResult run = Cli({"-j", "1", "-o", "out", "photos"}, dir.Path());  // one job: lines in order
+  EXPECT_EQ(run.status, 1);
+#if VELMORA_HAVE_JPEG
+  const std::string message = "Bitmap image is not valid";
+#else
+  const std::string message = "JPEG pictures are not supported by this build";
+#endif
+  const std::string sep(1, kPathSeparator);
+  EXPECT_EQ(run.err, "photos" + sep + "b.JPG: " + message + "\nphotos" + sep + "c.jpeg: " + message + "\n");
+  EXPECT_EQ(Files(dir / "out").size(), 3u);
+}
+
 TEST_F(CliRun, SamePictureAsBmpAndAsPngGivesTheSameFiles) {
 #if !VELMORA_HAVE_PNG
   WriteBytes(dir / "a.png", "\x89PNG\r\n\x1a\n and the rest of a PNG file");

@@ -128,8 +128,9 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
 TEST(Options, TheHelpFromTheTable) {
   EXPECT_EQ(HelpText(),
             "Usage: dapplework-cli [OPTIONS] INPUT...\n"
-            "Converts BMP and PNG pictures into 8 x 1 multicolour files, as the window's save\n"
-            "buttons write them. An INPUT is a picture or a directory (its *.bmp and *.png files).\n"
+            "Converts BMP, PNG and JPEG pictures into 8 x 1 multicolour files, as the window's\n"
+            "save buttons write them. An INPUT is a picture or a directory (its *.bmp, *.png,\n"
+            "*.jpg and *.jpeg files).\n"
             "\n"
             "  --brightness N       brightness offset, -250 to 250 (default 0)\n"
             "  --contrast N         contrast offset, -250 to 250 (default 0)\n"

@@ -2,6 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ASAN 1
+#endif
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -46,5 +62,39 @@ TEST(WorkerPool, DefaultIsTheCoresAtMostSixteen) {
   EXPECT_LE(threads, 16);
   EXPECT_EQ(TWorkerPool().Threads(), threads);
 }
+
+#ifndef _WIN32
+// Limits the child's address space to what it maps and some; 0 on success.
+int LimitAddressSpace(rlim_t room) {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  statm >> pages;
+  rlimit limit{};
+  limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + room;
+  limit.rlim_max = RLIM_INFINITY;
+  return ::setrlimit(RLIMIT_AS, &limit);
+}
+
+// Exits 0 when a pool of 8 under a limit that leaves no room for a thread's
+// stack runs every part once with the threads it got.
+[[noreturn]] void RunUnderAddressSpaceLimit() {
+  if (LimitAddressSpace(rlim_t(4) << 20) != 0) ::_exit(2);  // less than one 8 MiB stack
+  TWorkerPool pool(8);
+  std::vector<int> calls(100, 0);
+  auto part = [&](int i) { ++calls[size_t(i)]; };
+  pool.Run(100, part);
+  const bool once = std::all_of(calls.begin(), calls.end(), [](int n) { return n == 1; });
+  ::_exit(once && pool.Threads() >= 1 && pool.Threads() < 8 ? 0 : 1);
+}
+
+// The pool works with the threads the system gives, down to the calling
+// thread alone, instead of aborting.
+TEST(WorkerPool, WorksWithTheThreadsTheSystemGives) {
+#ifdef VELMORA_ASAN
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than any limit leaves";
+#endif
+  EXPECT_EXIT(RunUnderAddressSpaceLimit(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,42 @@
+// The JPEG reader on arbitrary bytes: it must give a picture or an Exception,
+// never a crash, a leak or a hang. Frames above 4 Mpixel are skipped, to keep
+// the runs fast (a progressive file of a few bytes may rightly claim a large
+// picture of one colour).
+// Seeds (fuzz/corpus/jpegread) are the test pictures, written by
+//   VELMORA_WRITE_FUZZ_SEEDS=fuzz/corpus/jpegread <build>/tests/picture/jpeg_read
+#include "picture/JpegRead.h"
+#include "platform/Exception.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+unsigned gPixelSum = 0;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    TMemoryInput probe(data, size);
+    try {
+      const std::optional<TPictureSize> claimed = JpegSize(probe);
+      if (claimed && int64_t(claimed->width) * claimed->height > (int64_t(1) << 22)) return 0;
+    } catch (const Exception&) {
+    }
+  }
+  TBitmap bitmap;
+  try {
+    TMemoryInput input(data, size);
+    bitmap = ReadJpeg(input);
+  } catch (const Exception&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // A decoded picture is whole: touch every pixel so the sanitizers see its rows.
+  unsigned sum = 0;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width() * 3; ++x) sum += row[x];
+  }
+  gPixelSum += sum;
+  return 0;
+}
