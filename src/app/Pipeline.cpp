@@ -1,5 +1,6 @@
 #include "app/Pipeline.h"
 
+#include "app/View.h"
 #include "app/main.h"
 #include "convert/Convert.h"
 #include "convert/Kernels.h"
@@ -116,6 +117,7 @@ void LoadSource(const std::string& path) {
   // under another's name.
   CurrentFile = path;
   Form1->Original->PictureChanged();
+  ApplyView();  // the region shown stays on the new picture
   Recompute();
 }
 

@@ -1,6 +1,7 @@
 // The entry point: the application object, the main window (its creation
-// handler lists the working directory), the hidden directory chooser, then the
-// event loop until the main window closes. The command line is not read.
+// handler lists the working directory, or opens the path the program was
+// started with: dapplework PATH), the hidden directory chooser, then the
+// event loop until the main window closes.
 #include "app/Chandir.h"
 #include "app/main.h"
 
@@ -9,7 +10,8 @@
 #include "data/program-icon.xpm"
 
 int main(int argc, char** argv) {
-  TApplication application(argc, argv);
+  TApplication application(argc, argv);  // Qt takes its own options out of argv
+  if (argc > 1 && argv[1] != nullptr) StartPath = argv[1];
   try {
     Application->Initialize();
     Application->SetIcon(TIcon(program_icon_xpm));

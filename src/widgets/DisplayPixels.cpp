@@ -59,8 +59,9 @@ void TDisplayPixels::Update(const TBitmap& bitmap, int width, int height) {
   }
 }
 
-void TDisplayPixels::Update(const TBitmap& bitmap, int left, int top, int zoom, int width, int height) {
-  if (zoom == 1 && left == 0 && top == 0) {
+void TDisplayPixels::Update(const TBitmap& bitmap, int left, int top, int zoom, int width, int height,
+                            const uint32_t* colours) {
+  if (zoom == 1 && left == 0 && top == 0 && colours == nullptr) {
     Update(bitmap, width, height);
     return;
   }
@@ -77,7 +78,12 @@ void TDisplayPixels::Update(const TBitmap& bitmap, int left, int top, int zoom, 
       std::copy_n(to - size_t(width), size_t(width), to);
       continue;
     }
-    ToDisplayPixels(bitmap.ScanLine(top + y / zoom) + 3 * size_t(left), row.data(), columns);
+    const uint8_t* from = bitmap.ScanLine(top + y / zoom) + 3 * size_t(left);
+    if (colours != nullptr) {
+      for (int x = 0; x < columns; ++x) row[size_t(x)] = colours[from[3 * x]];
+    } else {
+      ToDisplayPixels(from, row.data(), columns);
+    }
     for (int x = 0; x < width; ++x) to[x] = row[size_t(x / zoom)];
   }
 }

@@ -17,12 +17,22 @@ void TImage::PictureChanged() {
 }
 
 void TImage::SetZoom(int zoom) {
-  zoom_ = std::max(zoom, 1);
+  zoom = std::max(zoom, 1);
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
   Invalidate();
 }
 
 void TImage::SetViewOrigin(TPoint origin) {
-  origin_ = {std::max(origin.X, 0), std::max(origin.Y, 0)};
+  origin = {std::max(origin.X, 0), std::max(origin.Y, 0)};
+  if (origin == origin_) return;
+  origin_ = origin;
+  Invalidate();
+}
+
+void TImage::SetGrayColours(const uint32_t* colours) {
+  if (colours == colours_) return;
+  colours_ = colours;
   Invalidate();
 }
 
@@ -43,8 +53,9 @@ void TImage::Paint(TCanvas& canvas) {
   const uint64_t repaint = ParentForm() != nullptr ? ParentForm()->WholeRepaints() : 0;
   if (!shown_ || shownRows_ != bitmap.ScanLine(0) || shownWidth_ != bitmap.Width() ||
       shownHeight_ != bitmap.Height() || shownRepaint_ != repaint || display_.Width() != width ||
-      display_.Height() != height || shownZoom_ != zoom_ || !(shownOrigin_ == origin_)) {
-    display_.Update(bitmap, origin_.X, origin_.Y, zoom_, width, height);
+      display_.Height() != height || shownZoom_ != zoom_ || !(shownOrigin_ == origin_) || shownColours_ != colours_) {
+    display_.Update(bitmap, origin_.X, origin_.Y, zoom_, width, height, colours_);
+    shownColours_ = colours_;
     shownZoom_ = zoom_;
     shownOrigin_ = origin_;
     shown_ = true;

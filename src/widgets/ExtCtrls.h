@@ -43,19 +43,26 @@ class TImage : public TGraphicControl {
 
   void Paint(TCanvas& canvas) override;
 
-  // Each bitmap pixel a zoom x zoom square (zoom >= 1). Both setters repaint.
+  // Each bitmap pixel a zoom x zoom square (zoom >= 1). The setters repaint
+  // on a real change only.
   int Zoom() const { return zoom_; }
   void SetZoom(int zoom);
   // The bitmap pixel shown at the control's top-left corner (not negative).
   TPoint ViewOrigin() const { return origin_; }
   void SetViewOrigin(TPoint origin);
+  // Shows a gray bitmap's pixel of gray value v as colours[v] (0xFFRRGGBB),
+  // for all 256 values; null (the default): as it is. The table is the
+  // caller's and must outlive its use.
+  void SetGrayColours(const uint32_t* colours);
 
  private:
   std::unique_ptr<TPicture> picture_;
   int zoom_ = 1;
   TPoint origin_;
+  const uint32_t* colours_ = nullptr;
   int shownZoom_ = 1;
   TPoint shownOrigin_;
+  const uint32_t* shownColours_ = nullptr;
   TDisplayPixels display_;
   // What display_ was made from; false: make it at the next paint.
   bool shown_ = false;
