@@ -143,7 +143,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   Files->OnClick = Handler(this, &TForm1::FilesClick);
 
   CreateMenu();
-  OnDropFiles = [this](TObject* sender, const std::vector<std::string>& paths) { FormDropFiles(sender, paths); };
+  OnDropFiles = [this](TObject* sender, const std::vector<std::string>& paths) {
+    FormDropFiles(sender, paths);
+  };
   for (TImage* image : {Original, Gray, ZX, ZX2}) {
     image->OnMouseDown = [this](TObject* sender, int x, int y) { BoxMouseDown(sender, x, y); };
     image->OnMouseMove = [this](TObject* sender, int x, int y) { BoxMouseMove(sender, x, y); };
