@@ -22,9 +22,11 @@ std::vector<std::string> ListedNames() {
   return names;
 }
 
+#if VELMORA_HAVE_PNG && VELMORA_HAVE_JPEG
 void WriteData(const std::string& path, const std::vector<uint8_t>& bytes) {
   WriteBytes(path, std::string(bytes.begin(), bytes.end()));
 }
+#endif
 
 std::string Native(const std::string& path) {
   std::string native = path;
