@@ -150,13 +150,13 @@ TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool) {
       const uint8_t* p = source.ScanLine(y);
       int x = 0;
       for (; x + 4 <= width; x += 4, p += 12) {
-        ++own[2 * p[0] + 4 * p[1] + p[2]];
-        ++own[kSums + 2 * p[3] + 4 * p[4] + p[5]];
-        ++own[2 * kSums + 2 * p[6] + 4 * p[7] + p[8]];
-        ++own[3 * kSums + 2 * p[9] + 4 * p[10] + p[11]];
+        ++own[Weighted(p)];
+        ++own[kSums + Weighted(p + 3)];
+        ++own[2 * kSums + Weighted(p + 6)];
+        ++own[3 * kSums + Weighted(p + 9)];
       }
       for (; x < width; ++x, p += 3) {
-        ++own[2 * p[0] + 4 * p[1] + p[2]];
+        ++own[Weighted(p)];
       }
     }
   };

@@ -1,11 +1,11 @@
 // Grayscale with brightness and contrast.
 //
-// Pass 1 weighs each pixel as S = 2 * blue + 4 * green + red, rounds S / 7 with
-// (S + 3) / 7, adds B - 250 and clamps to 0..255; the exact 64-bit sum of those
-// values gives the integer mean. Pass 2 stretches every value v around the mean:
-// trunc(f * (v - mean)) + mean, clamped, with f = exp((C - 250) / 75).
+// Pass 1 weighs each pixel as S (GrayFormula.h), rounds S / 7, adds
+// B - kOffsetRange and clamps to 0..255; the exact 64-bit sum of those values
+// gives the integer mean. Pass 2 stretches every value v around the mean:
+// trunc(f * (v - mean)) + mean, clamped, with f = exp((C - kOffsetRange) / 75).
 //
-// Both passes depend on a pixel only through S (0..1785), so one call builds a
+// Both passes depend on a pixel only through S (0..kMaxWeighted), so one call builds a
 // table of pass-1 values and, once the mean is known, a table of final values;
 // the factor and the products are the same doubles as a per-pixel loop would
 // compute, so the bytes are identical. The plain path weighs the source again
@@ -17,6 +17,7 @@
 #include "convert/GrayRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
+#include "convert/Settings.h"
 #include "platform/Simd.h"
 
 #include <algorithm>
@@ -25,8 +26,6 @@
 #include <cstdint>
 
 namespace {
-
-inline int Weighted(const uint8_t* pixel) { return 2 * pixel[0] + 4 * pixel[1] + pixel[2]; }
 
 inline uint8_t ClampByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
@@ -75,10 +74,18 @@ constexpr std::array<int8_t, 16> PairControl(int reg, int firstPixel, int low, i
 }
 
 // Pass-1 values of 8 pixels in 16-bit lanes, from the two registers a, b (the
-// group's registers regA, regA + 1) that hold them. S = 2 * blue + 4 * green by
-// a multiply-add of blue-green byte pairs, plus red. (S + 3) / 7 is the high
-// half of (S + 3) * 9363: x * 9363 / 65536 exceeds x / 7 by 5x / 458752, which
-// stays below 1 / 7 for every x = S + 3 up to 1788.
+// group's registers regA, regA + 1) that hold them. Blue and green weighed by
+// a multiply-add of blue-green byte pairs, plus red weighed; the rounded
+// division is the high half of a product with kWeightReciprocal, exact for
+// every sum (GrayFormula.h checks it).
+VELMORA_TARGET_SSSE3 inline __m128i RedWeighed(__m128i red) {
+  if constexpr (kRedWeight == 1) {
+    return red;
+  } else {
+    return _mm_mullo_epi16(red, _mm_set1_epi16(kRedWeight));
+  }
+}
+
 template <int kRegA, int kFirstPixel>
 VELMORA_TARGET_SSSE3 inline __m128i BrightenEight(__m128i a, __m128i b, __m128i offset) {
   static constexpr std::array<int8_t, 16> blueGreenA = PairControl(kRegA, kFirstPixel, 0, 1),
@@ -89,8 +96,11 @@ VELMORA_TARGET_SSSE3 inline __m128i BrightenEight(__m128i a, __m128i b, __m128i 
                                          _mm_shuffle_epi8(b, LoadControl(blueGreenB)));
   const __m128i red =
       _mm_or_si128(_mm_shuffle_epi8(a, LoadControl(redA)), _mm_shuffle_epi8(b, LoadControl(redB)));
-  const __m128i s = _mm_add_epi16(_mm_maddubs_epi16(blueGreen, _mm_set1_epi16(0x0402)), red);
-  return _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(s, _mm_set1_epi16(3)), _mm_set1_epi16(9363)), offset);
+  const __m128i s =
+      _mm_add_epi16(_mm_maddubs_epi16(blueGreen, _mm_set1_epi16(kBlueGreenWeights)), RedWeighed(red));
+  return _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(s, _mm_set1_epi16(kWeightSum / 2)),
+                                       _mm_set1_epi16(int16_t(kWeightReciprocal))),
+                       offset);
 }
 
 // Pass-1 values of the 16 pixels at p; the packing saturates to 0..255, which
@@ -200,14 +210,14 @@ VELMORA_TARGET_SSSE3 void FinalGrayValuesSsse3(const uint8_t* in, int width, con
 void SetBrightness(TGrayTables& tables, int brightness) {
   // Any offset beyond +-256 clamps every value the same way; bounding the
   // settings first keeps the arithmetic defined for any argument.
-  tables.offset = std::clamp(brightness, -6, 506) - 250;
+  tables.offset = std::clamp(brightness, kOffsetRange - 256, kOffsetRange + 256) - kOffsetRange;
   for (int s = 0; s <= kMaxWeighted; ++s) {
-    tables.brightened[s] = ClampByte((s + 3) / 7 + tables.offset);
+    tables.brightened[s] = ClampByte(WeightedGray(s) + tables.offset);
   }
 }
 
 void SetStretch(TGrayTables& tables, int mean, int contrast) {
-  const double factor = std::exp((double(contrast) - 250) * (1.0 / 75));
+  const double factor = std::exp((double(contrast) - kOffsetRange) * (1.0 / 75));
   for (int g = 0; g < 256; ++g) {
     const int d = g - mean;
     const double product = factor * d;
@@ -241,7 +251,7 @@ void SetStretch(TGrayTables& tables, int mean, int contrast) {
   while (tables.topSlice > tables.firstSlice && all(tables.topSlice - 1, 255)) {
     --tables.topSlice;
   }
-  // At C = 250 the stretch is the identity (the factor is exactly 1).
+  // At the neutral contrast the stretch is the identity (the factor is exactly 1).
   tables.identity = true;
   for (int g = 0; g < 256; ++g) {
     tables.identity = tables.identity && stretched[g] == g;
