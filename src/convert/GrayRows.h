@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/GrayFormula.h"
+#include "platform/Simd.h"
 
 #include <cstdint>
 
@@ -28,7 +29,8 @@ void SetBrightness(TGrayTables& tables, int brightness);
 void SetStretch(TGrayTables& tables, int mean, int contrast);
 
 // Sum of the pass-1 values of the width pixels at in.
-uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, bool vector);
+uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code);
 
 // The final gray values of the width pixels at in, one byte each, at values.
-void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, bool vector, uint8_t* values);
+void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
+                     uint8_t* values);

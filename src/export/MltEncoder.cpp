@@ -6,7 +6,8 @@
 //   0          H * C   bitmap bytes, row 0 cells 0..C-1, then row 1, ...
 //   H * C      H * C   attribute bytes, same order
 //
-// A cell's value is the first (blue) byte of each pixel; m and M are the
+// A cell's value is the first (blue) byte of each pixel (a one-byte preview's
+// byte); m and M are the
 // cell's minimum and maximum. Bitmap byte: bit 7 is the leftmost pixel, a bit
 // is 1 where the pixel equals M. Attribute byte: bits 0-2 m >> 5 (ink), bits
 // 3-5 M >> 5 (paper), bit 6 the bright bit, bit 7 0.
@@ -24,23 +25,27 @@
 
 namespace {
 
-// The cell of 8 pixels at p (24 bytes).
+// The cell of 8 pixels of kStep bytes (3: 24-bit, 1: one byte) at p.
+template <int kStep>
 void EncodeCell(const uint8_t* p, uint8_t bright, uint8_t* bitmap, uint8_t* attribute) {
   uint8_t low = p[0];
   uint8_t high = p[0];
   for (int k = 1; k < 8; ++k) {
-    low = std::min(low, p[3 * k]);
-    high = std::max(high, p[3 * k]);
+    low = std::min(low, p[kStep * k]);
+    high = std::max(high, p[kStep * k]);
   }
   unsigned bits = 0;
-  for (int k = 0; k < 8; ++k) bits |= unsigned(p[3 * k] == high) << (7 - k);
+  for (int k = 0; k < 8; ++k) bits |= unsigned(p[kStep * k] == high) << (7 - k);
   *bitmap = uint8_t(bits);
   *attribute = uint8_t((low >> 5) | ((high >> 5) << 3) | bright);
 }
 
+template <int kStep>
 void EncodeRowPlain(const uint8_t* pixels, size_t cells, uint8_t bright, uint8_t* bitmap,
                     uint8_t* attributes) {
-  for (size_t c = 0; c < cells; ++c) EncodeCell(pixels + 24 * c, bright, bitmap + c, attributes + c);
+  for (size_t c = 0; c < cells; ++c) {
+    EncodeCell<kStep>(pixels + 8 * kStep * c, bright, bitmap + c, attributes + c);
+  }
 }
 
 #ifdef VELMORA_SSSE3
@@ -56,11 +61,12 @@ constexpr std::array<int8_t, 16> LaneControl(int rotate, bool reverse) {
   return control;
 }
 
-// The first bytes of the 16 pixels at p, each cell's 8 in reverse order: then
+// The gray values of the 16 pixels at p, each cell's 8 in reverse order: then
 // movemask gives bit 7 for the leftmost pixel, as the file wants it.
+template <int kStep>
 VELMORA_TARGET_SSSE3 inline __m128i GatherCellsReversed(const uint8_t* p) {
   static constexpr std::array<int8_t, 16> reverse = LaneControl(0, true);
-  return _mm_shuffle_epi8(GatherFirstBytes(p), LoadControl(reverse));
+  return _mm_shuffle_epi8(LoadSixteenGray<kStep>(p), LoadControl(reverse));
 }
 
 // Every byte of each 8-byte half becomes that half's maximum (or minimum).
@@ -82,8 +88,9 @@ VELMORA_TARGET_SSSE3 inline __m128i LaneMin(__m128i v) {
 // Two cells from the 48 bytes of their 16 pixels: returns their bitmap bytes
 // (cell c in the low byte); attribute gets each cell's attribute in every
 // byte of its half.
+template <int kStep>
 VELMORA_TARGET_SSSE3 inline unsigned EncodeTwo(const uint8_t* pixels, __m128i brights, __m128i& attribute) {
-  const __m128i v = GatherCellsReversed(pixels);
+  const __m128i v = GatherCellsReversed<kStep>(pixels);
   const __m128i high = LaneMax(v);
   const __m128i low = LaneMin(v);
   // Per byte (m >> 5) | (M >> 5) << 3: the 16-bit shifts move bits across
@@ -108,16 +115,19 @@ VELMORA_TARGET_SSSE3 inline __m128i PickPair(__m128i v) {
 }
 
 // Eight cells a step (their bytes stored 8 at a time), then two.
+template <int kStep>
 VELMORA_TARGET_SSSE3 void EncodeRowSsse3(const uint8_t* pixels, size_t cells, uint8_t bright, uint8_t* bitmap,
                                          uint8_t* attributes) {
+  constexpr size_t kTwo = 16 * kStep;  // the bytes of two cells
   const __m128i brights = _mm_set1_epi8(char(bright));
   size_t c = 0;
   for (; c + 8 <= cells; c += 8) {
-    const uint8_t* p = pixels + 24 * c;
+    const uint8_t* p = pixels + 8 * kStep * c;
     __m128i a0, a1, a2, a3;
-    const uint64_t masks =
-        uint64_t(EncodeTwo(p, brights, a0)) | uint64_t(EncodeTwo(p + 48, brights, a1)) << 16 |
-        uint64_t(EncodeTwo(p + 96, brights, a2)) << 32 | uint64_t(EncodeTwo(p + 144, brights, a3)) << 48;
+    const uint64_t masks = uint64_t(EncodeTwo<kStep>(p, brights, a0)) |
+                           uint64_t(EncodeTwo<kStep>(p + kTwo, brights, a1)) << 16 |
+                           uint64_t(EncodeTwo<kStep>(p + 2 * kTwo, brights, a2)) << 32 |
+                           uint64_t(EncodeTwo<kStep>(p + 3 * kTwo, brights, a3)) << 48;
     std::memcpy(bitmap + c, &masks, 8);  // x86: little-endian, cell c in the low byte
     const __m128i packed = _mm_or_si128(_mm_or_si128(PickPair<0>(a0), PickPair<1>(a1)),
                                         _mm_or_si128(PickPair<2>(a2), PickPair<3>(a3)));
@@ -125,15 +135,28 @@ VELMORA_TARGET_SSSE3 void EncodeRowSsse3(const uint8_t* pixels, size_t cells, ui
   }
   for (; c + 2 <= cells; c += 2) {
     __m128i attribute;
-    const unsigned mask = EncodeTwo(pixels + 24 * c, brights, attribute);
+    const unsigned mask = EncodeTwo<kStep>(pixels + 8 * kStep * c, brights, attribute);
     bitmap[c] = uint8_t(mask);
     bitmap[c + 1] = uint8_t(mask >> 8);
     attributes[c] = uint8_t(_mm_cvtsi128_si32(attribute));
     attributes[c + 1] = uint8_t(_mm_extract_epi16(attribute, 4));
   }
-  EncodeRowPlain(pixels + 24 * c, cells - c, bright, bitmap + c, attributes + c);
+  EncodeRowPlain<kStep>(pixels + 8 * kStep * c, cells - c, bright, bitmap + c, attributes + c);
 }
 #endif
+
+using TEncodeRow = void (*)(const uint8_t* pixels, size_t cells, uint8_t bright, uint8_t* bitmap,
+                            uint8_t* attributes);
+
+template <int kStep>
+TEncodeRow RowFunction(bool vector) {
+#ifdef VELMORA_SSSE3
+  if (vector) return EncodeRowSsse3<kStep>;
+#else
+  (void)vector;
+#endif
+  return EncodeRowPlain<kStep>;
+}
 
 }  // namespace
 
@@ -144,20 +167,12 @@ void EncodeMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
   if (cells == 0 || height <= 0) return;
   const uint8_t bright = brightBit ? 0x40 : 0x00;
   const bool vector = UseSsse3();
+  const TEncodeRow encodeRow =
+      preview.PixelFormat() == TPixelFormat::pf8bit ? RowFunction<1>(vector) : RowFunction<3>(vector);
   std::vector<uint8_t> row(cells);
   std::vector<uint8_t> attributes(cells * size_t(height));
   for (int y = 0; y < height; ++y) {
-    uint8_t* attributeRow = attributes.data() + size_t(y) * cells;
-#ifdef VELMORA_SSSE3
-    if (vector) {
-      EncodeRowSsse3(preview.ScanLine(y), cells, bright, row.data(), attributeRow);
-      sink.Write(row.data(), row.size());
-      continue;
-    }
-#else
-    (void)vector;
-#endif
-    EncodeRowPlain(preview.ScanLine(y), cells, bright, row.data(), attributeRow);
+    encodeRow(preview.ScanLine(y), cells, bright, row.data(), attributes.data() + size_t(y) * cells);
     sink.Write(row.data(), row.size());
   }
   sink.Write(attributes.data(), attributes.size());
