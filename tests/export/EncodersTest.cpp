@@ -161,3 +161,41 @@ TEST(RawEncoder, OneFirstByteForEveryPixelTopRowFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A preview held at one gray byte a pixel, as the window holds its images,
+// gives every encoder the bytes of its 24-bit form, on the vector and the
+// plain code, for widths around the vector steps and a ragged right edge.
+TEST(Encoders, OneBytePreviewsGiveTheBytesOfTheirTwentyFourBitForm) {
+  using TEncode = void (*)(const TBitmap&, TByteSink&);
+  const TEncode encoders[] = {
+      [](const TBitmap& p, TByteSink& s) { EncodeMlt(p, true, s); },
+      [](const TBitmap& p, TByteSink& s) { EncodeRaw(p, s); },
+      [](const TBitmap& p, TByteSink& s) { EncodeZxMlt(p, false, s); },
+      [](const TBitmap& p, TByteSink& s) { EncodeTimexScr(p, true, s); },
+      [](const TBitmap& p, TByteSink& s) { EncodeTap(p, false, "castle", s); },
+  };
+  std::mt19937 rng(21);
+  for (const int width : {5, 8, 16, 23, 8 * 33 + 5, 300}) {
+    TBitmap gray(width, 9, TPixelFormat::pf8bit);
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < width; ++x) gray.ScanLine(y)[x] = uint8_t(rng() % 8 * 32 + 15);
+    }
+    TBitmap wide = gray;
+    wide.SetPixelFormat(TPixelFormat::pf24bit);
+    for (const bool plain : {false, true}) {
+      ForcePlainCodeForTesting(plain);
+      for (size_t e = 0; e < std::size(encoders); ++e) {
+        TVectorSink fromGray, fromWide;
+        encoders[e](gray, fromGray);
+        encoders[e](wide, fromWide);
+        EXPECT_EQ(fromGray.bytes, fromWide.bytes)
+            << "encoder " << e << ", width " << width << ", plain " << plain;
+      }
+    }
+    ForcePlainCodeForTesting(false);
+  }
+}
+
+}  // namespace
