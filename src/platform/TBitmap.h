@@ -34,8 +34,9 @@ struct TPixelDeleter {
 
 class TBitmap {
  public:
-  // Pictures beyond this many pixels are refused with an Exception: four
-  // working images of this size take about 1.5 GiB.
+  // Pictures beyond this many pixels are refused with an Exception: the
+  // window's working images of this size (the 24-bit picture and three
+  // one-byte ones) take about 768 MiB.
   static constexpr int64_t kMaxPixels = int64_t(1) << 27;  // 134,217,728 (e.g. 16384 x 8192)
   static constexpr int kMaxDimension = 1 << 20;
 
