@@ -36,7 +36,42 @@ VELMORA_TARGET_SSSE3 void ToDisplayPixelsSsse3(const uint8_t* from, uint32_t* to
 }
 #endif
 
+void GrayToDisplayPixelsPlain(const uint8_t* from, uint32_t* to, int count) {
+  for (int x = 0; x < count; ++x) {
+    to[x] = 0xFF000000u | uint32_t(from[x]) * 0x010101u;
+  }
+}
+
+#ifdef VELMORA_SSSE3
+// 16 gray bytes a step into 16 words.
+VELMORA_TARGET_SSSE3 void GrayToDisplayPixelsSsse3(const uint8_t* from, uint32_t* to, int count) {
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    __m128i* out = reinterpret_cast<__m128i*>(to + x);
+    for (int k = 0; k < 4; ++k) {
+      const __m128i spread =
+          _mm_add_epi8(_mm_setr_epi8(0, 0, 0, -128, 1, 1, 1, -128, 2, 2, 2, -128, 3, 3, 3, -128),
+                       _mm_set1_epi32(0x00040404 * k));
+      _mm_storeu_si128(out + k, _mm_or_si128(_mm_shuffle_epi8(v, spread), opaque));
+    }
+  }
+  GrayToDisplayPixelsPlain(from + x, to + x, count - x);
+}
+#endif
+
 }  // namespace
+
+void GrayToDisplayPixels(const uint8_t* from, uint32_t* to, int count) {
+#ifdef VELMORA_SSSE3
+  if (UseSsse3()) {
+    GrayToDisplayPixelsSsse3(from, to, count);
+    return;
+  }
+#endif
+  GrayToDisplayPixelsPlain(from, to, count);
+}
 
 void ToDisplayPixels(const uint8_t* from, uint32_t* to, int count) {
 #ifdef VELMORA_SSSE3
@@ -53,7 +88,8 @@ void TDisplayPixels::Update(const TBitmap& bitmap, int width, int height) {
   width_ = width;
   height_ = height;
   pixels_.resize(size_t(width) * size_t(height));
+  const auto convert = bitmap.PixelFormat() == TPixelFormat::pf8bit ? GrayToDisplayPixels : ToDisplayPixels;
   for (int y = 0; y < height; ++y) {
-    ToDisplayPixels(bitmap.ScanLine(y), pixels_.data() + size_t(y) * size_t(width), width);
+    convert(bitmap.ScanLine(y), pixels_.data() + size_t(y) * size_t(width), width);
   }
 }

@@ -1,5 +1,5 @@
 // What an image box shows, as the screen takes it: the visible corner of a
-// 24-bit bitmap as 32-bit pixels (0xFFRRGGBB in a word each), made from the
+// 24-bit or a one-byte gray (pf8bit) bitmap as 32-bit pixels (0xFFRRGGBB in a word each), made from the
 // bitmap's rows when they change. Drawing these is a copy for both back ends;
 // drawing 24-bit rows makes the toolkit convert every pixel on every paint.
 // No toolkit types: the Qt and the Win32 back end both draw from it.
@@ -12,6 +12,9 @@
 
 // count 24-bit pixels (blue, green, red) at from into 32-bit ones at to.
 void ToDisplayPixels(const uint8_t* from, uint32_t* to, int count);
+
+// count gray bytes at from into 32-bit pixels of that gray at to.
+void GrayToDisplayPixels(const uint8_t* from, uint32_t* to, int count);
 
 class TDisplayPixels {
  public:
