@@ -6,6 +6,7 @@
 #include "platform/Path.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <queue>
@@ -46,6 +47,17 @@ std::vector<std::string> DirectoryPictures(const std::string& directory) {
   return paths;
 }
 
+// Whether the folder search would have taken name, by its extension.
+bool IsPictureName(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+  for (const char* extension : {".bmp", ".png", ".jpg", ".jpeg"}) {
+    const size_t n = std::strlen(extension);
+    if (lower.size() >= n && lower.compare(lower.size() - n, n, extension) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<const TFormat*>& formats,
@@ -63,6 +75,12 @@ TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<c
         continue;
       }
       sources = DirectoryPictures(input);
+      for (const std::string& name : TakeUnrepresentableNames()) {
+        if (!IsPictureName(name)) continue;
+        list.failures.push_back(name +
+                                ": The system cannot give this file name exactly (a character outside "
+                                "its code page): skipped");
+      }
     } else {
       sources.push_back(input);  // a missing file fails when it is loaded
     }
