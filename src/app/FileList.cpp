@@ -15,9 +15,7 @@ void ListBmpFiles(const std::string& directory) {
   // Names the system cannot give exactly are not listed under a substitute.
   std::string lost;
   for (const std::string& name : TakeUnrepresentableNames()) {
-    std::string tail = name.substr(name.size() >= 4 ? name.size() - 4 : 0);
-    for (char& c : tail) c = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-    if (tail == ".bmp") {
+    if (IsBmpName(name)) {
       lost += "\n" + name;
     }
   }

@@ -6,7 +6,6 @@
 #include "platform/Path.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <queue>
@@ -45,17 +44,6 @@ std::vector<std::string> DirectoryPictures(const std::string& directory) {
   paths.reserve(names.size());
   for (const std::string& name : names) paths.push_back(JoinPath(directory, name));
   return paths;
-}
-
-// Whether the folder search would have taken name, by its extension.
-bool IsPictureName(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-  for (const char* extension : {".bmp", ".png", ".jpg", ".jpeg"}) {
-    const size_t n = std::strlen(extension);
-    if (lower.size() >= n && lower.compare(lower.size() - n, n, extension) == 0) return true;
-  }
-  return false;
 }
 
 }  // namespace
