@@ -1,13 +1,17 @@
 // The three conversion stages in the program's order (grayscale, mean-split,
-// dominant-level) beside the memory floor: three memcpy copies of the same image
-// (source to gray, gray to each preview), in the same run. ns_per_item is per
+// dominant-level) beside the memory floor: three memcpy copies of the derived
+// images' bytes (source to gray, gray to each preview), in the same run. ns_per_item is per
 // pixel. Single stages are shown too, each beside the one copy it stands for.
 //
-// The one-pass conversion (ApplyConversions) is shown beside the floor of its
-// work: one thread that reads the source once and writes three images of its
-// size with streaming stores. The thread count is the fifth argument (0: the
-// program's, the cores up to 16); VELMORA_THREADS overrides it for every
-// figure, so the same run can be repeated on 2 threads.
+// The one-pass conversion (ApplyConversions) into one-byte images, as the
+// program holds them, is shown beside the floor of its work (OnePassFloor.h):
+// one thread that reads the source once and writes one byte a pixel to each
+// of three images with streaming stores (vs_baseline), and beside the floor of
+// the earlier 24-bit layout, three whole copies of the source
+// (vs_24bit_floor). The thread count is the fifth argument (0: the program's,
+// the cores up to 16); VELMORA_THREADS overrides it for every figure, so the
+// same run can be repeated on 2 threads. BM_OnePass24bit is the one pass into
+// 24-bit images, beside the same two floors.
 #include "Baseline.h"
 #include "OnePassFloor.h"
 #include "convert/Kernels.h"
@@ -37,20 +41,32 @@ TBitmap RandomColours(int width, int height) {
   return bitmap;
 }
 
+// As many bytes as to holds (from holds at least as many).
 void Copy(const TBitmap& from, TBitmap& to) {
-  std::memcpy(to.ScanLine(0), from.ScanLine(0), from.Stride() * size_t(from.Height()));
+  std::memcpy(to.ScanLine(0), from.ScanLine(0), to.Stride() * size_t(to.Height()));
 }
 
+// The derived images in format: pf8bit as the program holds them, pf24bit
+// for the earlier layout.
 struct TImages {
-  explicit TImages(const benchmark::State& state)
+  explicit TImages(const benchmark::State& state, TPixelFormat format = TPixelFormat::pf8bit)
       : source(RandomColours(int(state.range(0)), int(state.range(1)))),
-        gray(source.Width(), source.Height()),
-        zx(source.Width(), source.Height()),
-        zx2(source.Width(), source.Height()) {
+        gray(source.Width(), source.Height(), format),
+        zx(source.Width(), source.Height(), format),
+        zx2(source.Width(), source.Height(), format) {
     ApplyGrayscale(source, gray, 250, 250);  // realistic gray input for the cell stages
   }
   int64_t Pixels() const { return int64_t(source.Width()) * source.Height(); }
   TBitmap source, gray, zx, zx2;
+};
+
+// Three 24-bit images of source's size, for the earlier layout's floor.
+struct TWideImages {
+  explicit TWideImages(const TBitmap& source)
+      : a(source.Width(), source.Height()),
+        b(source.Width(), source.Height()),
+        c(source.Width(), source.Height()) {}
+  TBitmap a, b, c;
 };
 
 // Settings away from neutral, so that both clamps and the stretch do work.
@@ -129,20 +145,18 @@ int Threads(const benchmark::State& state) {
   return int(state.range(4));
 }
 
-void OnePassFloor(const TImages& images) {
-  OnePassFloor(images.source, const_cast<TBitmap&>(images.gray), const_cast<TBitmap&>(images.zx),
-               const_cast<TBitmap&>(images.zx2));
-}
-
 // Arguments: width, height, brightness, contrast, threads; the histogram is
 // made once, as the program makes it once per picture.
-void BM_OnePass(benchmark::State& state) {
-  TImages images(state);
+void OnePassBesideFloors(benchmark::State& state, TPixelFormat format) {
+  TImages images(state, format);
+  TBitmap a(images.source.Width(), images.source.Height(), TPixelFormat::pf8bit);
+  TBitmap b = a, c = a;
+  TWideImages wide(images.source);
   TWorkerPool pool(Threads(state));
   const TWeightedHistogram histogram = WeightedHistogram(images.source, pool);
   const int brightness = int(state.range(2));
   const int contrast = int(state.range(3));
-  RunAgainstBaseline(
+  RunAgainstBaselines(
       state,
       [&] {
         ApplyConversions(images.source, images.gray, images.zx, images.zx2, brightness, contrast, pool,
@@ -150,11 +164,37 @@ void BM_OnePass(benchmark::State& state) {
         benchmark::ClobberMemory();
       },
       [&] {
-        OnePassFloor(images);
+        OnePassFloor(images.source, a, b, c);
+        benchmark::ClobberMemory();
+      },
+      "24bit_floor",
+      [&] {
+        TwentyFourBitFloor(images.source, wide.a, wide.b, wide.c);
         benchmark::ClobberMemory();
       },
       images.Pixels());
   state.SetLabel(std::to_string(pool.Threads()) + " threads");
+}
+
+void BM_OnePass(benchmark::State& state) { OnePassBesideFloors(state, TPixelFormat::pf8bit); }
+void BM_OnePass24bit(benchmark::State& state) { OnePassBesideFloors(state, TPixelFormat::pf24bit); }
+
+// The new floor beside the earlier layout's: the traffic one byte a pixel
+// saves, on one thread.
+void BM_OnePassFloor(benchmark::State& state) {
+  TImages images(state);
+  TWideImages wide(images.source);
+  RunAgainstBaseline(
+      state,
+      [&] {
+        OnePassFloor(images.source, images.gray, images.zx, images.zx2);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        TwentyFourBitFloor(images.source, wide.a, wide.b, wide.c);
+        benchmark::ClobberMemory();
+      },
+      images.Pixels());
 }
 
 // The mean from a first pass of its own instead of the histogram, beside the
@@ -224,6 +264,16 @@ BENCHMARK(BM_OnePass)
     ->Args({4096, 4096, kBrightness, kContrast, 1})
     ->Args({6000, 4000, kBrightness, kContrast, 1})
     ->Args({256, 192, kBrightness, kContrast, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePass24bit)
+    ->Args({4096, 4096, kBrightness, kContrast, 0})
+    ->Args({4096, 4096, kBrightness, kContrast, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassFloor)
+    ->Args({4096, 4096})
+    ->Args({6000, 4000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePassFirstPassMean)

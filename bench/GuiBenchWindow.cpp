@@ -5,7 +5,8 @@
 // - one slider step: the full Recompute with its immediate repaint of the shown
 //   window, on 256 x 192 and on a 24-megapixel picture, beside a memcpy of the
 //   picture's bytes; on 4096 x 4096 and 6000 x 4000 beside the one-pass floor
-//   (OnePassFloor.h); on 256 x 192 beside the one-pass conversion alone.
+//   (OnePassFloor.h: vs_baseline) and the earlier 24-bit layout's floor
+//   (vs_24bit_floor); on 256 x 192 beside the one-pass conversion alone.
 //   VELMORA_THREADS sets the program's thread count.
 #include "Baseline.h"
 #include "ManyBmpFiles.h"
@@ -115,12 +116,18 @@ void BM_SliderStepVsFloor(benchmark::State& state) {
     return;
   }
   const TBitmap& original = *Form1->Original->Picture->Bitmap;
-  TBitmap a(width, height), b(width, height), c(width, height);
+  TBitmap a(width, height, TPixelFormat::pf8bit), b = a, c = a;
+  TBitmap wideA(width, height), wideB(width, height), wideC(width, height);
   int step = 0;
-  RunAgainstBaseline(
+  RunAgainstBaselines(
       state, [&] { Form1->Bright->SetPosition(250 + (++step & 1)); },
       [&] {
         OnePassFloor(original, a, b, c);
+        benchmark::ClobberMemory();
+      },
+      "24bit_floor",
+      [&] {
+        TwentyFourBitFloor(original, wideA, wideB, wideC);
         benchmark::ClobberMemory();
       });
   state.SetLabel(std::to_string(width) + " x " + std::to_string(height));
@@ -134,7 +141,7 @@ void BM_SliderStepVsKernels(benchmark::State& state) {
     return;
   }
   const TBitmap& original = *Form1->Original->Picture->Bitmap;
-  TBitmap gray(width, height), zx(width, height), zx2(width, height);
+  TBitmap gray(width, height, TPixelFormat::pf8bit), zx = gray, zx2 = gray;
   static TWorkerPool pool([] {
     const char* threads = std::getenv("VELMORA_THREADS");
     return threads != nullptr ? std::atoi(threads) : 0;

@@ -6,20 +6,31 @@
 #include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
 #include "platform/Path.h"
+#include "widgets/ErrorBox.h"
 
 namespace {
 // One bulk add: sorting 10,000 names once, not inserting them one by one.
 void List(const std::string& directory) {
   Form1->Files->Items->Clear();
   CurrentDir = directory;
+  const bool all = Form1->ListAllPictures->Checked();
   std::vector<std::string> names = FindBmpFiles(directory);
-  if (Form1->ListAllPictures->Checked()) {
+  if (all) {
     for (auto* find : {&FindPngFiles, &FindJpegFiles}) {
       std::vector<std::string> more = find(directory);
       names.insert(names.end(), more.begin(), more.end());
     }
   }
   Form1->Files->Items->AddStrings(names);
+  // Names the system cannot give exactly are not listed under a substitute.
+  std::string lost;
+  for (const std::string& name : TakeUnrepresentableNames()) {
+    if (all ? IsPictureName(name) : IsBmpName(name)) {
+      lost += "\n" + name;
+    }
+  }
+  if (!lost.empty())
+    ShowErrorBox("The system cannot give these file names exactly, so they are not listed:" + lost);
 }
 
 int IndexOf(std::string_view name) {
@@ -29,8 +40,12 @@ int IndexOf(std::string_view name) {
   return -1;
 }
 
+// Whether path is a directory that can be listed; the names this look
+// leaves out are the listing's to report.
 bool IsDirectory(const std::string& path) {
-  return !IsRegularFile(path) && SearchDirectory(path, [](const TDirectoryEntry&) {});
+  const bool directory = !IsRegularFile(path) && SearchDirectory(path, [](const TDirectoryEntry&) {});
+  TakeUnrepresentableNames();
+  return directory;
 }
 }  // namespace
 

@@ -60,26 +60,18 @@ TConverted Current() {
   return now;
 }
 
-// A preview for a new picture: the conversions rewrite every whole cell, so
-// only the width % 8 columns right of the last one are made white.
-TBitmap FreshPreview(int width, int height) {
-  TBitmap preview = TBitmap::ForOverwrite(width, height);
-  const int covered = width / 8 * 8;
-  for (int y = 0; y < height; ++y) {
-    std::fill(preview.ScanLine(y) + 3 * size_t(covered), preview.ScanLine(y) + 3 * size_t(width),
-              uint8_t(255));
-  }
-  return preview;
-}
-
-// The stages may only run over four 24-bit images of one size. LoadSource
-// replaces all four together, so this holds; should it not, nothing is
-// converted rather than reading past a smaller image.
+// The stages may only run over a 24-bit Original and derived images of its
+// size (one byte or 24 bits a pixel). LoadSource replaces all four together,
+// so this holds; should it not, nothing is converted rather than reading past
+// a smaller image.
 bool ImagesAgree() {
   const TBitmap& original = Image(Form1->Original);
-  for (TImage* image : {Form1->Original, Form1->Gray, Form1->ZX, Form1->ZX2}) {
+  if (original.PixelFormat() != TPixelFormat::pf24bit) {
+    return false;
+  }
+  for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
     const TBitmap& bitmap = Image(image);
-    if (bitmap.PixelFormat() != TPixelFormat::pf24bit || bitmap.Width() != original.Width() ||
+    if (bitmap.PixelFormat() == TPixelFormat::pfDevice || bitmap.Width() != original.Width() ||
         bitmap.Height() != original.Height()) {
       return false;
     }
@@ -104,7 +96,7 @@ void LoadSource(const std::string& path) {
   // previews white right of the last cell give what resizing the old ones
   // would, except that those W mod 8 columns are white after every load
   // instead of keeping an earlier picture's pixels.
-  TBitmap gray = TBitmap::ForOverwrite(original.Width(), original.Height());
+  TBitmap gray = TBitmap::ForOverwrite(original.Width(), original.Height(), TPixelFormat::pf8bit);
   TBitmap zx = FreshPreview(original.Width(), original.Height());
   TBitmap zx2 = FreshPreview(original.Width(), original.Height());
   Image(Form1->Original) = std::move(original);

@@ -4,12 +4,16 @@
 // event loop until the main window closes.
 #include "app/Chandir.h"
 #include "app/main.h"
+#include "platform/Interrupt.h"
 
 #include <exception>
 
 #include "data/program-icon.xpm"
 
 int main(int argc, char** argv) {
+  // An interrupted window (Ctrl+C or SIGTERM, the console's events) leaves no
+  // temporary of a running save behind, as the command line does.
+  RemoveTemporariesWhenInterrupted();
   TApplication application(argc, argv);  // Qt takes its own options out of argv
   if (argc > 1 && argv[1] != nullptr) StartPath = argv[1];
   try {

@@ -89,7 +89,9 @@ bool RunJob(const TJob& job, size_t index, const TOptions& options, TMemoryGate&
 }  // namespace
 
 uint64_t JobBytes(int width, int height) {
-  return 4 * uint64_t(TBitmap::StrideFor(width)) * uint64_t(height);
+  return (uint64_t(TBitmap::StrideFor(width)) +
+          3 * uint64_t(TBitmap::StrideFor(width, TPixelFormat::pf8bit))) *
+         uint64_t(height);
 }
 
 size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,

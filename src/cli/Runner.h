@@ -19,5 +19,6 @@ size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGa
                TProgress& progress);
 
 // What one job holds at once for a picture of this size: the picture, its gray
-// image and both conversions (the one pass writes both).
+// image and both conversions (the one pass writes both), the last three at one
+// byte a pixel.
 uint64_t JobBytes(int width, int height);

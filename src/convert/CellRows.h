@@ -2,23 +2,25 @@
 // whole 8 x 1 cells only. A picture narrower than 8 pixels has no cell, and the
 // width % 8 columns on the right are neither read nor written.
 //
-// A row of gray comes as 24-bit pixels (kStep 3, the stages on whole bitmaps)
-// or as packed gray values, one byte a pixel (kStep 1, the one-pass
-// conversion); only the first byte of a pixel counts.
+// Rows of gray and of preview come as 24-bit pixels (step 3) or one byte a
+// pixel (step 1: pf8bit pictures, and the packed gray values of the one-pass
+// conversion); only the first byte of a 24-bit gray pixel counts, and a 24-bit
+// preview pixel gets its value in all three bytes.
 #pragma once
 
 #include "picture/TBitmap.h"
+#include "platform/Simd.h"
 
 #include <cassert>
 #include <cstdint>
 
 using TCellRow = void (*)(const uint8_t* gray, uint8_t* preview, int cells);
 
-// A row of cells, one at a time: cells of 8 pixels, 24 bytes each in preview.
-template <int kStep, void (*ConvertCell)(const uint8_t* gray, uint8_t* preview)>
+// A row of cells, one at a time: cells of 8 pixels.
+template <int kIn, int kOut, void (*ConvertCell)(const uint8_t* gray, uint8_t* preview)>
 void EachCell(const uint8_t* gray, uint8_t* preview, int cells) {
   for (int c = 0; c < cells; ++c) {
-    ConvertCell(gray + 8 * kStep * c, preview + 24 * c);
+    ConvertCell(gray + 8 * kIn * c, preview + 8 * kOut * c);
   }
 }
 
@@ -34,7 +36,7 @@ inline void ConvertCellRows(const TBitmap& gray, TBitmap& preview, TCellRow conv
   }
 }
 
-// Rows of packed gray values into preview rows, for the one-pass conversion;
-// vector: take the vector path (UseSsse3()).
-void MeanSplitRow(const uint8_t* values, uint8_t* preview, int cells, bool vector);
-void DominantRow(const uint8_t* values, uint8_t* preview, int cells, bool vector);
+// Rows of packed gray values into preview rows of previewStep bytes a pixel,
+// for the one-pass conversion, in the widest code allowed.
+void MeanSplitRow(const uint8_t* values, uint8_t* preview, int cells, int previewStep, TVectorCode code);
+void DominantRow(const uint8_t* values, uint8_t* preview, int cells, int previewStep, TVectorCode code);

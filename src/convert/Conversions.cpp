@@ -4,6 +4,8 @@
 // are written from them. Where the images are far bigger than the caches the
 // rows are written with streaming stores (they would only push the source out
 // of the cache on their way to memory): built in a row buffer, then copied out.
+// Each image is written in its own layout: one byte a pixel (pf8bit, as the
+// program holds them) or 24-bit.
 #include "convert/CellRows.h"
 #include "convert/GrayRows.h"
 #include "convert/Kernels.h"
@@ -21,7 +23,8 @@ namespace {
 
 // Below this many pixels a band is not worth waking a thread for.
 constexpr int64_t kMinBandPixels = 32768;
-// Images above this many bytes each are written with streaming stores.
+// Images above this many bytes each (on average) are written with streaming
+// stores.
 constexpr size_t kStreamingBytes = size_t(8) << 20;
 
 struct TBands {
@@ -85,23 +88,27 @@ struct TBandConversion {
   TBitmap& dominant;
   const TGrayTables& tables;
   const TBands& bands;
-  bool vector;
+  TVectorCode code;
   bool streaming;
 
   void Band(int band) const {
     const int width = source.Width();
     const int cells = width / 8;
+    const bool grayBytes = gray.PixelFormat() == TPixelFormat::pf8bit;
+    const int meanSplitStep = meanSplit.BytesPerPixel();
+    const int dominantStep = dominant.BytesPerPixel();
     const size_t rowBytes = 3 * size_t(width);
-    // Values, then (streaming) one output row; 16 spare bytes for the vector
+    // Values, then (streaming) one output row; 32 spare bytes for the vector
     // paths' whole steps.
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(width) + (streaming ? rowBytes : 0) + 16]);
-    uint8_t* values = buffer.get();
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(width) + (streaming ? rowBytes : 0) + 32]);
     for (int y = bands.First(band); y < bands.First(band + 1); ++y) {
-      FinalGrayValues(source.ScanLine(y), width, tables, vector, values);
+      // A one-byte gray image is the row of values itself, unless streamed.
+      uint8_t* values = grayBytes && !streaming ? gray.ScanLine(y) : buffer.get();
+      FinalGrayValues(source.ScanLine(y), width, tables, code, values);
       const auto write = [&](TBitmap& image, size_t bytes, const auto& make) {
 #ifdef VELMORA_SSSE3
         if (streaming) {
-          uint8_t* row = values + width;
+          uint8_t* row = buffer.get() + width;
           make(row);
           StreamCopy(image.ScanLine(y), row, bytes);
           return;
@@ -111,18 +118,28 @@ struct TBandConversion {
 #endif
         make(image.ScanLine(y));
       };
-      write(gray, rowBytes, [&](uint8_t* out) {
+      if (grayBytes) {
 #ifdef VELMORA_SSSE3
-        if (vector) {
-          GrayRowFromValuesSsse3(values, width, out);
-          return;
+        if (streaming) {
+          StreamCopy(gray.ScanLine(y), values, size_t(width));
         }
 #endif
-        GrayRowFromValues(values, width, out);
-      });
+      } else {
+        write(gray, rowBytes, [&](uint8_t* out) {
+#ifdef VELMORA_SSSE3
+          if (code >= TVectorCode::Ssse3) {
+            GrayRowFromValuesSsse3(values, width, out);
+            return;
+          }
+#endif
+          GrayRowFromValues(values, width, out);
+        });
+      }
       if (cells > 0) {
-        write(meanSplit, 24 * size_t(cells), [&](uint8_t* out) { MeanSplitRow(values, out, cells, vector); });
-        write(dominant, 24 * size_t(cells), [&](uint8_t* out) { DominantRow(values, out, cells, vector); });
+        write(meanSplit, 8 * size_t(meanSplitStep) * size_t(cells),
+              [&](uint8_t* out) { MeanSplitRow(values, out, cells, meanSplitStep, code); });
+        write(dominant, 8 * size_t(dominantStep) * size_t(cells),
+              [&](uint8_t* out) { DominantRow(values, out, cells, dominantStep, code); });
       }
     }
 #ifdef VELMORA_SSSE3
@@ -150,13 +167,13 @@ TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool) {
       const uint8_t* p = source.ScanLine(y);
       int x = 0;
       for (; x + 4 <= width; x += 4, p += 12) {
-        ++own[2 * p[0] + 4 * p[1] + p[2]];
-        ++own[kSums + 2 * p[3] + 4 * p[4] + p[5]];
-        ++own[2 * kSums + 2 * p[6] + 4 * p[7] + p[8]];
-        ++own[3 * kSums + 2 * p[9] + 4 * p[10] + p[11]];
+        ++own[Weighted(p)];
+        ++own[kSums + Weighted(p + 3)];
+        ++own[2 * kSums + Weighted(p + 6)];
+        ++own[3 * kSums + Weighted(p + 9)];
       }
       for (; x < width; ++x, p += 3) {
-        ++own[2 * p[0] + 4 * p[1] + p[2]];
+        ++own[Weighted(p)];
       }
     }
   };
@@ -181,7 +198,7 @@ void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, 
   if (width <= 0 || height <= 0) {
     return;  // no pixels, no mean
   }
-  const bool vector = UseSsse3();
+  const TVectorCode code = VectorCode();
   TGrayTables tables;
   SetBrightness(tables, brightness);
   const TBands bands(source, pool);
@@ -197,7 +214,7 @@ void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, 
     auto add = [&](int band) {
       uint64_t own = 0;
       for (int y = bands.First(band); y < bands.First(band + 1); ++y) {
-        own += BrightenedSum(source.ScanLine(y), width, tables, vector);
+        own += BrightenedSum(source.ScanLine(y), width, tables, code);
       }
       sums[size_t(band)] = own;
     };
@@ -208,9 +225,11 @@ void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, 
   }
   SetStretch(tables, int(sum / (uint64_t(width) * uint64_t(height))), contrast);
 
+  // Streaming when the images together are far bigger than the caches.
+  const size_t written = (gray.Stride() + meanSplit.Stride() + dominant.Stride()) * size_t(height);
   const TBandConversion conversion{
       source, gray,  meanSplit, dominant,
-      tables, bands, vector,    vector && gray.Stride() * size_t(height) > kStreamingBytes};
+      tables, bands, code,      code >= TVectorCode::Ssse3 && written > 3 * kStreamingBytes};
   auto convert = [&conversion](int band) { conversion.Band(band); };
   pool.Run(bands.count, convert);
 }

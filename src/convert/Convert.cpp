@@ -11,19 +11,16 @@ namespace {
 // The kernels take slider positions: an offset plus kOffsetRange.
 int Position(int offset) { return offset + kOffsetRange; }
 
-// Every pixel but the W mod 8 columns right of the last whole cell is
-// rewritten by a conversion; only those are made white.
+}  // namespace
+
 TBitmap FreshPreview(int width, int height) {
-  TBitmap preview = TBitmap::ForOverwrite(width, height);
+  TBitmap preview = TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit);
   const int covered = width / 8 * 8;
   for (int y = 0; y < height; ++y) {
-    std::fill(preview.ScanLine(y) + 3 * size_t(covered), preview.ScanLine(y) + 3 * size_t(width),
-              uint8_t(255));
+    std::fill(preview.ScanLine(y) + covered, preview.ScanLine(y) + width, uint8_t(255));
   }
   return preview;
 }
-
-}  // namespace
 
 void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                     const TConvertSettings& settings, TWorkerPool& pool,
@@ -37,9 +34,12 @@ void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSetti
   const int height = source.Height();
   const bool meanSplitShown = settings.conversion == TConversion::MeanSplit;
   // The pass writes both conversions; the one not shown needs no white edge.
-  TBitmap gray = TBitmap::ForOverwrite(width, height);
-  TBitmap meanSplit = meanSplitShown ? FreshPreview(width, height) : TBitmap::ForOverwrite(width, height);
-  TBitmap dominant = meanSplitShown ? TBitmap::ForOverwrite(width, height) : FreshPreview(width, height);
+  constexpr TPixelFormat gray8 = TPixelFormat::pf8bit;
+  TBitmap gray = TBitmap::ForOverwrite(width, height, gray8);
+  TBitmap meanSplit =
+      meanSplitShown ? FreshPreview(width, height) : TBitmap::ForOverwrite(width, height, gray8);
+  TBitmap dominant =
+      meanSplitShown ? TBitmap::ForOverwrite(width, height, gray8) : FreshPreview(width, height);
   TWorkerPool callingThread(1);
   ConvertPicture(source, gray, meanSplit, dominant, settings, callingThread);
   preview = std::move(meanSplitShown ? meanSplit : dominant);

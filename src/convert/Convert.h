@@ -15,7 +15,12 @@ struct TWeightedHistogram;
 void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSettings& settings);
 
 // The window's form: gray and both conversions at once (all of source's size,
-// 24-bit), on the pool's threads. histogram (may be null) must be source's.
+// one byte a pixel), on the pool's threads. histogram (may be null) must be source's.
 void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                     const TConvertSettings& settings, TWorkerPool& pool,
                     const TWeightedHistogram* histogram = nullptr);
+
+// A preview for a new picture, one gray byte a pixel: the conversions rewrite
+// every whole cell, so only the width % 8 columns right of the last one are
+// made white.
+TBitmap FreshPreview(int width, int height);

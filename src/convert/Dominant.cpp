@@ -96,13 +96,13 @@ inline uint64_t OutputsOf(uint32_t present, uint32_t dominant) {
   return kPairOutputs[kPairs[size_t(kDominantNumber[dominant]) * 256 + present]];
 }
 
-template <int kStep>
+template <int kIn, int kOut>
 void ConvertCell(const uint8_t* in, uint8_t* out) {
   int level[8];
   uint32_t counts = 0;   // 4 bits per level index; a count is at most 8
   uint32_t present = 0;  // bit k: some pixel is on level k
   for (int i = 0; i < 8; ++i) {
-    level[i] = in[kStep * i] >> 5;  // the gray value is the first byte
+    level[i] = in[kIn * i] >> 5;  // the gray value is the first byte
     counts += 1u << (4 * level[i]);
     present |= 1u << level[i];
   }
@@ -119,17 +119,17 @@ void ConvertCell(const uint8_t* in, uint8_t* out) {
   for (int i = 0; i < 8; ++i) {
     value[i] = uint8_t(outputs >> (8 * level[i]));
   }
-  StoreEightGray(out, value);
+  StoreEightValues<kOut>(out, value);
 }
 
-template <int kStep>
-constexpr TCellRow ConvertRowPlain = EachCell<kStep, ConvertCell<kStep>>;
+template <int kIn, int kOut>
+constexpr TCellRow ConvertRowPlain = EachCell<kIn, kOut, ConvertCell<kIn, kOut>>;
 
 #ifdef VELMORA_SSSE3
 // Two cells per step: per-level counts in the bytes of each 64-bit half, the
 // bit sets by compare and movemask, the outputs by a byte shuffle of the pair's
 // table word indexed by level.
-template <int kStep>
+template <int kIn, int kOut>
 VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int cells) {
   const __m128i seven = _mm_set1_epi8(7);
   const __m128i two = _mm_set1_epi8(2);
@@ -138,8 +138,7 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
   const __m128i secondHalf = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
   int c = 0;
   for (; c + 2 <= cells; c += 2) {
-    const __m128i g = kStep == 3 ? GatherFirstBytes(in + 24 * c)
-                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * c));
+    const __m128i g = LoadSixteenGray<kIn>(in + 8 * kIn * c);
     const __m128i level = _mm_and_si128(_mm_srli_epi16(g, 5), seven);
     __m128i counts = zero;
     for (int i = 0; i < 8; ++i) {
@@ -151,30 +150,79 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
     const uint64_t first = OutputsOf(present & 0xFF, dominant & 0xFF);
     const uint64_t second = OutputsOf(present >> 8, dominant >> 8);
     const __m128i outputs = _mm_set_epi64x(int64_t(second), int64_t(first));
-    StoreSixteenGray(out + 24 * c, _mm_shuffle_epi8(outputs, _mm_add_epi8(level, secondHalf)));
+    StoreSixteenValues<kOut>(out + 8 * kOut * c, _mm_shuffle_epi8(outputs, _mm_add_epi8(level, secondHalf)));
   }
-  ConvertRowPlain<kStep>(in + 8 * kStep * c, out + 24 * c, cells - c);
+  ConvertRowPlain<kIn, kOut>(in + 8 * kIn * c, out + 8 * kOut * c, cells - c);
 }
 #endif
 
-template <int kStep>
-TCellRow RowFunction(bool vector) {
+#ifdef VELMORA_AVX2
+// Four cells a step from packed values, as the 128-bit path does two.
+template <int kOut>
+VELMORA_TARGET_AVX2 void ConvertRowAvx2(const uint8_t* in, uint8_t* out, int cells) {
+  const __m256i seven = _mm256_set1_epi8(7);
+  const __m256i two = _mm256_set1_epi8(2);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i levelsInHalf = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4,
+                                                5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i secondHalf = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0,
+                                              0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+  int c = 0;
+  for (; c + 4 <= cells; c += 4) {
+    const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * c));
+    const __m256i level = _mm256_and_si256(_mm256_srli_epi16(g, 5), seven);
+    __m256i counts = zero;
+    for (int i = 0; i < 8; ++i) {
+      const __m256i pixel =
+          _mm256_shuffle_epi8(level, _mm256_add_epi8(secondHalf, _mm256_set1_epi8(char(i))));
+      counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(pixel, levelsInHalf));
+    }
+    const uint32_t present = uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(counts, zero)));
+    const uint32_t dominant = uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(counts, two)));
+    const __m256i outputs =
+        _mm256_setr_epi64x(int64_t(OutputsOf(present & 0xFF, dominant & 0xFF)),
+                           int64_t(OutputsOf((present >> 8) & 0xFF, (dominant >> 8) & 0xFF)),
+                           int64_t(OutputsOf((present >> 16) & 0xFF, (dominant >> 16) & 0xFF)),
+                           int64_t(OutputsOf(present >> 24, dominant >> 24)));
+    StoreThirtyTwoValues<kOut>(out + 8 * kOut * c,
+                               _mm256_shuffle_epi8(outputs, _mm256_add_epi8(level, secondHalf)));
+  }
+  ConvertRowSsse3<1, kOut>(in + 8 * c, out + 8 * kOut * c, cells - c);
+}
+#endif
+
+template <int kIn, int kOut>
+TCellRow RowFunction(TVectorCode code) {
+#ifdef VELMORA_AVX2
+  if constexpr (kIn == 1) {
+    if (code >= TVectorCode::Avx2) {
+      return ConvertRowAvx2<kOut>;
+    }
+  }
+#endif
 #ifdef VELMORA_SSSE3
-  if (vector) {
-    return ConvertRowSsse3<kStep>;
+  if (code >= TVectorCode::Ssse3) {
+    return ConvertRowSsse3<kIn, kOut>;
   }
 #else
-  (void)vector;
+  (void)code;
 #endif
-  return ConvertRowPlain<kStep>;
+  return ConvertRowPlain<kIn, kOut>;
+}
+
+TCellRow RowFor(int inStep, int outStep, TVectorCode code) {
+  if (inStep == 1) {
+    return outStep == 1 ? RowFunction<1, 1>(code) : RowFunction<1, 3>(code);
+  }
+  return outStep == 1 ? RowFunction<3, 1>(code) : RowFunction<3, 3>(code);
 }
 
 }  // namespace
 
 void ApplyDominant(const TBitmap& gray, TBitmap& preview) {
-  ConvertCellRows(gray, preview, RowFunction<3>(UseSsse3()));
+  ConvertCellRows(gray, preview, RowFor(gray.BytesPerPixel(), preview.BytesPerPixel(), VectorCode()));
 }
 
-void DominantRow(const uint8_t* values, uint8_t* preview, int cells, bool vector) {
-  RowFunction<1>(vector)(values, preview, cells);
+void DominantRow(const uint8_t* values, uint8_t* preview, int cells, int previewStep, TVectorCode code) {
+  RowFor(1, previewStep, code)(values, preview, cells);
 }

@@ -3,12 +3,13 @@
 // row functions read a source row and write gray values.
 #pragma once
 
+#include "convert/GrayFormula.h"
+#include "platform/Simd.h"
+
 #include <cstdint>
 
-constexpr int kMaxWeighted = 2 * 255 + 4 * 255 + 255;
-
 struct TGrayTables {
-  int offset = 0;                        // brightness - 250, bounded
+  int offset = 0;                        // brightness - kOffsetRange, bounded
   uint8_t brightened[kMaxWeighted + 1];  // pass-1 value of a weighted sum
   uint8_t stretched[256];                // final value of a pass-1 value
   uint8_t finalGray[kMaxWeighted + 1];   // both at once
@@ -19,7 +20,8 @@ struct TGrayTables {
   bool identity = false;
 };
 
-// brightened and offset from the brightness slider (0..500, 250 neutral).
+// brightened and offset from the brightness slider (0..2 * kOffsetRange,
+// kOffsetRange neutral).
 void SetBrightness(TGrayTables& tables, int brightness);
 
 // stretched, finalGray and the slices from the picture's mean and the
@@ -27,7 +29,8 @@ void SetBrightness(TGrayTables& tables, int brightness);
 void SetStretch(TGrayTables& tables, int mean, int contrast);
 
 // Sum of the pass-1 values of the width pixels at in.
-uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, bool vector);
+uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code);
 
 // The final gray values of the width pixels at in, one byte each, at values.
-void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, bool vector, uint8_t* values);
+void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
+                     uint8_t* values);

@@ -1,11 +1,11 @@
 // Grayscale with brightness and contrast.
 //
-// Pass 1 weighs each pixel as S = 2 * blue + 4 * green + red, rounds S / 7 with
-// (S + 3) / 7, adds B - 250 and clamps to 0..255; the exact 64-bit sum of those
-// values gives the integer mean. Pass 2 stretches every value v around the mean:
-// trunc(f * (v - mean)) + mean, clamped, with f = exp((C - 250) / 75).
+// Pass 1 weighs each pixel as S (GrayFormula.h), rounds S / 7, adds
+// B - kOffsetRange and clamps to 0..255; the exact 64-bit sum of those values
+// gives the integer mean. Pass 2 stretches every value v around the mean:
+// trunc(f * (v - mean)) + mean, clamped, with f = exp((C - kOffsetRange) / 75).
 //
-// Both passes depend on a pixel only through S (0..1785), so one call builds a
+// Both passes depend on a pixel only through S (0..kMaxWeighted), so one call builds a
 // table of pass-1 values and, once the mean is known, a table of final values;
 // the factor and the products are the same doubles as a per-pixel loop would
 // compute, so the bytes are identical. The plain path weighs the source again
@@ -13,10 +13,13 @@
 // row, one byte each, in the last third of that row of gray, which pass 2
 // reads back just ahead of where it writes (the row's 3 * width bytes end
 // after them); FinalGrayValues weighs the source again and looks the stretch
-// up at once.
+// up at once. A one-byte (pf8bit) gray picture takes the sum of pass 1 and
+// then FinalGrayValues straight into its rows. The 256-bit paths do the same
+// on 32 pixels: each 128-bit lane holds the 16 pixels the 128-bit path would.
 #include "convert/GrayRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
+#include "convert/Settings.h"
 #include "platform/Simd.h"
 
 #include <algorithm>
@@ -25,8 +28,6 @@
 #include <cstdint>
 
 namespace {
-
-inline int Weighted(const uint8_t* pixel) { return 2 * pixel[0] + 4 * pixel[1] + pixel[2]; }
 
 inline uint8_t ClampByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
@@ -75,10 +76,18 @@ constexpr std::array<int8_t, 16> PairControl(int reg, int firstPixel, int low, i
 }
 
 // Pass-1 values of 8 pixels in 16-bit lanes, from the two registers a, b (the
-// group's registers regA, regA + 1) that hold them. S = 2 * blue + 4 * green by
-// a multiply-add of blue-green byte pairs, plus red. (S + 3) / 7 is the high
-// half of (S + 3) * 9363: x * 9363 / 65536 exceeds x / 7 by 5x / 458752, which
-// stays below 1 / 7 for every x = S + 3 up to 1788.
+// group's registers regA, regA + 1) that hold them. Blue and green weighed by
+// a multiply-add of blue-green byte pairs, plus red weighed; the rounded
+// division is the high half of a product with kWeightReciprocal, exact for
+// every sum (GrayFormula.h checks it).
+VELMORA_TARGET_SSSE3 inline __m128i RedWeighed(__m128i red) {
+  if constexpr (kRedWeight == 1) {
+    return red;
+  } else {
+    return _mm_mullo_epi16(red, _mm_set1_epi16(kRedWeight));
+  }
+}
+
 template <int kRegA, int kFirstPixel>
 VELMORA_TARGET_SSSE3 inline __m128i BrightenEight(__m128i a, __m128i b, __m128i offset) {
   static constexpr std::array<int8_t, 16> blueGreenA = PairControl(kRegA, kFirstPixel, 0, 1),
@@ -89,8 +98,11 @@ VELMORA_TARGET_SSSE3 inline __m128i BrightenEight(__m128i a, __m128i b, __m128i 
                                          _mm_shuffle_epi8(b, LoadControl(blueGreenB)));
   const __m128i red =
       _mm_or_si128(_mm_shuffle_epi8(a, LoadControl(redA)), _mm_shuffle_epi8(b, LoadControl(redB)));
-  const __m128i s = _mm_add_epi16(_mm_maddubs_epi16(blueGreen, _mm_set1_epi16(0x0402)), red);
-  return _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(s, _mm_set1_epi16(3)), _mm_set1_epi16(9363)), offset);
+  const __m128i s =
+      _mm_add_epi16(_mm_maddubs_epi16(blueGreen, _mm_set1_epi16(kBlueGreenWeights)), RedWeighed(red));
+  return _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(s, _mm_set1_epi16(kWeightSum / 2)),
+                                       _mm_set1_epi16(int16_t(kWeightReciprocal))),
+                       offset);
 }
 
 // Pass-1 values of the 16 pixels at p; the packing saturates to 0..255, which
@@ -196,19 +208,111 @@ VELMORA_TARGET_SSSE3 void FinalGrayValuesSsse3(const uint8_t* in, int width, con
 }
 #endif
 
+#ifdef VELMORA_AVX2
+VELMORA_TARGET_AVX2 inline __m256i RedWeighed2(__m256i red) {
+  if constexpr (kRedWeight == 1) {
+    return red;
+  } else {
+    return _mm256_mullo_epi16(red, _mm256_set1_epi16(kRedWeight));
+  }
+}
+
+template <int kRegA, int kFirstPixel>
+VELMORA_TARGET_AVX2 inline __m256i BrightenEight2(__m256i a, __m256i b, __m256i offset) {
+  static constexpr std::array<int8_t, 16> blueGreenA = PairControl(kRegA, kFirstPixel, 0, 1),
+                                          blueGreenB = PairControl(kRegA + 1, kFirstPixel, 0, 1),
+                                          redA = PairControl(kRegA, kFirstPixel, 2, -1),
+                                          redB = PairControl(kRegA + 1, kFirstPixel, 2, -1);
+  const __m256i blueGreen = _mm256_or_si256(_mm256_shuffle_epi8(a, LoadControl2(blueGreenA)),
+                                            _mm256_shuffle_epi8(b, LoadControl2(blueGreenB)));
+  const __m256i red =
+      _mm256_or_si256(_mm256_shuffle_epi8(a, LoadControl2(redA)), _mm256_shuffle_epi8(b, LoadControl2(redB)));
+  const __m256i s = _mm256_add_epi16(_mm256_maddubs_epi16(blueGreen, _mm256_set1_epi16(kBlueGreenWeights)),
+                                     RedWeighed2(red));
+  return _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(s, _mm256_set1_epi16(kWeightSum / 2)),
+                                             _mm256_set1_epi16(int16_t(kWeightReciprocal))),
+                          offset);
+}
+
+// Pass-1 values of the 32 pixels at p, in pixel order (the low lane pixels
+// 0..15).
+VELMORA_TARGET_AVX2 inline __m256i BrightenThirtyTwo(const uint8_t* p, __m256i offset) {
+  const __m256i in0 = LoadLanes(p, p + 48);
+  const __m256i in1 = LoadLanes(p + 16, p + 64);
+  const __m256i in2 = LoadLanes(p + 32, p + 80);
+  return _mm256_packus_epi16(BrightenEight2<0, 0>(in0, in1, offset), BrightenEight2<1, 8>(in1, in2, offset));
+}
+
+VELMORA_TARGET_AVX2 uint32_t BrightenedSumAvx2(const uint8_t* in, int width, const uint8_t* brightened,
+                                               int offset) {
+  const __m256i offsets = _mm256_set1_epi16(int16_t(offset));
+  __m256i sums = _mm256_setzero_si256();
+  int x = 0;
+  for (; x <= width - 32; x += 32) {
+    sums = _mm256_add_epi64(sums,
+                            _mm256_sad_epu8(BrightenThirtyTwo(in + 3 * x, offsets), _mm256_setzero_si256()));
+  }
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return HorizontalSum(half) + BrightenedSumPlain(in + 3 * x, width - x, brightened);
+}
+
+// The stretch of 32 values, as TStretchSlices does 16.
+struct TStretchSlices2 {
+  VELMORA_TARGET_AVX2 explicit TStretchSlices2(const TGrayTables& tables)
+      : first(tables.firstSlice),
+        top(tables.topSlice),
+        identity(tables.identity),
+        topStart(_mm256_set1_epi8(char(16 * (tables.topSlice & 15)))) {
+    for (int t = first; t < top; ++t) {
+      table[t] = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.stretched + 16 * t)));
+    }
+  }
+  VELMORA_TARGET_AVX2 __m256i operator()(__m256i v) const {
+    if (identity) {
+      return v;
+    }
+    __m256i value = top < 16 ? _mm256_cmpeq_epi8(_mm256_max_epu8(v, topStart), v) : _mm256_setzero_si256();
+    __m256i index = _mm256_sub_epi8(v, _mm256_set1_epi8(char(16 * first)));
+    for (int t = first; t < top; ++t) {
+      value = _mm256_or_si256(value,
+                              _mm256_shuffle_epi8(table[t], _mm256_adds_epu8(index, _mm256_set1_epi8(0x70))));
+      index = _mm256_sub_epi8(index, _mm256_set1_epi8(16));
+    }
+    return value;
+  }
+  int first, top;
+  bool identity;
+  __m256i topStart;
+  __m256i table[16];
+};
+
+VELMORA_TARGET_AVX2 void FinalGrayValuesAvx2(const uint8_t* in, int width, const TGrayTables& tables,
+                                             uint8_t* values) {
+  const TStretchSlices2 stretch(tables);
+  const __m256i offsets = _mm256_set1_epi16(int16_t(tables.offset));
+  int x = 0;
+  for (; x <= width - 32; x += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
+                        stretch(BrightenThirtyTwo(in + 3 * x, offsets)));
+  }
+  FinalGrayValuesSsse3(in + 3 * x, width - x, tables, values + x);
+}
+#endif
+
 }  // namespace
 
 void SetBrightness(TGrayTables& tables, int brightness) {
   // Any offset beyond +-256 clamps every value the same way; bounding the
   // settings first keeps the arithmetic defined for any argument.
-  tables.offset = std::clamp(brightness, -6, 506) - 250;
+  tables.offset = std::clamp(brightness, kOffsetRange - 256, kOffsetRange + 256) - kOffsetRange;
   for (int s = 0; s <= kMaxWeighted; ++s) {
-    tables.brightened[s] = ClampByte((s + 3) / 7 + tables.offset);
+    tables.brightened[s] = ClampByte(WeightedGray(s) + tables.offset);
   }
 }
 
 void SetStretch(TGrayTables& tables, int mean, int contrast) {
-  const double factor = std::exp((double(contrast) - 250) * (1.0 / 75));
+  const double factor = std::exp((double(contrast) - kOffsetRange) * (1.0 / 75));
   for (int g = 0; g < 256; ++g) {
     const int d = g - mean;
     const double product = factor * d;
@@ -242,32 +346,44 @@ void SetStretch(TGrayTables& tables, int mean, int contrast) {
   while (tables.topSlice > tables.firstSlice && all(tables.topSlice - 1, 255)) {
     --tables.topSlice;
   }
-  // At C = 250 the stretch is the identity (the factor is exactly 1).
+  // At the neutral contrast the stretch is the identity (the factor is exactly 1).
   tables.identity = true;
   for (int g = 0; g < 256; ++g) {
     tables.identity = tables.identity && stretched[g] == g;
   }
 }
 
-uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, bool vector) {
+uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code) {
+#ifdef VELMORA_AVX2
+  if (code >= TVectorCode::Avx2) {
+    return BrightenedSumAvx2(in, width, tables.brightened, tables.offset);
+  }
+#endif
 #ifdef VELMORA_SSSE3
-  if (vector) {
+  if (code >= TVectorCode::Ssse3) {
     return BrightenedSumSsse3(in, width, tables.brightened, tables.offset);
   }
 #else
-  (void)vector;
+  (void)code;
 #endif
   return BrightenedSumPlain(in, width, tables.brightened);
 }
 
-void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, bool vector, uint8_t* values) {
+void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
+                     uint8_t* values) {
+#ifdef VELMORA_AVX2
+  if (code >= TVectorCode::Avx2) {
+    FinalGrayValuesAvx2(in, width, tables, values);
+    return;
+  }
+#endif
 #ifdef VELMORA_SSSE3
-  if (vector) {
+  if (code >= TVectorCode::Ssse3) {
     FinalGrayValuesSsse3(in, width, tables, values);
     return;
   }
 #else
-  (void)vector;
+  (void)code;
 #endif
   FinalGrayValuesPlain(in, width, tables.finalGray, values);
 }
@@ -282,6 +398,19 @@ void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int co
   }
   TGrayTables tables;
   SetBrightness(tables, brightness);
+
+  if (gray.PixelFormat() == TPixelFormat::pf8bit) {
+    const TVectorCode code = VectorCode();
+    uint64_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+      sum += BrightenedSum(source.ScanLine(y), width, tables, code);
+    }
+    SetStretch(tables, int(sum / (uint64_t(width) * uint64_t(height))), contrast);
+    for (int y = 0; y < height; ++y) {
+      FinalGrayValues(source.ScanLine(y), width, tables, code, gray.ScanLine(y));
+    }
+    return;
+  }
 
   const bool vector = UseSsse3();
   (void)vector;  // no vector path on some targets

@@ -4,6 +4,7 @@
 // ConvertMeanSplit and ConvertDominant read the window's controls and call these.
 #pragma once
 
+#include "convert/GrayFormula.h"
 #include "picture/TBitmap.h"
 
 #include <cstdint>
@@ -14,8 +15,8 @@ class TWorkerPool;
 constexpr int LevelValue(int gray) { return (gray >> 5) * 32 + 15; }
 
 // Grayscale with brightness and contrast: source (24-bit colour) into gray, which
-// has the size of source. brightness and contrast are the slider positions 0..500,
-// 250 neutral. Every pixel of gray is written, its three bytes equal.
+// has the size of source. brightness and contrast are the slider positions
+// 0..2 * kOffsetRange, kOffsetRange neutral. Every pixel of gray is written, its three bytes equal.
 void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int contrast);
 
 // Mean-split cells: every whole 8 x 1 cell of gray into preview (same size).
@@ -26,12 +27,11 @@ void ApplyMeanSplit(const TBitmap& gray, TBitmap& preview);
 // The Width % 8 right-hand columns of preview are neither read nor written.
 void ApplyDominant(const TBitmap& gray, TBitmap& preview);
 
-// The count of pixels of a source for each weighted sum 2 * blue + 4 * green +
-// red (0..1785). The gray stage's mean depends on the source only through it,
-// so a histogram made once per picture spares every later recompute a pass
-// over the source.
+// The count of pixels of a source for each weighted sum (Weighted, 0..kMaxWeighted). The gray stage's mean
+// depends on the source only through it, so a histogram made once per picture spares every later recompute a
+// pass over the source.
 struct TWeightedHistogram {
-  uint64_t counts[1786] = {};
+  uint64_t counts[kMaxWeighted + 1] = {};
   uint64_t pixels = 0;
 };
 TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool);

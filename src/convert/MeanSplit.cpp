@@ -4,7 +4,8 @@
 //
 // The vector path does two cells per step: their 16 gray values in one
 // register, sums by SAD, minimum and maximum by three shift-and-compare rounds
-// inside each 64-bit half, and the comparison against the mean for all 16.
+// inside each 64-bit half, and the comparison against the mean for all 16; the
+// 256-bit path four cells the same way.
 #include "convert/CellRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
@@ -16,14 +17,14 @@
 
 namespace {
 
-template <int kStep>
+template <int kIn, int kOut>
 void ConvertCell(const uint8_t* in, uint8_t* out) {
   int g[8];
   int low = 255;
   int high = 0;
   int sum = 0;
   for (int i = 0; i < 8; ++i) {
-    g[i] = in[kStep * i];  // the gray value is the first byte
+    g[i] = in[kIn * i];  // the gray value is the first byte
     low = std::min(low, g[i]);
     high = std::max(high, g[i]);
     sum += g[i];
@@ -35,22 +36,21 @@ void ConvertCell(const uint8_t* in, uint8_t* out) {
   for (int i = 0; i < 8; ++i) {
     value[i] = g[i] > mean ? bright : dark;
   }
-  StoreEightGray(out, value);
+  StoreEightValues<kOut>(out, value);
 }
 
-template <int kStep>
-constexpr TCellRow ConvertRowPlain = EachCell<kStep, ConvertCell<kStep>>;
+template <int kIn, int kOut>
+constexpr TCellRow ConvertRowPlain = EachCell<kIn, kOut, ConvertCell<kIn, kOut>>;
 
 #ifdef VELMORA_SSSE3
-template <int kStep>
+template <int kIn, int kOut>
 VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int cells) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i levelBits = _mm_set1_epi8(char(0xE0));
   const __m128i fifteen = _mm_set1_epi8(15);
   int c = 0;
   for (; c + 2 <= cells; c += 2) {
-    const __m128i g = kStep == 3 ? GatherFirstBytes(in + 24 * c)
-                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * c));
+    const __m128i g = LoadSixteenGray<kIn>(in + 8 * kIn * c);
     const __m128i mean = _mm_srli_epi64(_mm_sad_epu8(g, zero), 3);  // at most 255
     __m128i low = _mm_min_epu8(g, _mm_srli_epi64(g, 8));
     low = _mm_min_epu8(low, _mm_srli_epi64(low, 16));
@@ -62,31 +62,71 @@ VELMORA_TARGET_SSSE3 void ConvertRowSsse3(const uint8_t* in, uint8_t* out, int c
     const __m128i dark = BroadcastPerCell(_mm_or_si128(_mm_and_si128(low, levelBits), fifteen));
     const __m128i bright = BroadcastPerCell(_mm_or_si128(_mm_and_si128(high, levelBits), fifteen));
     const __m128i notAbove = _mm_cmpeq_epi8(_mm_subs_epu8(g, BroadcastPerCell(mean)), zero);
-    StoreSixteenGray(out + 24 * c,
-                     _mm_or_si128(_mm_and_si128(notAbove, dark), _mm_andnot_si128(notAbove, bright)));
+    StoreSixteenValues<kOut>(out + 8 * kOut * c,
+                             _mm_or_si128(_mm_and_si128(notAbove, dark), _mm_andnot_si128(notAbove, bright)));
   }
-  ConvertRowPlain<kStep>(in + 8 * kStep * c, out + 24 * c, cells - c);
+  ConvertRowPlain<kIn, kOut>(in + 8 * kIn * c, out + 8 * kOut * c, cells - c);
 }
 #endif
 
-template <int kStep>
-TCellRow RowFunction(bool vector) {
+#ifdef VELMORA_AVX2
+// Four cells a step from packed values, as the 128-bit path does two.
+template <int kOut>
+VELMORA_TARGET_AVX2 void ConvertRowAvx2(const uint8_t* in, uint8_t* out, int cells) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i levelBits = _mm256_set1_epi8(char(0xE0));
+  const __m256i fifteen = _mm256_set1_epi8(15);
+  int c = 0;
+  for (; c + 4 <= cells; c += 4) {
+    const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * c));
+    const __m256i mean = _mm256_srli_epi64(_mm256_sad_epu8(g, zero), 3);
+    __m256i low = _mm256_min_epu8(g, _mm256_srli_epi64(g, 8));
+    low = _mm256_min_epu8(low, _mm256_srli_epi64(low, 16));
+    low = _mm256_min_epu8(low, _mm256_srli_epi64(low, 32));
+    __m256i high = _mm256_max_epu8(g, _mm256_srli_epi64(g, 8));
+    high = _mm256_max_epu8(high, _mm256_srli_epi64(high, 16));
+    high = _mm256_max_epu8(high, _mm256_srli_epi64(high, 32));
+    const __m256i dark = BroadcastPerCell4(_mm256_or_si256(_mm256_and_si256(low, levelBits), fifteen));
+    const __m256i bright = BroadcastPerCell4(_mm256_or_si256(_mm256_and_si256(high, levelBits), fifteen));
+    const __m256i notAbove = _mm256_cmpeq_epi8(_mm256_subs_epu8(g, BroadcastPerCell4(mean)), zero);
+    StoreThirtyTwoValues<kOut>(out + 8 * kOut * c, _mm256_blendv_epi8(bright, dark, notAbove));
+  }
+  ConvertRowSsse3<1, kOut>(in + 8 * c, out + 8 * kOut * c, cells - c);
+}
+#endif
+
+template <int kIn, int kOut>
+TCellRow RowFunction(TVectorCode code) {
+#ifdef VELMORA_AVX2
+  if constexpr (kIn == 1) {
+    if (code >= TVectorCode::Avx2) {
+      return ConvertRowAvx2<kOut>;
+    }
+  }
+#endif
 #ifdef VELMORA_SSSE3
-  if (vector) {
-    return ConvertRowSsse3<kStep>;
+  if (code >= TVectorCode::Ssse3) {
+    return ConvertRowSsse3<kIn, kOut>;
   }
 #else
-  (void)vector;
+  (void)code;
 #endif
-  return ConvertRowPlain<kStep>;
+  return ConvertRowPlain<kIn, kOut>;
+}
+
+TCellRow RowFor(int inStep, int outStep, TVectorCode code) {
+  if (inStep == 1) {
+    return outStep == 1 ? RowFunction<1, 1>(code) : RowFunction<1, 3>(code);
+  }
+  return outStep == 1 ? RowFunction<3, 1>(code) : RowFunction<3, 3>(code);
 }
 
 }  // namespace
 
 void ApplyMeanSplit(const TBitmap& gray, TBitmap& preview) {
-  ConvertCellRows(gray, preview, RowFunction<3>(UseSsse3()));
+  ConvertCellRows(gray, preview, RowFor(gray.BytesPerPixel(), preview.BytesPerPixel(), VectorCode()));
 }
 
-void MeanSplitRow(const uint8_t* values, uint8_t* preview, int cells, bool vector) {
-  RowFunction<1>(vector)(values, preview, cells);
+void MeanSplitRow(const uint8_t* values, uint8_t* preview, int cells, int previewStep, TVectorCode code) {
+  RowFor(1, previewStep, code)(values, preview, cells);
 }

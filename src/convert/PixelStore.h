@@ -1,7 +1,8 @@
-// Writing gray pixels eight at a time. The kernels produce one value per pixel
-// and every pixel of a gray picture holds it in all three bytes; building the 24
-// bytes of eight pixels in three words halves the store count of a byte loop;
-// the vector paths write sixteen with three shuffles.
+// Writing gray pixels eight at a time. The kernels produce one value per pixel;
+// a one-byte (pf8bit) picture holds it as it is, and every pixel of a 24-bit
+// gray picture holds it in all three bytes: building the 24 bytes of eight
+// pixels in three words halves the store count of a byte loop; the vector
+// paths write sixteen with three shuffles.
 #pragma once
 
 #include "platform/Simd.h"
@@ -30,6 +31,16 @@ inline void StoreEightGray(uint8_t* out, const uint8_t (&value)[8]) {
   }
 }
 
+// Eight values into pixels of kStep bytes (1 or 3) at out.
+template <int kStep>
+inline void StoreEightValues(uint8_t* out, const uint8_t (&value)[8]) {
+  if constexpr (kStep == 3) {
+    StoreEightGray(out, value);
+  } else {
+    std::memcpy(out, value, 8);
+  }
+}
+
 #ifdef VELMORA_SSSE3
 // SpreadControl(reg): byte b of output register reg is the value of pixel
 // (16 * reg + b) / 3, so each of 16 values fills its pixel's three bytes.
@@ -49,8 +60,36 @@ VELMORA_TARGET_SSSE3 inline void StoreSixteenGray(uint8_t* out, __m128i values) 
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_shuffle_epi8(values, LoadControl(s2)));
 }
 
+template <int kStep>
+VELMORA_TARGET_SSSE3 inline void StoreSixteenValues(uint8_t* out, __m128i values) {
+  if constexpr (kStep == 3) {
+    StoreSixteenGray(out, values);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+  }
+}
+
 // Byte 0 of each 64-bit half copied across that half (two cells side by side).
 VELMORA_TARGET_SSSE3 inline __m128i BroadcastPerCell(__m128i v) {
   return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+}
+#endif
+
+#ifdef VELMORA_AVX2
+// 32 values (pixel order, low lane first) into pixels of kStep bytes at out.
+template <int kStep>
+VELMORA_TARGET_AVX2 inline void StoreThirtyTwoValues(uint8_t* out, __m256i values) {
+  if constexpr (kStep == 3) {
+    StoreSixteenGray(out, _mm256_castsi256_si128(values));
+    StoreSixteenGray(out + 48, _mm256_extracti128_si256(values, 1));
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), values);
+  }
+}
+
+// Byte 0 of each 64-bit quarter copied across it (four cells side by side).
+VELMORA_TARGET_AVX2 inline __m256i BroadcastPerCell4(__m256i v) {
+  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0,
+                                                 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
 }
 #endif

@@ -1,7 +1,9 @@
 // A preview row's gray values: the first (blue) byte of each pixel, packed.
-// The RAW and screen encoders read every preview through this.
+// The RAW and screen encoders read every preview through this. A one-byte
+// (pf8bit) preview's row is its gray values as they stand.
 #pragma once
 
+#include "picture/TBitmap.h"
 #include "platform/Simd.h"
 
 #include <cstddef>
@@ -32,4 +34,13 @@ inline void CopyGrayValues(const uint8_t* pixels, size_t count, uint8_t* out, bo
   (void)vector;
 #endif
   CopyGrayValuesPlain(pixels, count, out);
+}
+
+// The first count gray values of row y of preview: the row itself where the
+// preview holds one byte a pixel, else packed into scratch (count bytes).
+inline const uint8_t* GrayValuesOf(const TBitmap& preview, int y, size_t count, uint8_t* scratch,
+                                   bool vector) {
+  if (preview.PixelFormat() == TPixelFormat::pf8bit) return preview.ScanLine(y);
+  CopyGrayValues(preview.ScanLine(y), count, scratch, vector);
+  return scratch;
 }

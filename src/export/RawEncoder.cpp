@@ -5,7 +5,8 @@
 //                      row) from pixel 0 to W-1, then row 1, ... row H-1
 //
 // Pixel (x, y) is at offset y * W + x; every column is written, also the
-// W mod 8 right of the last whole cell. Rows go to the sink one at a time.
+// W mod 8 right of the last whole cell. Rows go to the sink one at a time
+// (a one-byte preview's rows as they stand).
 #include "export/Encoders.h"
 #include "export/GrayValues.h"
 
@@ -15,10 +16,10 @@ void EncodeRaw(const TBitmap& preview, TByteSink& sink) {
   const int width = preview.Width();
   const int height = preview.Height();
   if (width <= 0 || height <= 0) return;
-  std::vector<uint8_t> row(static_cast<size_t>(width));
+  const size_t count = static_cast<size_t>(width);
+  std::vector<uint8_t> row(preview.PixelFormat() == TPixelFormat::pf8bit ? 0 : count);
   const bool vector = UseSsse3();
   for (int y = 0; y < height; ++y) {
-    CopyGrayValues(preview.ScanLine(y), row.size(), row.data(), vector);
-    sink.Write(row.data(), row.size());
+    sink.Write(GrayValuesOf(preview, y, count, row.data(), vector), count);
   }
 }

@@ -54,8 +54,8 @@ TZxScreen MakeZxScreen(const TBitmap& preview, bool brightBit) {
   std::vector<uint8_t> levels(size_t(cells) * 8, kWhite);
   const bool vector = UseSsse3();
   for (int y = 0; y < height; ++y) {
-    CopyGrayValues(preview.ScanLine(y), size_t(width), levels.data(), vector);
-    for (int x = 0; x < width; ++x) levels[size_t(x)] >>= 5;
+    const uint8_t* values = GrayValuesOf(preview, y, size_t(width), levels.data(), vector);
+    for (int x = 0; x < width; ++x) levels[size_t(x)] = values[x] >> 5;
     for (int c = 0; c < cells; ++c) {
       const uint8_t* cell = levels.data() + 8 * c;
       const uint8_t low = *std::min_element(cell, cell + 8);

@@ -15,15 +15,55 @@
 //   46  8      colours used, colours important: 0
 //   54  S * H  rows H - 1 (bottom) to 0 (top), each W pixels blue, green, red, then
 //              S - 3 * W zero bytes
+//
+// A gray (pf8bit) bitmap is written as its 24-bit form: each byte three times.
 #include "picture/BmpWrite.h"
 
 #include "picture/Bytes.h"
 
 #include "platform/OutputFile.h"
+#include "platform/Simd.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+void ExpandGrayPlain(const uint8_t* gray, int width, uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = gray[x];
+}
+
+#ifdef VELMORA_SSSE3
+// 16 gray bytes into the 48 bytes of their pixels a step.
+VELMORA_TARGET_SSSE3 void ExpandGraySsse3(const uint8_t* gray, int width, uint8_t* out) {
+  const __m128i s0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i s1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i s2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int x = 0;
+  for (; x + 16 <= width; x += 16, out += 48) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, s0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_shuffle_epi8(v, s1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_shuffle_epi8(v, s2));
+  }
+  ExpandGrayPlain(gray + x, width - x, out);
+}
+#endif
+
+void ExpandGray(const uint8_t* gray, int width, uint8_t* out, bool vector) {
+#ifdef VELMORA_SSSE3
+  if (vector) {
+    ExpandGraySsse3(gray, width, out);
+    return;
+  }
+#else
+  (void)vector;
+#endif
+  ExpandGrayPlain(gray, width, out);
+}
+
+}  // namespace
 
 void EncodeBmp(const TBitmap& bitmap, TByteSink& sink) {
   const int width = bitmap.Width();
@@ -48,13 +88,19 @@ void EncodeBmp(const TBitmap& bitmap, TByteSink& sink) {
   // Rows go out a block at a time; padding is written as zeros whatever the
   // bitmap holds past its pixels.
   const size_t pixelBytes = size_t(width) * 3;
+  const bool gray = bitmap.PixelFormat() == TPixelFormat::pf8bit;
+  const bool vector = UseSsse3();
   const int rowsPerBlock = stride == 0 ? 1 : int(std::max<size_t>(1, (size_t(1) << 18) / stride));
   std::vector<uint8_t> block(stride * size_t(std::min(rowsPerBlock, std::max(height, 1))), 0);
   int y = height - 1;
   while (y >= 0) {
     size_t used = 0;
     for (int r = 0; r < rowsPerBlock && y >= 0; ++r, --y) {
-      if (pixelBytes > 0) std::memcpy(block.data() + used, bitmap.ScanLine(y), pixelBytes);
+      if (gray) {
+        ExpandGray(bitmap.ScanLine(y), width, block.data() + used, vector);
+      } else if (pixelBytes > 0) {
+        std::memcpy(block.data() + used, bitmap.ScanLine(y), pixelBytes);
+      }
       used += stride;
     }
     sink.Write(block.data(), used);

@@ -59,31 +59,32 @@ void CheckMemory(int width, int height, size_t bytes) {
 }
 }  // namespace
 
-TBitmap TBitmap::ForOverwrite(int width, int height) {
+TBitmap TBitmap::ForOverwrite(int width, int height, TPixelFormat format) {
   CheckSize(width, height);
-  CheckMemory(width, height, StrideFor(width) * size_t(height));
+  CheckMemory(width, height, StrideFor(width, format) * size_t(height));
   TBitmap bitmap;
   bitmap.width_ = width;
   bitmap.height_ = height;
-  bitmap.stride_ = StrideFor(width);
-  bitmap.format_ = TPixelFormat::pf24bit;
+  bitmap.stride_ = StrideFor(width, format);
+  bitmap.format_ = format == TPixelFormat::pf8bit ? format : TPixelFormat::pf24bit;
   const size_t bytes = bitmap.stride_ * size_t(height);
+  const size_t rowBytes = size_t(width) * size_t(bitmap.BytesPerPixel());
   if (bytes > 0) {
     bitmap.pixels_ = AllocatePixels(bytes);
     // Row padding is never a pixel, but keep it defined so whole rows compare.
-    if (bitmap.stride_ != size_t(width) * 3) {
+    if (bitmap.stride_ != rowBytes) {
       for (int y = 0; y < height; ++y) {
-        std::memset(bitmap.ScanLine(y) + size_t(width) * 3, 0, bitmap.stride_ - size_t(width) * 3);
+        std::memset(bitmap.ScanLine(y) + rowBytes, 0, bitmap.stride_ - rowBytes);
       }
     }
   }
   return bitmap;
 }
 
-TBitmap::TBitmap(int width, int height) {
-  *this = ForOverwrite(width, height);
+TBitmap::TBitmap(int width, int height, TPixelFormat format) {
+  *this = ForOverwrite(width, height, format);
   for (int y = 0; y < height && width > 0; ++y) {
-    std::memset(ScanLine(y), 255, size_t(width) * 3);
+    std::memset(ScanLine(y), 255, size_t(width) * size_t(BytesPerPixel()));
   }
 }
 
@@ -130,12 +131,13 @@ void TBitmap::Resize(int width, int height) {
     return;
   }
   CheckSize(width, height);
-  TBitmap resized = ForOverwrite(width, height);
+  TBitmap resized = ForOverwrite(width, height, format_);
   resized.format_ = format_;
+  const size_t pixelBytes = size_t(BytesPerPixel());
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
-  const size_t keepBytes = size_t(keepWidth) * 3;
-  const size_t rowBytes = size_t(width) * 3;
+  const size_t keepBytes = size_t(keepWidth) * pixelBytes;
+  const size_t rowBytes = size_t(width) * pixelBytes;
   for (int y = 0; y < height; ++y) {
     uint8_t* row = resized.ScanLine(y);
     size_t kept = 0;
@@ -148,13 +150,52 @@ void TBitmap::Resize(int width, int height) {
   *this = std::move(resized);
 }
 
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  const bool gray = format == TPixelFormat::pf8bit;
+  if (gray == (format_ == TPixelFormat::pf8bit)) {
+    format_ = format;  // the same layout: only the record changes
+    return;
+  }
+  TBitmap converted = ForOverwrite(width_, height_, format);
+  converted.format_ = format;
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* from = ScanLine(y);
+    uint8_t* to = converted.ScanLine(y);
+    for (int x = 0; x < width_; ++x) {
+      if (gray) {
+        to[x] = from[3 * x];
+      } else {
+        to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
+      }
+    }
+  }
+  *this = std::move(converted);
+}
+
+namespace {
+// A gray row against a 24-bit one: each gray byte stands for three equal bytes.
+bool SameMeaning(const uint8_t* gray, const uint8_t* pixels, int width) {
+  for (int x = 0; x < width; ++x, pixels += 3) {
+    if (pixels[0] != gray[x] || pixels[1] != gray[x] || pixels[2] != gray[x]) {
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 bool operator==(const TBitmap& a, const TBitmap& b) {
   if (a.width_ != b.width_ || a.height_ != b.height_) {
     return false;
   }
-  const size_t rowBytes = size_t(a.width_) * 3;
+  const int aBytes = a.BytesPerPixel();
+  const int bBytes = b.BytesPerPixel();
+  const size_t rowBytes = size_t(a.width_) * size_t(aBytes);
   for (int y = 0; y < a.height_ && rowBytes > 0; ++y) {
-    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) != 0) {
+    const bool same = aBytes == bBytes ? std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) == 0
+                      : aBytes == 1    ? SameMeaning(a.ScanLine(y), b.ScanLine(y), a.width_)
+                                       : SameMeaning(b.ScanLine(y), a.ScanLine(y), a.width_);
+    if (!same) {
       return false;
     }
   }

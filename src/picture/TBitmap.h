@@ -1,8 +1,18 @@
-// The 24-bit picture through which every stage reads and writes pixels.
+// The picture through which every stage reads and writes pixels.
 //
-// Storage: rows top to bottom; each row holds Width() pixels of 3 bytes in the
-// order blue, green, red, and rows start on 4-byte boundaries (Stride()).
+// Storage: rows top to bottom; each row holds Width() pixels of
+// BytesPerPixel() bytes, and rows start on 4-byte boundaries (Stride()).
 // ScanLine(y) reaches row y (0 is the top row) for reading and writing in place.
+//
+// Two layouts: pf24bit (and pfDevice) pixels are 3 bytes, blue, green, red;
+// pf8bit pixels are one gray byte, which means the 24-bit pixel of three equal
+// bytes. The gray pictures (the gray stage and both conversions) are held so:
+// every 24-bit operation keeps that meaning. A white pixel is 255; resizing
+// and copying work pixel by pixel; SetPixelFormat between the two converts
+// (to pf8bit keeps the first, blue, byte, as every reader of a gray picture
+// takes it; to pf24bit repeats the byte); operator== compares what the pixels
+// mean, so a pf8bit bitmap equals the pf24bit one of its gray values; the BMP
+// writer expands every pixel to its three bytes, so the file is the same.
 //
 // Resizing (SetWidth, SetHeight, SetSize) keeps the pixels where the old and the
 // new rectangle overlap, both anchored at the top-left corner, and makes every
@@ -15,7 +25,7 @@
 #include <memory>
 #include <string>
 
-enum class TPixelFormat { pfDevice, pf24bit };
+enum class TPixelFormat { pfDevice, pf8bit, pf24bit };
 
 struct TPixelDeleter {
   size_t alignment = 64;
@@ -24,13 +34,15 @@ struct TPixelDeleter {
 
 class TBitmap {
  public:
-  // Pictures beyond this many pixels are refused with an Exception: four
-  // working images of this size take about 1.5 GiB.
+  // Pictures beyond this many pixels are refused with an Exception: the
+  // window's working images of this size (the 24-bit picture and three
+  // one-byte ones) take about 768 MiB.
   static constexpr int64_t kMaxPixels = int64_t(1) << 27;  // 134,217,728 (e.g. 16384 x 8192)
   static constexpr int kMaxDimension = 1 << 20;
 
   TBitmap() = default;
-  TBitmap(int width, int height);  // white, 24 bits per pixel
+  // White, 24 bits per pixel unless format is pf8bit.
+  TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pf24bit);
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
   TBitmap(TBitmap&& other) noexcept;
@@ -39,7 +51,7 @@ class TBitmap {
 
   // Storage for width x height pixels whose content the caller writes in full
   // (the BMP reader). Throws Exception past the size limit.
-  static TBitmap ForOverwrite(int width, int height);
+  static TBitmap ForOverwrite(int width, int height, TPixelFormat format = TPixelFormat::pf24bit);
 
   // Throws the size-limit Exception for a size that ForOverwrite would refuse,
   // so a reader can refuse a picture before it reads any more of the file.
@@ -60,19 +72,27 @@ class TBitmap {
   void SetHeight(int height);
   void SetSize(int width, int height);
 
-  // Pixels are always held as 24-bit; the format records whether the bitmap
-  // has been set to 24 bits per pixel (every loaded picture is).
+  // pfDevice and pf24bit hold 24-bit pixels; pfDevice records that the bitmap
+  // has not been set to 24 bits per pixel (every loaded picture is). Setting
+  // pf8bit on a 24-bit bitmap, or a 24-bit format on a pf8bit one, converts
+  // its pixels (above); may throw the memory Exception, keeping the bitmap.
   TPixelFormat PixelFormat() const { return format_; }
-  void SetPixelFormat(TPixelFormat format) { format_ = format; }
+  void SetPixelFormat(TPixelFormat format);
+
+  static int BytesPerPixelOf(TPixelFormat format) { return format == TPixelFormat::pf8bit ? 1 : 3; }
+  int BytesPerPixel() const { return BytesPerPixelOf(format_); }
 
   uint8_t* ScanLine(int y) { return pixels_.get() + size_t(y) * stride_; }
   const uint8_t* ScanLine(int y) const { return pixels_.get() + size_t(y) * stride_; }
   size_t Stride() const { return stride_; }
-  static size_t StrideFor(int width) { return (size_t(width) * 3 + 3) & ~size_t(3); }
+  static size_t StrideFor(int width, TPixelFormat format = TPixelFormat::pf24bit) {
+    return (size_t(width) * size_t(BytesPerPixelOf(format)) + 3) & ~size_t(3);
+  }
 
   // BMP files only (BmpRead.cpp, BmpWrite.cpp; LoadPicture reads every format).
   // A load replaces the bitmap only once the whole file has been read; on any
-  // error the bitmap keeps its content.
+  // error the bitmap keeps its content. A load gives a pf24bit bitmap; a
+  // pf8bit one is saved as its 24-bit form.
   void LoadFromFile(const std::string& path);
   void LoadFromBytes(const uint8_t* data, size_t size);
   void SaveToFile(const std::string& path) const;

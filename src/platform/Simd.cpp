@@ -3,16 +3,21 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool> plainForced{false};
-}
+std::atomic<TVectorCode> limit{TVectorCode::Avx2};
 
-void ForcePlainCodeForTesting(bool plain) { plainForced = plain; }
-
-bool UseSsse3() {
+TVectorCode ProcessorCode() {
 #ifdef VELMORA_SSSE3
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has && !plainForced.load(std::memory_order_relaxed);
-#else
-  return false;
+  if (__builtin_cpu_supports("avx2")) return TVectorCode::Avx2;
+  if (__builtin_cpu_supports("ssse3")) return TVectorCode::Ssse3;
 #endif
+  return TVectorCode::Plain;
+}
+}  // namespace
+
+void LimitVectorCodeForTesting(TVectorCode widest) { limit = widest; }
+
+TVectorCode VectorCode() {
+  static const TVectorCode has = ProcessorCode();
+  const TVectorCode allowed = limit.load(std::memory_order_relaxed);
+  return has < allowed ? has : allowed;
 }

@@ -1,9 +1,11 @@
 // Optional x86 vector paths of the kernels and encoders. They are compiled for
-// SSSE3 with a function attribute and chosen at run time, so the build needs no
-// target flags (x86-64 and i686 alike), and a processor without SSSE3 (or
-// another compiler or architecture) takes the plain code, which gives the same bytes. Every vector
-// path asks UseSsse3() once per call; tests flip the one switch below to run
-// the same code both ways.
+// SSSE3 (128-bit) or AVX2 (256-bit) with a function attribute and chosen at run
+// time, so the build needs no
+// target flags (x86-64 and i686 alike), and a processor without them (or
+// another compiler or architecture) takes the narrower or the plain code,
+// which gives the same bytes. Every vector path asks VectorCode() (or
+// UseSsse3()) once per call; tests limit the one switch below to run the same
+// code every way.
 #pragma once
 
 #include <array>
@@ -16,18 +18,33 @@
 // 32-bit Windows calls threads and window procedures on 4-byte aligned stacks;
 // a vector path realigns its own, so spilled registers stay 16-byte aligned.
 #define VELMORA_TARGET_SSSE3 __attribute__((target("ssse3"), force_align_arg_pointer))
+#define VELMORA_TARGET_AVX2 __attribute__((target("avx2"), force_align_arg_pointer))
 #else
 #define VELMORA_TARGET_SSSE3 __attribute__((target("ssse3")))
+#define VELMORA_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
+#define VELMORA_AVX2 1
 #endif
 
-// True where the vector paths run: the processor has SSSE3 and the plain code
-// is not forced.
-bool UseSsse3();
+// The widest vector code a path may take, narrowest first.
+enum class TVectorCode { Plain, Ssse3, Avx2 };
+
+// The widest the processor has, within the limit tests set.
+TVectorCode VectorCode();
+
+// True where the 128-bit vector paths run: the processor has SSSE3 and the
+// plain code is not forced.
+inline bool UseSsse3() { return VectorCode() >= TVectorCode::Ssse3; }
+
+// Tests: the widest code every kernel and encoder may take (Avx2: the
+// processor's choice).
+void LimitVectorCodeForTesting(TVectorCode widest);
 
 // Tests: true makes every kernel and encoder take its plain code, false gives
 // the choice back to the processor.
-void ForcePlainCodeForTesting(bool plain);
+inline void ForcePlainCodeForTesting(bool plain) {
+  LimitVectorCodeForTesting(plain ? TVectorCode::Plain : TVectorCode::Avx2);
+}
 
 #ifdef VELMORA_SSSE3
 // Byte-shuffle controls for 16 pixels (48 bytes) held in three registers.
@@ -56,5 +73,32 @@ VELMORA_TARGET_SSSE3 inline __m128i GatherFirstBytes(const uint8_t* p) {
   const __m128i c =
       _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), LoadControl(c2));
   return _mm_or_si128(_mm_or_si128(a, b), c);
+}
+
+// The gray values of the 16 pixels at p, kStep bytes each (3: 24-bit pixels,
+// whose first byte counts; 1: one byte a pixel).
+template <int kStep>
+VELMORA_TARGET_SSSE3 inline __m128i LoadSixteenGray(const uint8_t* p) {
+  static_assert(kStep == 1 || kStep == 3);
+  if constexpr (kStep == 3) {
+    return GatherFirstBytes(p);
+  } else {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+}
+#endif
+
+#ifdef VELMORA_AVX2
+// A 16-byte shuffle control in both 128-bit lanes, for the 256-bit shuffles,
+// which shuffle each lane apart.
+VELMORA_TARGET_AVX2 inline __m256i LoadControl2(const std::array<int8_t, 16>& control) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(control.data())));
+}
+
+// Two 16-byte loads, low into the low lane.
+VELMORA_TARGET_AVX2 inline __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 #endif

@@ -37,7 +37,42 @@ VELMORA_TARGET_SSSE3 void ToDisplayPixelsSsse3(const uint8_t* from, uint32_t* to
 }
 #endif
 
+void GrayToDisplayPixelsPlain(const uint8_t* from, uint32_t* to, int count) {
+  for (int x = 0; x < count; ++x) {
+    to[x] = 0xFF000000u | uint32_t(from[x]) * 0x010101u;
+  }
+}
+
+#ifdef VELMORA_SSSE3
+// 16 gray bytes a step into 16 words.
+VELMORA_TARGET_SSSE3 void GrayToDisplayPixelsSsse3(const uint8_t* from, uint32_t* to, int count) {
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    __m128i* out = reinterpret_cast<__m128i*>(to + x);
+    for (int k = 0; k < 4; ++k) {
+      const __m128i spread =
+          _mm_add_epi8(_mm_setr_epi8(0, 0, 0, -128, 1, 1, 1, -128, 2, 2, 2, -128, 3, 3, 3, -128),
+                       _mm_set1_epi32(0x00040404 * k));
+      _mm_storeu_si128(out + k, _mm_or_si128(_mm_shuffle_epi8(v, spread), opaque));
+    }
+  }
+  GrayToDisplayPixelsPlain(from + x, to + x, count - x);
+}
+#endif
+
 }  // namespace
+
+void GrayToDisplayPixels(const uint8_t* from, uint32_t* to, int count) {
+#ifdef VELMORA_SSSE3
+  if (UseSsse3()) {
+    GrayToDisplayPixelsSsse3(from, to, count);
+    return;
+  }
+#endif
+  GrayToDisplayPixelsPlain(from, to, count);
+}
 
 void ToDisplayPixels(const uint8_t* from, uint32_t* to, int count) {
 #ifdef VELMORA_SSSE3
@@ -54,8 +89,9 @@ void TDisplayPixels::Update(const TBitmap& bitmap, int width, int height) {
   width_ = width;
   height_ = height;
   pixels_.resize(size_t(width) * size_t(height));
+  const auto convert = bitmap.PixelFormat() == TPixelFormat::pf8bit ? GrayToDisplayPixels : ToDisplayPixels;
   for (int y = 0; y < height; ++y) {
-    ToDisplayPixels(bitmap.ScanLine(y), pixels_.data() + size_t(y) * size_t(width), width);
+    convert(bitmap.ScanLine(y), pixels_.data() + size_t(y) * size_t(width), width);
   }
 }
 
@@ -71,6 +107,9 @@ void TDisplayPixels::Update(const TBitmap& bitmap, int left, int top, int zoom, 
   height_ = height;
   pixels_.resize(size_t(width) * size_t(height));
   std::vector<uint32_t> row(static_cast<size_t>(columns));
+  const bool gray = bitmap.PixelFormat() == TPixelFormat::pf8bit;
+  const size_t step = gray ? 1 : 3;
+  const auto convert = gray ? GrayToDisplayPixels : ToDisplayPixels;
   for (int y = 0; y < height; ++y) {
     uint32_t* to = pixels_.data() + size_t(y) * size_t(width);
     if (y % zoom != 0) {
@@ -78,11 +117,11 @@ void TDisplayPixels::Update(const TBitmap& bitmap, int left, int top, int zoom, 
       std::copy_n(to - size_t(width), size_t(width), to);
       continue;
     }
-    const uint8_t* from = bitmap.ScanLine(top + y / zoom) + 3 * size_t(left);
+    const uint8_t* from = bitmap.ScanLine(top + y / zoom) + step * size_t(left);
     if (colours != nullptr) {
-      for (int x = 0; x < columns; ++x) row[size_t(x)] = colours[from[3 * x]];
+      for (int x = 0; x < columns; ++x) row[size_t(x)] = colours[from[step * size_t(x)]];
     } else {
-      ToDisplayPixels(from, row.data(), columns);
+      convert(from, row.data(), columns);
     }
     for (int x = 0; x < width; ++x) to[x] = row[size_t(x / zoom)];
   }

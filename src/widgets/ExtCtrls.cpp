@@ -53,7 +53,8 @@ void TImage::Paint(TCanvas& canvas) {
   const uint64_t repaint = ParentForm() != nullptr ? ParentForm()->WholeRepaints() : 0;
   if (!shown_ || shownRows_ != bitmap.ScanLine(0) || shownWidth_ != bitmap.Width() ||
       shownHeight_ != bitmap.Height() || shownRepaint_ != repaint || display_.Width() != width ||
-      display_.Height() != height || shownZoom_ != zoom_ || !(shownOrigin_ == origin_) || shownColours_ != colours_) {
+      display_.Height() != height || shownZoom_ != zoom_ || !(shownOrigin_ == origin_) ||
+      shownColours_ != colours_) {
     display_.Update(bitmap, origin_.X, origin_.Y, zoom_, width, height, colours_);
     shownColours_ = colours_;
     shownZoom_ = zoom_;

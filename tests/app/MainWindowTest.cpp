@@ -54,8 +54,7 @@ void ExpectPipelineOutput() {
 bool ColumnsWhite(const TBitmap& bitmap, int from, int to) {
   for (int y = 0; y < bitmap.Height(); ++y) {
     for (int x = from; x < to; ++x) {
-      const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
-      if (p[0] != 255 || p[1] != 255 || p[2] != 255) return false;
+      if (PixelOf(bitmap, x, y) != 0xFFFFFF) return false;
     }
   }
   return true;
@@ -256,7 +255,7 @@ TEST_F(TMainWindowTest, SmallPictureKeepsWhiteColumnsRightOfTheLastCell) {
   for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
     EXPECT_EQ(Bitmap(image).Width(), 10);
     EXPECT_EQ(Bitmap(image).Height(), 3);
-    EXPECT_EQ(Bitmap(image).PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(Bitmap(image).PixelFormat(), TPixelFormat::pf8bit);  // gray: one byte a pixel
   }
   EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX), 8, 10));
   EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX2), 8, 10));

@@ -249,7 +249,7 @@ TEST_F(TMainWindowTest, LevelsInSpectrumColoursChangeOnlyWhatTheBoxesShow) {
     for (size_t i = 1; i < std::size(kBoxes); ++i) {
       TImage* image = Boxes()[i];
       for (const TPoint at : {TPoint{3, 5}, TPoint{100, 77}, TPoint{255, 191}}) {
-        const uint8_t gray = Bitmap(image).ScanLine(at.Y)[3 * at.X];
+        const unsigned gray = PixelOf(Bitmap(image), at.X, at.Y) & 0xFF;
         EXPECT_EQ(ShownPixel(shot, kBoxes[i].X + at.X, kBoxes[i].Y + at.Y), colours[gray] & 0xFFFFFFu);
       }
     }

@@ -449,7 +449,7 @@ TEST_F(CliRun, AKilledRunLeavesEveryFileWholeOrAsItWas) {
 // The gate in a real run: a picture that cannot fit alone fails with the
 // core's message, the others are converted.
 TEST_F(CliRun, APictureTooLargeForTheFreeMemoryFailsCleanly) {
-  Picture(2000, 2000, 1).SaveToFile(dir / "big.bmp");
+  Picture(3000, 3000, 1).SaveToFile(dir / "big.bmp");
   Picture(64, 64, 2).SaveToFile(dir / "small.bmp");
   const std::vector<const TFormat*> formats{FindFormat("raw")};
   const TJobList list = MakeJobList({dir.Path()}, formats, "");
@@ -457,8 +457,8 @@ TEST_F(CliRun, APictureTooLargeForTheFreeMemoryFailsCleanly) {
   TOptions options;
   options.formats = formats;
   options.jobs = 2;
-  // The big one's four images take 48 MB; with the 64 MB kept to spare it
-  // needs 112.
+  // The big one's images take 54 MB (27 for the picture, 9 for each of the
+  // three one-byte images); with the 64 MB kept to spare it needs 118.
   TMemoryGate gate([] { return uint64_t(90) << 20; });
   std::FILE* messages = std::tmpfile();
   TProgress progress(messages, false, list.jobs.size());
@@ -467,7 +467,7 @@ TEST_F(CliRun, APictureTooLargeForTheFreeMemoryFailsCleanly) {
   char line[256] = {};
   ASSERT_NE(std::fgets(line, sizeof line, messages), nullptr);
   std::fclose(messages);
-  EXPECT_EQ(std::string(line), dir / "big.bmp" + ": Not enough memory for a picture of 2000 x 2000 pixels\n");
+  EXPECT_EQ(std::string(line), dir / "big.bmp" + ": Not enough memory for a picture of 3000 x 3000 pixels\n");
   EXPECT_FALSE(IsFile(dir / "big.raw"));
   EXPECT_TRUE(IsFile(dir / "small.raw"));
 }

@@ -21,6 +21,43 @@ TBitmap Random(int width, int height, std::mt19937& engine) {
   return bitmap;
 }
 
+// The images at one byte a pixel, as the program holds them: the stages on
+// 24-bit images from gray previews, the stages on one-byte images and the one
+// pass into one-byte images give the same pixels.
+void ExpectOneByteAsTheStages(const TBitmap& source, TWorkerPool& pool, int brightness, int contrast,
+                              std::mt19937& engine) {
+  TBitmap before = Random(source.Width(), source.Height(), engine);
+  before.SetPixelFormat(TPixelFormat::pf8bit);
+  TBitmap wideBefore = before;
+  wideBefore.SetPixelFormat(TPixelFormat::pf24bit);
+  TBitmap gray = wideBefore, zx = wideBefore, zx2 = wideBefore;
+  ApplyGrayscale(source, gray, brightness, contrast);
+  ApplyMeanSplit(gray, zx);
+  ApplyDominant(gray, zx2);
+
+  TBitmap stagedGray = before, stagedZx = before, stagedZx2 = before;
+  ApplyGrayscale(source, stagedGray, brightness, contrast);
+  ApplyMeanSplit(stagedGray, stagedZx);
+  ApplyDominant(stagedGray, stagedZx2);
+  const auto where = [&] {
+    return testing::Message() << "one byte a pixel, " << source.Width() << " x " << source.Height() << ", "
+                              << pool.Threads() << " threads, B " << brightness << ", C " << contrast;
+  };
+  ASSERT_TRUE(stagedGray == gray) << where();
+  ASSERT_TRUE(stagedZx == zx) << where();
+  ASSERT_TRUE(stagedZx2 == zx2) << where();
+
+  TBitmap fusedGray = before, fusedZx = before, fusedZx2 = before;
+  const TWeightedHistogram histogram = WeightedHistogram(source, pool);
+  ApplyConversions(source, fusedGray, fusedZx, fusedZx2, brightness, contrast, pool, &histogram);
+  for (const TBitmap* image : {&fusedGray, &fusedZx, &fusedZx2}) {
+    ASSERT_EQ(image->PixelFormat(), TPixelFormat::pf8bit) << where();
+  }
+  ASSERT_TRUE(fusedGray == gray) << where();
+  ASSERT_TRUE(fusedZx == zx) << where();
+  ASSERT_TRUE(fusedZx2 == zx2) << where();
+}
+
 void ExpectAsTheStages(const TBitmap& source, TWorkerPool& pool, int brightness, int contrast,
                        std::mt19937& engine) {
   // The previews start random: whatever the columns right of the last cell
@@ -44,6 +81,7 @@ void ExpectAsTheStages(const TBitmap& source, TWorkerPool& pool, int brightness,
     ASSERT_TRUE(fusedZx == zx) << where();
     ASSERT_TRUE(fusedZx2 == zx2) << where();
   }
+  ExpectOneByteAsTheStages(source, pool, brightness, contrast, engine);
 }
 
 KERNEL_TEST(Conversions, OnePassGivesTheBytesOfTheThreeStages) {
@@ -72,6 +110,8 @@ KERNEL_TEST(Conversions, LargePicturesStreamTheSameBytes) {
   const TBitmap source = Random(1705, 1703, engine);
   TWorkerPool pool(3);
   ExpectAsTheStages(source, pool, 230, 300, engine);
+  // At one byte a pixel the three images pass the streaming size from here.
+  ExpectOneByteAsTheStages(Random(2901, 2897, engine), pool, 230, 300, engine);
 }
 
 TEST(Conversions, HistogramCountsEachWeightedSum) {

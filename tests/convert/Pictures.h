@@ -9,26 +9,30 @@
 #include <cstdint>
 #include <vector>
 
-// Every kernel test runs twice: as the processor chooses (the vector paths,
-// where it has them) and, as Plain<suite>, on the plain code that processors
-// without them run.
-struct TPlainCode {
-  explicit TPlainCode(bool plain) { ForcePlainCodeForTesting(plain); }
-  ~TPlainCode() { ForcePlainCodeForTesting(false); }
-  TPlainCode(const TPlainCode&) = delete;
-  TPlainCode& operator=(const TPlainCode&) = delete;
+// Every kernel test runs three times: as the processor chooses (the widest
+// vector paths it has), as Ssse3<suite> on the 128-bit paths at most, and as
+// Plain<suite> on the plain code that processors without them run.
+struct TVectorLimit {
+  explicit TVectorLimit(TVectorCode widest) { LimitVectorCodeForTesting(widest); }
+  ~TVectorLimit() { LimitVectorCodeForTesting(TVectorCode::Avx2); }
+  TVectorLimit(const TVectorLimit&) = delete;
+  TVectorLimit& operator=(const TVectorLimit&) = delete;
 };
 
-#define KERNEL_TEST(suite, name) \
-  void suite##_##name##_Body();  \
-  TEST(suite, name) {            \
-    TPlainCode code(false);      \
-    suite##_##name##_Body();     \
-  }                              \
-  TEST(Plain##suite, name) {     \
-    TPlainCode code(true);       \
-    suite##_##name##_Body();     \
-  }                              \
+#define KERNEL_TEST(suite, name)           \
+  void suite##_##name##_Body();            \
+  TEST(suite, name) {                      \
+    TVectorLimit code(TVectorCode::Avx2);  \
+    suite##_##name##_Body();               \
+  }                                        \
+  TEST(Ssse3##suite, name) {               \
+    TVectorLimit code(TVectorCode::Ssse3); \
+    suite##_##name##_Body();               \
+  }                                        \
+  TEST(Plain##suite, name) {               \
+    TVectorLimit code(TVectorCode::Plain); \
+    suite##_##name##_Body();               \
+  }                                        \
   void suite##_##name##_Body()
 
 struct TColour {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,7 +74,13 @@ TBitmap CellPicture(int width, int height, TEngine& engine) {
 }
 
 constexpr int kSettingGrid[] = {0, 1, 2, 100, 249, 250, 251, 333, 499, 500};
-constexpr int kWidths[] = {1, 7, 8, 9, 15, 16, 23, 37, 47, 64};
+constexpr int kWidths[] = {1, 7, 8, 9, 15, 16, 23, 31, 32, 37, 47, 64, 71, 100};
+
+// bitmap in the one-byte gray layout (its first bytes).
+TBitmap OneByte(TBitmap bitmap) {
+  bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+  return bitmap;
+}
 
 void ExpectGrayscaleAsReference(const TBitmap& source, int brightness, int contrast) {
   TBitmap expected = Filled(source.Width(), source.Height(), 0x5A);
@@ -82,6 +89,12 @@ void ExpectGrayscaleAsReference(const TBitmap& source, int brightness, int contr
   ApplyGrayscale(source, actual, brightness, contrast);
   ASSERT_EQ(actual, expected) << source.Width() << " x " << source.Height() << ", B " << brightness << ", C "
                               << contrast;
+  // Into a one-byte gray picture: the same gray values.
+  TBitmap bytes(source.Width(), source.Height(), TPixelFormat::pf8bit);
+  ApplyGrayscale(source, bytes, brightness, contrast);
+  ASSERT_EQ(bytes.PixelFormat(), TPixelFormat::pf8bit);
+  ASSERT_EQ(bytes, expected) << "one byte a pixel, " << source.Width() << " x " << source.Height() << ", B "
+                             << brightness << ", C " << contrast;
 }
 
 void ExpectCellsAsReference(const TBitmap& gray, TEngine& engine) {
@@ -96,6 +109,29 @@ void ExpectCellsAsReference(const TBitmap& gray, TEngine& engine) {
   reference::Dominant(gray, expected);
   ApplyDominant(gray, actual);
   ASSERT_EQ(actual, expected) << "dominant, " << gray.Width() << " x " << gray.Height();
+
+  // Every mix of the one-byte and the 24-bit layout in and out gives the same
+  // pixels; previews start as random grays, whose right-hand columns stay.
+  const TBitmap beforeGray = OneByte(RandomColours(gray.Width(), gray.Height(), engine));
+  const TBitmap grays[] = {gray, OneByte(gray)};
+  using TStage = void (*)(const TBitmap&, TBitmap&);
+  const std::pair<TStage, TStage> stages[] = {{reference::MeanSplit, ApplyMeanSplit},
+                                              {reference::Dominant, ApplyDominant}};
+  for (const auto& [referenceStage, stage] : stages) {
+    TBitmap wide = beforeGray;
+    wide.SetPixelFormat(TPixelFormat::pf24bit);
+    referenceStage(gray, wide);
+    for (const TBitmap& in : grays) {
+      for (TPixelFormat format : {TPixelFormat::pf8bit, TPixelFormat::pf24bit}) {
+        TBitmap out = beforeGray;
+        out.SetPixelFormat(format);
+        stage(in, out);
+        ASSERT_EQ(out, wide) << (stage == ApplyMeanSplit ? "mean-split" : "dominant") << ", in "
+                             << in.BytesPerPixel() << ", out " << out.BytesPerPixel() << " bytes, "
+                             << gray.Width() << " x " << gray.Height();
+      }
+    }
+  }
 }
 
 KERNEL_TEST(KernelsProperty, GrayscaleMatchesThePlainVersionOverTheSettingGrid) {

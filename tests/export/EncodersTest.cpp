@@ -161,3 +161,74 @@ TEST(RawEncoder, OneFirstByteForEveryPixelTopRowFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A preview held at one gray byte a pixel, as the window holds its images,
+// gives every encoder the bytes of its 24-bit form, on the 256-bit, the
+// 128-bit and the plain code, for widths around the vector steps and a ragged
+// right edge.
+TEST(Encoders, OneBytePreviewsGiveTheBytesOfTheirTwentyFourBitForm) {
+  using TEncode = void (*)(const TBitmap&, TByteSink&);
+  const TEncode encoders[] = {
+      [](const TBitmap& p, TByteSink& s) { EncodeMlt(p, true, s); },
+      [](const TBitmap& p, TByteSink& s) { EncodeRaw(p, s); },
+      [](const TBitmap& p, TByteSink& s) { EncodeZxMlt(p, false, s); },
+      [](const TBitmap& p, TByteSink& s) { EncodeTimexScr(p, true, s); },
+      [](const TBitmap& p, TByteSink& s) { EncodeTap(p, false, "castle", s); },
+  };
+  std::mt19937 rng(21);
+  for (const int width : {5, 8, 16, 23, 64, 72, 8 * 33 + 5, 300}) {
+    TBitmap gray(width, 9, TPixelFormat::pf8bit);
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < width; ++x) gray.ScanLine(y)[x] = uint8_t(rng() % 8 * 32 + 15);
+    }
+    TBitmap wide = gray;
+    wide.SetPixelFormat(TPixelFormat::pf24bit);
+    for (const bool plain : {false, true}) {
+      ForcePlainCodeForTesting(plain);
+      for (size_t e = 0; e < std::size(encoders); ++e) {
+        TVectorSink fromGray, fromWide;
+        encoders[e](gray, fromGray);
+        encoders[e](wide, fromWide);
+        EXPECT_EQ(fromGray.bytes, fromWide.bytes)
+            << "encoder " << e << ", width " << width << ", plain " << plain;
+      }
+    }
+    ForcePlainCodeForTesting(false);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A preview large enough to be encoded by several threads, bands of rows
+// each, gives the bytes of a plain cell-by-cell reading, in both layouts.
+TEST(MltEncoder, LargePreviewsGiveTheBytesOfAPlainReading) {
+  const int width = 2048 + 13, height = 1031;  // about 265,000 cells, a ragged edge
+  std::mt19937 rng(4);
+  TBitmap gray(width, height, TPixelFormat::pf8bit);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) gray.ScanLine(y)[x] = uint8_t(rng() % 5 * 60);
+  }
+  std::vector<uint8_t> bitmap, attributes;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x + 8 <= width; x += 8) {
+      const uint8_t* p = gray.ScanLine(y) + x;
+      const int low = *std::min_element(p, p + 8), high = *std::max_element(p, p + 8);
+      int bits = 0;
+      for (int k = 0; k < 8; ++k) bits = (bits << 1) + (p[k] == high);
+      bitmap.push_back(uint8_t(bits));
+      attributes.push_back(uint8_t((low >> 5) | ((high >> 5) << 3)));
+    }
+  }
+  std::vector<uint8_t> expected = bitmap;
+  expected.insert(expected.end(), attributes.begin(), attributes.end());
+  TBitmap wide = gray;
+  wide.SetPixelFormat(TPixelFormat::pf24bit);
+  EXPECT_EQ(Mlt(gray, false), expected);
+  EXPECT_EQ(Mlt(wide, false), expected);
+}
+
+}  // namespace

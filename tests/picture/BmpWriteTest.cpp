@@ -2,6 +2,7 @@
 #include "picture/BmpWrite.h"
 #include "picture/TBitmap.h"
 #include "platform/Exception.h"
+#include "platform/Simd.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,24 @@ TEST(BmpWrite, SaveThenLoadGivesThePictureBack) {
     EXPECT_TRUE(fromBytes == picture) << width << " x " << height;
   }
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bmp"});
+}
+
+// A one-byte gray bitmap is written as its 24-bit form, every width around
+// the vector path's 16-pixel steps, on both paths.
+TEST(BmpWrite, OneByteGrayWritesTheBytesOfItsTwentyFourBitForm) {
+  for (const bool plain : {false, true}) {
+    ForcePlainCodeForTesting(plain);
+    for (int width = 1; width <= 35; ++width) {
+      TBitmap gray(width, 3, TPixelFormat::pf8bit);
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width; ++x) gray.ScanLine(y)[x] = uint8_t(x * 37 + y * 11);
+      }
+      TBitmap wide = gray;
+      wide.SetPixelFormat(TPixelFormat::pf24bit);
+      ASSERT_EQ(Encode(gray), Encode(wide)) << width << (plain ? ", plain" : "");
+    }
+  }
+  ForcePlainCodeForTesting(false);
 }
 
 TEST(BmpWrite, ReportsAFileThatCannotBeCreated) {

@@ -85,6 +85,55 @@ TEST(TBitmap, ShrinkThenGrowWhitensWhatWasCut) {
   ExpectKeptAndWhite(bitmap, 4, 4, "8 -> 4 -> 8");
 }
 
+// One gray byte a pixel: resizing keeps the bytes of the overlap and adds
+// white (255), and the layout stays.
+TEST(TBitmap, OneByteGrayResizesAsTheTwentyFourBitForm) {
+  for (auto [width, height] : {std::pair{15, 9}, {3, 2}, {10, 0}, {0, 7}, {13, 7}}) {
+    TBitmap bitmap(13, 7, TPixelFormat::pf8bit);
+    ASSERT_EQ(bitmap.BytesPerPixel(), 1);
+    for (int y = 0; y < 7; ++y) {
+      for (int x = 0; x < 13; ++x) bitmap.ScanLine(y)[x] = Pattern(x, y, 0);
+    }
+    bitmap.SetSize(width, height);
+    ASSERT_EQ(bitmap.PixelFormat(), TPixelFormat::pf8bit);
+    ASSERT_EQ(bitmap.Stride(), (size_t(width) + 3) / 4 * 4);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(bitmap.ScanLine(y)[x], x < 13 && y < 7 ? Pattern(x, y, 0) : 255) << x << "," << y;
+      }
+    }
+  }
+}
+
+// pf8bit means the 24-bit pixel of three equal bytes: SetPixelFormat converts
+// both ways (to one byte keeps the first), copies keep the layout, and
+// operator== compares the pixels' meaning across layouts.
+TEST(TBitmap, OneByteGrayConvertsAndComparesByMeaning) {
+  TBitmap wide = Patterned(9, 4);  // unequal bytes
+  TBitmap gray = wide;
+  gray.SetPixelFormat(TPixelFormat::pf8bit);
+  ASSERT_EQ(gray.PixelFormat(), TPixelFormat::pf8bit);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 9; ++x) ASSERT_EQ(gray.ScanLine(y)[x], Pattern(x, y, 0));
+  }
+  EXPECT_FALSE(gray == wide);  // (b, g, r) is not the gray b
+
+  TBitmap back = gray;
+  EXPECT_EQ(back.PixelFormat(), TPixelFormat::pf8bit);
+  back.SetPixelFormat(TPixelFormat::pf24bit);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(back.ScanLine(y)[3 * x + c], Pattern(x, y, 0));
+    }
+  }
+  EXPECT_TRUE(back == gray);
+  EXPECT_TRUE(gray == back);
+  back.ScanLine(3)[3 * 8 + 2] ^= 1;  // the last red byte
+  EXPECT_FALSE(back == gray);
+  EXPECT_FALSE(gray == back);
+  EXPECT_TRUE(TBitmap(5, 3, TPixelFormat::pf8bit) == TBitmap(5, 3));  // both white
+}
+
 TEST(TBitmap, RefusesSizesBeyondTheLimitAndKeepsItsContent) {
   TBitmap bitmap = Patterned(5, 5);
   const TBitmap before = bitmap;

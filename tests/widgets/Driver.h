@@ -87,6 +87,7 @@ void CloseBox(TForm* form);
 // controls), as a bitmap of its size.
 TBitmap Grab(TForm* form);
 inline unsigned PixelOf(const TBitmap& bitmap, int x, int y) {
+  if (bitmap.PixelFormat() == TPixelFormat::pf8bit) return bitmap.ScanLine(y)[x] * 0x010101u;  // gray
   const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
   return unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
 }

@@ -94,12 +94,12 @@ void TMainMenu::AttachNative(TForm& form) {
 void TMainMenu::DetachNative() {
   if (native_ == nullptr) return;
   if (IsWindow(native_->window)) {
-    RECT client = {};
-    GetClientRect(native_->window, &client);
+    const int width = form_ != nullptr ? form_->ClientWidth() : 0;
+    const int height = form_ != nullptr ? form_->ClientHeight() : 0;
     SetMenu(native_->window, nullptr);
     if (form_ != nullptr) {
-      form_->SetClientWidth(int(client.right));
-      form_->SetClientHeight(int(client.bottom));
+      form_->SetClientWidth(width);
+      form_->SetClientHeight(height);
     }
   }
   DestroyMenu(native_->bar);
