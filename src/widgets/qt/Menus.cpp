@@ -3,6 +3,7 @@
 #include "widgets/Forms.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenu>
@@ -45,6 +46,8 @@ void TMainMenu::AttachNative(TForm& form) {
     TMenuItem* menuItem = Items->Items(i);
     QMenu* menu = native_->bar->addMenu(QString::fromStdString(menuItem->Caption()));
     native_->actions[menuItem] = menu->menuAction();
+    // Radio items of one group share an exclusive group: Qt draws them as radio marks.
+    std::map<int, QActionGroup*> groups;
     for (int j = 0; j < menuItem->Count(); ++j) {
       TMenuItem* item = menuItem->Items(j);
       if (item->IsLine()) {
@@ -54,6 +57,11 @@ void TMainMenu::AttachNative(TForm& form) {
       QAction* action = menu->addAction(QString());
       // Shortcuts of the window, whichever of its controls has the focus.
       action->setShortcutContext(Qt::WindowShortcut);
+      if (item->RadioItem()) {
+        QActionGroup*& group = groups[item->GroupIndex()];
+        if (group == nullptr) group = new QActionGroup(menu);
+        group->addAction(action);
+      }
       Show(action, *item);
       native_->actions[item] = action;
       const int command = item->Command();
