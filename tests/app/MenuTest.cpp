@@ -117,6 +117,27 @@ TEST_F(TMainWindowTest, StartPathListsADirectoryOrOpensAFileOrReportsWhatIsMissi
   EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(8, 8, 3));
 }
 
+TEST_F(TMainWindowTest, OpenPictureListsTheChosenFilesDirectoryAndLoadsIt) {
+  std::filesystem::create_directories(dir / "sub");
+  Write("sub/p.bmp", Pattern(16, 8, 5));
+  Write("sub/q.bmp", Pattern(16, 8, 6));
+  Start();
+  Show();
+  const std::string chosen = Native(dir / "sub/q.bmp");
+  Later([chosen] { AnswerFileDialog(chosen); });
+  ShortCutKeyClick(Form1, 'O');
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"p.bmp", "q.bmp"}));
+  EXPECT_EQ(Form1->Files->ItemIndex(), 1);
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(16, 8, 6));
+  // Cancel changes nothing.
+  const std::string shown = CurrentFile;
+  Later([] { AnswerFileDialog(""); });
+  ChooseMenuItem(Form1->OpenPicture);
+  EXPECT_EQ(CurrentFile, shown);
+  EXPECT_EQ(ListedNames().size(), 2u);
+}
+
 TEST_F(TMainWindowTest, DroppedFileOrFolderIsOpenedAsTheMenuOpensIt) {
   std::filesystem::create_directories(dir / "sub");
   Write("sub/p.bmp", Pattern(16, 8, 5));

@@ -77,6 +77,11 @@ std::vector<std::string> ShownMenus(TForm* form);
 // The bar on the screen; empty when the form has none.
 TRect MenuBarBounds(TForm* form);
 
+// Answers the system's file-open dialog that is open now (TOpenDialog's
+// Execute): path typed in and OK, or Cancel for an empty path. Run it through
+// Later before the dialog opens.
+void AnswerFileDialog(const std::string& path);
+
 // Files or folders dropped on the form's client area.
 void DropFiles(TForm* form, const std::vector<std::string>& paths);
 

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QListView>
@@ -199,6 +200,21 @@ TRect MenuBarBounds(TForm* form) {
   QMenuBar* bar = BarOf(form);
   if (bar == nullptr || !bar->isVisible()) return {};
   return ToTRect(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+}
+
+void AnswerFileDialog(const std::string& path) {
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (dialog == nullptr) {
+    Later([path] { AnswerFileDialog(path); });  // not open yet
+    return;
+  }
+  if (path.empty()) {
+    dialog->reject();
+    return;
+  }
+  dialog->selectFile(QFile::decodeName(path.c_str()));
+  // The dialog's own OK: it takes the file only when it exists.
+  QMetaObject::invokeMethod(dialog, "accept");
 }
 
 void DropFiles(TForm* form, const std::vector<std::string>& paths) {

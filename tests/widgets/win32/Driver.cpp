@@ -302,6 +302,42 @@ TRect MenuBarBounds(TForm* form) {
   return bar;
 }
 
+namespace {
+// A dialog box of this thread (the common dialogs' class).
+BOOL CALLBACK FindDialogBox(HWND window, LPARAM result) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) == "#32770" && IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND OpenDialogBox() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindDialogBox, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+}  // namespace
+
+void AnswerFileDialog(const std::string& path) {
+  const HWND dialog = OpenDialogBox();
+  if (dialog == nullptr) {
+    Later([path] { AnswerFileDialog(path); });  // not open yet
+    return;
+  }
+  if (path.empty()) {
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  // The file name box: a combo box in the Explorer style (cmb13), else an edit (edt1).
+  HWND name = GetDlgItem(dialog, 0x47C);
+  if (name == nullptr) name = GetDlgItem(dialog, 0x480);
+  SetWindowTextA(name, path.c_str());
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
 void DropFiles(TForm* form, const std::vector<std::string>& paths) {
   // The system's drop: a DROPFILES header, then each path and a zero, and a
   // zero more.
