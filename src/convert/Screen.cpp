@@ -26,10 +26,11 @@ constexpr int kMaxCellPixels = 64;
 constexpr int kMaxEntries = 15;
 constexpr int kLinearShift = 4;
 constexpr int32_t kLinearMax = 65535;
-// Diffused values are clamped to the range before each choice: error that no
-// member can take back (an area at the palette's edge) is dropped rather than
-// carried on into the next cells as a stain.
-inline int32_t Clamped(int32_t v) { return std::clamp(v, int32_t(0), kLinearMax); }
+// Diffused values may leave the range by this much: a colour the cell's pair
+// reaches only on average keeps its error, while a saturated area cannot pile
+// error up without bound.
+constexpr int32_t kCarryMargin = 32768;
+inline int32_t Clamped(int32_t v) { return std::clamp(v, -kCarryMargin, kLinearMax + kCarryMargin); }
 
 // The Bayer 8 x 8 threshold map, values 0..63.
 constexpr std::array<std::array<uint8_t, 8>, 8> MakeBayer() {
@@ -342,9 +343,9 @@ inline void AddToSums(TCellSums& sums, const int32_t* v) {
 }
 
 // The candidates a cell's diffusion is tried with: the pairs of least cost.
-constexpr int kCandidates = 8;
+constexpr int kCandidates = 4;
 struct TCandidates {
-  TEntryPair pair[kCandidates];
+  TEntryPair pair[kCandidates] = {};
   int count = 0;
 };
 
@@ -413,9 +414,10 @@ inline TShares Shares(int32_t e) {
 
 // How well a pair shows a cell whose values at the scan's entry are cell
 // (rows x 8 pixels x C, clamped): the cell is diffused on its own with the
-// pair, and the result measured by what a blur sees, the squared sum of the
-// differences (the cell's mean colour, the error it passes on), plus the sum
-// of their squares (the noise within the cell). Values in 12 bits.
+// pair, and the result measured by what a blur sees: the squared sum of the
+// differences (the cell's mean colour, the error it passes on), weighted four
+// times so a flat area keeps its mean, plus the sum of their squares (the
+// noise within the cell). Values in 12 bits.
 template <int C>
 int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette, TEntryPair pair) {
   int32_t work[kMaxCellPixels * C];
@@ -454,7 +456,7 @@ int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette
   }
   int64_t cost = noise;
   for (int c = 0; c < C; ++c) {
-    cost += meanDiff[c] * meanDiff[c];
+    cost += 4 * meanDiff[c] * meanDiff[c];
   }
   return cost;
 }
