@@ -13,11 +13,12 @@
 //              half the gap between the palette's neighbours around it in
 //              linear light; the best pair of the moved values, and the
 //              nearer member for each, give the cell.
-//   diffusion  error diffusion (Floyd-Steinberg weights, serpentine rows) in
+//   diffusion  error diffusion (Sierra's light weights, serpentine rows) in
 //              linear light that respects the cells: when the scan enters a
-//              cell, its pair is the best pair of its values as they stand,
-//              error included; each pixel then takes the nearer member and
-//              passes its error on.
+//              cell, the few pairs whose mixes come nearest its values as they
+//              stand (error included) are each tried on the cell alone, and
+//              the one whose result a blur sees nearest is kept; each pixel
+//              then takes the nearer member and passes its error on.
 // Everything is integer arithmetic, so the bytes are the same on every run,
 // thread count and system.
 #pragma once
