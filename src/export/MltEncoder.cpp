@@ -274,3 +274,21 @@ void EncodeMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
   for (std::thread& helper : helpers) helper.join();
   sink.Write(file.get(), 2 * half);
 }
+
+void EncodeMlt(const TScreen& screen, bool brightBit, TByteSink& sink) {
+  const int cells = screen.CellColumns();
+  if (cells <= 0 || screen.height <= 0) return;
+  const size_t plane = size_t(cells) * size_t(screen.height);
+  std::vector<uint8_t> file(2 * plane);
+  for (int y = 0; y < screen.height; ++y) {
+    for (int c = 0; c < cells; ++c) {
+      const TCellAttribute& cell = screen.Cell(8 * c, y);
+      unsigned bits = 0;
+      for (int k = 0; k < 8; ++k) bits |= unsigned(screen.Pixel(8 * c + k, y) == cell.ink) << (7 - k);
+      const size_t at = size_t(y) * size_t(cells) + size_t(c);
+      file[at] = uint8_t(bits);
+      file[plane + at] = uint8_t(cell.paper | cell.ink << 3 | (brightBit || cell.bright ? 0x40 : 0x00));
+    }
+  }
+  sink.Write(file.data(), file.size());
+}
