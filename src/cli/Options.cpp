@@ -148,9 +148,10 @@ std::vector<TOption> MakeTable() {
        [](TParsed& p, const std::string& name, const std::string& value) {
          return Offset(p.options.settings.contrast, name, value);
        }},
-      {"--bright", nullptr, nullptr, "set the BRIGHT bit of every attribute byte",
+      {"--bright", nullptr, nullptr,
+       "set the BRIGHT bit of every attribute byte;\nwith --palette spectrum: bright colours only",
        "Set the BRIGHT bit (bit 6) of every attribute byte (of the MLT file and of the\n"
-       "Spectrum-ready files).",
+       "Spectrum-ready files). With \\fB\\-\\-palette spectrum\\fR: bright colours only.",
        [](TParsed& p, const std::string&, const std::string&) {
          p.options.settings.brightBit = true;
          return std::string();
@@ -185,7 +186,7 @@ std::vector<TOption> MakeTable() {
        [](TParsed& p, const std::string& name, const std::string& value) {
          return Choose(p.options.settings.cellHeight, kCells, "cell", name, value);
        }},
-      {"--fit", nullptr, "F", ChoiceNames(kFits, true) + ": the picture as it is, or\nscaled to 256 x 192",
+      {"--fit", nullptr, "F", ChoiceNames(kFits, true) + ":\nto the 256 x 192 screen",
        "Fit the picture to the 256 x 192 screen: \\fBnone\\fR (the default, the picture\n"
        "as it is), \\fBcontain\\fR (scaled to fit inside, centred, the rest padded) or\n"
        "\\fBcover\\fR (scaled to cover, the centre kept). Every file is then of the\n"
