@@ -14,6 +14,11 @@
 // a 1), bit 6 the bright bit, bit 7 0. The fields sit the other way round from
 // the Spectrum's attribute byte (ZxScreen.cpp), which has the ink in bits 0-2.
 //
+// From a converted screen (EncodeMlt of a TScreen) the same layout: a cell of
+// 8 x k pixels gives its ink (bits 3-5, shown for a 1) and paper (bits 0-2) to
+// each of its rows, gray levels or Spectrum colour numbers, and bit 6 is set
+// for a bright cell too.
+//
 // One pass over the preview, eight cells a step (a one-byte preview on 256-bit
 // vectors where the processor has them; a large one by a few threads, bands
 // of rows each), into the whole file in memory, which goes to the sink in one
