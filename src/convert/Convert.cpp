@@ -18,7 +18,8 @@ int Position(int offset) { return offset + kOffsetRange; }
 
 // The one pass into the shown conversion. The pass writes both; the one not
 // shown needs no white edge.
-void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPool& pool, TConvertResult& out) {
+void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPool& pool,
+             TConvertResult& out) {
   const int width = picture.Width();
   const int height = picture.Height();
   const bool meanSplitShown = settings.conversion == TConversion::MeanSplit;

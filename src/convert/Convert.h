@@ -37,7 +37,7 @@ struct TConvertResult {
 // and the fit; the bytes never depend on its threads. The command line
 // converts its pictures side by side, each on its calling thread.
 TConvertResult ConvertPicture(const TBitmap& source, const TConvertSettings& settings,
-                          TWorkerPool* pool = nullptr);
+                              TWorkerPool* pool = nullptr);
 
 // The preview alone, of source's size: settings.conversion through the one
 // pass where OnePassSettings holds, else ConvertPicture's preview.

@@ -461,9 +461,14 @@ TEST(TapEncoder, TheStandardTapeReadByTzxlistAndListbasic) {
     blocks.push_back(m.str());
   }
   const std::string checksum = R"(Checksum: 0x[0-9a-f]{2} \(PASS\))";
-  const std::vector<std::string> expected = {
-      R"(Program: "castle    " LINE 10)",         checksum, R"(Datablock length: \d+)", checksum,
-      R"(Bytes: "castle    " SCREEN\$  16384, 6912)", checksum, "Datablock length: 6912",   checksum};
+  const std::vector<std::string> expected = {R"(Program: "castle    " LINE 10)",
+                                             checksum,
+                                             R"(Datablock length: \d+)",
+                                             checksum,
+                                             R"(Bytes: "castle    " SCREEN\$  16384, 6912)",
+                                             checksum,
+                                             "Datablock length: 6912",
+                                             checksum};
   ASSERT_EQ(blocks.size(), expected.size()) << listing;
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_TRUE(std::regex_match(blocks[i], std::regex(expected[i]))) << blocks[i] << "\n" << listing;
