@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -121,7 +122,19 @@ double Measure(const TPicture& picture, const TMode& mode) {
     ApplyGrayScreen(GrayPlaneOf(picture.gray), screen, mode.cellHeight, mode.dither);
   }
   DrawScreen(screen, mode.spectrum, shown);
-  return SeenPsnr(mode.spectrum ? picture.colour : picture.gray, shown);
+  const TBitmap& original = mode.spectrum ? picture.colour : picture.gray;
+  if (const char* folder = std::getenv("VELMORA_QUALITY_PICTURES")) {
+    // The original and its screen side by side, to look at.
+    TBitmap both(2 * shown.Width(), shown.Height());
+    for (int y = 0; y < shown.Height(); ++y) {
+      std::copy_n(original.ScanLine(y), 3 * size_t(shown.Width()), both.ScanLine(y));
+      std::copy_n(shown.ScanLine(y), 3 * size_t(shown.Width()), both.ScanLine(y) + 3 * size_t(shown.Width()));
+    }
+    both.SaveToFile(std::string(folder) + "/" + picture.name + "-" + (mode.spectrum ? "spectrum" : "gray") +
+                    "-" + std::to_string(int(mode.dither)) + "-8x" + std::to_string(mode.cellHeight) +
+                    ".bmp");
+  }
+  return SeenPsnr(original, shown);
 }
 
 // Today's Spectrum files: mean-split on the gray stage, level L shown as

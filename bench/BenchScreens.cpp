@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -32,8 +33,9 @@ TBitmap Photo(int width, int height) {
   return picture;
 }
 
+// One thread per core (at most 16); VELMORA_THREADS sets another count.
 TWorkerPool& Pool() {
-  static TWorkerPool pool;
+  static TWorkerPool pool(std::getenv("VELMORA_THREADS") ? std::atoi(std::getenv("VELMORA_THREADS")) : 0);
   return pool;
 }
 
@@ -50,9 +52,9 @@ void Screens256(benchmark::State& state, bool spectrum, TDither dither, int k) {
       state,
       [&] {
         if (spectrum) {
-          ApplySpectrumScreen(source, screen, k, dither);
+          ApplySpectrumScreen(source, screen, k, dither, false, &Pool());
         } else {
-          ApplyGrayScreen(GrayPlaneOf(gray), screen, k, dither);
+          ApplyGrayScreen(GrayPlaneOf(gray), screen, k, dither, &Pool());
         }
         benchmark::DoNotOptimize(screen.pixels.data());
       },
@@ -66,7 +68,7 @@ void Diffusion4096(benchmark::State& state) {
   RunAgainstBaseline(
       state,
       [&] {
-        ApplySpectrumScreen(source, screen, 1, TDither::Diffusion);
+        ApplySpectrumScreen(source, screen, 1, TDither::Diffusion, false, &Pool());
         benchmark::DoNotOptimize(screen.pixels.data());
       },
       [&] { GrayOnePass(source, gray, a, b); });

@@ -3,12 +3,16 @@
 // event loop until the main window closes. The command line is not read.
 #include "app/Chandir.h"
 #include "app/main.h"
+#include "platform/Interrupt.h"
 
 #include <exception>
 
 #include "data/program-icon.xpm"
 
 int main(int argc, char** argv) {
+  // An interrupted window (Ctrl+C or SIGTERM, the console's events) leaves no
+  // temporary of a running save behind, as the command line does.
+  RemoveTemporariesWhenInterrupted();
   TApplication application(argc, argv);
   try {
     Application->Initialize();

@@ -45,3 +45,12 @@ std::vector<std::string> FindPngFiles(const std::string& directory) { return Fin
 std::vector<std::string> FindJpegFiles(const std::string& directory) {
   return FindFiles(directory, {".jpg", ".jpeg"});
 }
+
+bool IsBmpName(const std::string& name) { return MatchesPattern(name, ".bmp"); }
+
+bool IsPictureName(const std::string& name) {
+  for (std::string_view extension : {".bmp", ".png", ".jpg", ".jpeg"}) {
+    if (MatchesPattern(name, extension)) return true;
+  }
+  return false;
+}

@@ -17,3 +17,9 @@ std::vector<std::string> FindPngFiles(const std::string& directory);
 // The same search for "*.jpg" and "*.jpeg": the JPEG pictures the command line
 // adds too.
 std::vector<std::string> FindJpegFiles(const std::string& directory);
+
+// Whether name matches "*.bmp" as the search above takes it; whether it
+// matches any of the searches' patterns (for a name the system could not give,
+// DirectorySearch.h).
+bool IsBmpName(const std::string& name);
+bool IsPictureName(const std::string& name);

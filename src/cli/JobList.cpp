@@ -63,6 +63,12 @@ TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<c
         continue;
       }
       sources = DirectoryPictures(input);
+      for (const std::string& name : TakeUnrepresentableNames()) {
+        if (!IsPictureName(name)) continue;
+        list.failures.push_back(name +
+                                ": The system cannot give this file name exactly (a character outside "
+                                "its code page): skipped");
+      }
     } else {
       sources.push_back(input);  // a missing file fails when it is loaded
     }

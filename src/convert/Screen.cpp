@@ -10,10 +10,13 @@
 
 #include "convert/Kernels.h"
 #include "convert/Palette.h"
+#include "platform/Simd.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -43,6 +46,19 @@ constexpr std::array<std::array<uint8_t, 8>, 8> MakeBayer() {
   return map;
 }
 constexpr auto kBayer = MakeBayer();
+
+// part(0..parts-1), on the pool's threads where there is one; every part
+// writes its own rows, so the result never depends on the threads.
+template <class Part>
+void RunParts(TWorkerPool* pool, int parts, Part& part) {
+  if (pool != nullptr && pool->Threads() > 1 && parts > 1) {
+    pool->Run(parts, part);
+  } else {
+    for (int i = 0; i < parts; ++i) {
+      part(i);
+    }
+  }
+}
 
 // A palette in the working domain: entries x channels values.
 struct TPalette {
@@ -102,72 +118,267 @@ struct TCellChoice {
   TEntryPair pair{0, 0};
   uint64_t error = 0;
 };
-TCellChoice ChooseCell(const int32_t* xs, int pixels, const TPalette& palette,
-                       const std::vector<TEntryPair>& pairs, uint8_t* entries) {
-  uint32_t errors[kMaxEntries * kMaxCellPixels];
-  for (int k = 0; k < palette.entries; ++k) {
+
+// A pixel's error to an entry is capped here, so a cell's sum over its 64
+// pixels fits 32 bits. No value in range comes near it (at most 3 x 4095^2);
+// only an ordered threshold's moved value can pass it, for an entry far from
+// the pixel on every channel.
+constexpr uint32_t kErrorCap = (uint32_t(1) << 26) - 1;
+
+// The exact best pair: every pixel's error to every entry, then each pair's
+// sum of the smaller of its members' errors. Written once as plain loops; the
+// AVX2 copy below is the same source compiled for wider vectors, so both give
+// the same bytes.
+// The first pair with the least sum over the pixels (a multiple of 8) of the
+// smaller of its members' errors.
+using TErrorTable = uint32_t[kMaxEntries][kMaxCellPixels];
+template <bool Avx2>
+void SearchPairs(const TErrorTable& errors, int pixels, const TEntryPair* pairs, int pairCount,
+                 uint32_t& best, int& bestIndex);
+
+template <>
+[[gnu::always_inline]] inline void SearchPairs<false>(const TErrorTable& errors, int pixels,
+                                                      const TEntryPair* pairs, int pairCount, uint32_t& best,
+                                                      int& bestIndex) {
+  for (int p = 0; p < pairCount; ++p) {
+    const uint32_t* a = errors[pairs[p].first];
+    const uint32_t* b = errors[pairs[p].second];
+    uint32_t sum = 0;
     for (int i = 0; i < pixels; ++i) {
-      errors[k * pixels + i] =
-          Distance(xs + i * palette.channels, palette.value[k], palette.channels, palette.shift);
+      sum += a[i] < b[i] ? a[i] : b[i];
+    }
+    if (sum < best) {
+      best = sum;
+      bestIndex = p;
     }
   }
+}
+
+#ifdef VELMORA_SSSE3
+#if defined(__i386__)
+#define VELMORA_TARGET_AVX2 __attribute__((target("avx2"), force_align_arg_pointer))
+#else
+#define VELMORA_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+template <>
+VELMORA_TARGET_AVX2 void SearchPairs<true>(const TErrorTable& errors, int pixels, const TEntryPair* pairs,
+                                           int pairCount, uint32_t& best, int& bestIndex) {
+  // Eight pairs at a time: lane j sums pair p + j, so no sum is split across
+  // lanes and the first least pair is found lane by lane.
+  for (int p0 = 0; p0 < pairCount; p0 += 8) {
+    const int count = std::min(8, pairCount - p0);
+    alignas(32) uint32_t sums[8];
+    for (int j = 0; j < count; ++j) {
+      const uint32_t* a = errors[pairs[p0 + j].first];
+      const uint32_t* b = errors[pairs[p0 + j].second];
+      __m256i acc = _mm256_setzero_si256();
+      for (int i = 0; i < pixels; i += 8) {
+        acc = _mm256_add_epi32(acc,
+                               _mm256_min_epu32(_mm256_load_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                                _mm256_load_si256(reinterpret_cast<const __m256i*>(b + i))));
+      }
+      __m128i h = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+      sums[j] = uint32_t(_mm_cvtsi128_si32(h));
+    }
+    for (int j = 0; j < count; ++j) {
+      if (sums[j] < best) {
+        best = sums[j];
+        bestIndex = p0 + j;
+      }
+    }
+  }
+}
+#endif
+
+// N: the cell's pixels where known when compiled (the common 8 x 1), else 0.
+template <int C, int N, bool Avx2>
+[[gnu::always_inline]] inline TCellChoice ChooseCellBody(const int32_t* xs, int cellPixels,
+                                                         const TPalette& palette, const TEntryPair* pairs,
+                                                         int pairCount, uint8_t* entries) {
+  const int pixels = N > 0 ? N : cellPixels;
+  int32_t planes[C][kMaxCellPixels];
+  for (int i = 0; i < pixels; ++i) {
+    for (int c = 0; c < C; ++c) {
+      planes[c][i] = xs[i * C + c];
+    }
+  }
+  alignas(32) TErrorTable errors;
+  const int shift = palette.shift;
+  for (int k = 0; k < palette.entries; ++k) {
+    uint32_t* out = errors[k];
+    for (int i = 0; i < pixels; ++i) {
+      uint32_t sum = 0;
+      for (int c = 0; c < C; ++c) {
+        const int32_t diff = planes[c][i] - palette.value[k][c];
+        const uint32_t d = uint32_t(diff < 0 ? -diff : diff) >> shift;
+        sum += d * d;
+      }
+      out[i] = sum < kErrorCap ? sum : kErrorCap;
+    }
+  }
+  uint32_t best = std::numeric_limits<uint32_t>::max();
+  int bestIndex = 0;
+  SearchPairs<Avx2>(errors, pixels, pairs, pairCount, best, bestIndex);
   TCellChoice choice;
-  choice.pair = pairs[size_t(BestPairIndex(errors, pixels, pairs.data(), int(pairs.size()), &choice.error))];
-  const uint32_t* a = errors + choice.pair.first * pixels;
-  const uint32_t* b = errors + choice.pair.second * pixels;
+  choice.pair = pairs[bestIndex];
+  choice.error = best;
+  const uint32_t* a = errors[choice.pair.first];
+  const uint32_t* b = errors[choice.pair.second];
   for (int i = 0; i < pixels; ++i) {
     entries[i] = b[i] < a[i] ? choice.pair.second : choice.pair.first;
   }
   return choice;
 }
 
-// The pair for dithering: the one whose mixes come nearest the cell's values.
-// A pixel is measured against the segment between the pair's members (the
-// colours their dots mix to on average), plus an eighth of the noise a mix
-// leaves (t (1 - t) |b - a|^2 at a fraction t), about what a blur of a
-// pixel's width leaves of it. A flat colour between two members so picks
-// that pair, where the nearest-member error would pick the nearer member
-// alone and leave the diffused error nowhere to go. Values in 12 bits.
-TEntryPair ChooseMixPair(const int32_t* xs, int pixels, const TPalette& palette,
-                         const std::vector<TEntryPair>& pairs) {
-  const int channels = palette.channels;
-  int64_t best = std::numeric_limits<int64_t>::max();
-  TEntryPair bestPair = pairs.front();
-  int64_t p[kMaxCellPixels * 3];
-  for (int i = 0; i < pixels * channels; ++i) {
-    p[i] = xs[i] >> kLinearShift;
+template <int C>
+TCellChoice ChooseCellPlain(const int32_t* xs, int pixels, const TPalette& palette, const TEntryPair* pairs,
+                            int pairCount, uint8_t* entries) {
+  return pixels == 8 ? ChooseCellBody<C, 8, false>(xs, pixels, palette, pairs, pairCount, entries)
+                     : ChooseCellBody<C, 0, false>(xs, pixels, palette, pairs, pairCount, entries);
+}
+
+#ifdef VELMORA_SSSE3
+template <int C>
+VELMORA_TARGET_AVX2 TCellChoice ChooseCellAvx2(const int32_t* xs, int pixels, const TPalette& palette,
+                                               const TEntryPair* pairs, int pairCount, uint8_t* entries) {
+  return pixels == 8 ? ChooseCellBody<C, 8, true>(xs, pixels, palette, pairs, pairCount, entries)
+                     : ChooseCellBody<C, 0, true>(xs, pixels, palette, pairs, pairCount, entries);
+}
+#endif
+
+// The vector copy where the processor has AVX2 and the plain code is not
+// forced.
+bool UseAvx2() {
+#ifdef VELMORA_SSSE3
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && UseSsse3();
+#else
+  return false;
+#endif
+}
+
+template <int C>
+TCellChoice ChooseCell(const int32_t* xs, int pixels, const TPalette& palette,
+                       const std::vector<TEntryPair>& pairs, uint8_t* entries, bool avx2) {
+#ifdef VELMORA_SSSE3
+  if (avx2) {
+    return ChooseCellAvx2<C>(xs, pixels, palette, pairs.data(), int(pairs.size()), entries);
   }
+#endif
+  (void)avx2;
+  return ChooseCellPlain<C>(xs, pixels, palette, pairs.data(), int(pairs.size()), entries);
+}
+
+// The pair for dithering: the one whose mixes come nearest the cell's values,
+// from the cell's sums alone. For a pair a, b (d = b - a) the cost is
+//   the mean's distance to the segment (the colour the dots mix to at the
+//   fraction u that comes nearest the mean: diffused error carries the rest),
+// - the variance of the values along d (what the choice between the members
+//   reproduces: an edge between the two colours inside the cell),
+// + a share of the noise a mix leaves, u (1 - u) |d|^2 (kMixNoise / 16).
+// A flat colour between two members so picks that pair, where the
+// nearest-member error would pick the nearer member alone and leave the
+// diffused error nowhere to go. Values in 12 bits; each pair's reciprocal
+// length is taken once, so no pair costs a division.
+constexpr int64_t kMixNoise = 2;
+
+// The integer square root, exact: a double holds these values exactly, and an
+// integer's root is either whole or far from the next whole number.
+inline int64_t SquareRoot(int64_t v) { return int64_t(std::sqrt(double(v))); }
+
+struct TMixPair {
+  TEntryPair pair{0, 0};
+  int32_t a[3] = {};
+  int32_t d[3] = {};
+  int64_t length = 0;         // |d|^2
+  int64_t inverseLength = 0;  // 2^32 / |d|^2, 0 for a single colour
+};
+
+struct TMixPairs {
+  std::vector<TMixPair> pairs;
+  int channels = 1;
+};
+
+TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& pairs) {
+  TMixPairs mix;
+  mix.channels = palette.channels;
   for (const TEntryPair& pair : pairs) {
-    int64_t a[3], d[3];
-    int64_t length = 0;
-    for (int c = 0; c < channels; ++c) {
-      a[c] = palette.value[pair.first][c] >> kLinearShift;
-      d[c] = (palette.value[pair.second][c] >> kLinearShift) - a[c];
-      length += d[c] * d[c];
+    TMixPair m;
+    m.pair = pair;
+    for (int c = 0; c < palette.channels; ++c) {
+      m.a[c] = palette.value[pair.first][c] >> kLinearShift;
+      m.d[c] = (palette.value[pair.second][c] >> kLinearShift) - m.a[c];
+      m.length += int64_t(m.d[c]) * m.d[c];
     }
-    int64_t plain = 0;
-    int64_t mixed = 0;
-    for (int i = 0; i < pixels; ++i) {
-      int64_t toA = 0, dot = 0, toB = 0;
-      for (int c = 0; c < channels; ++c) {
-        const int64_t q = p[i * channels + c] - a[c];
-        toA += q * q;
-        dot += q * d[c];
-        toB += (q - d[c]) * (q - d[c]);
-      }
-      if (dot <= 0 || length == 0) {
-        plain += toA;
-      } else if (dot >= length) {
-        plain += toB;
-      } else {
-        plain += toA;
-        mixed += 8 * dot * dot - dot * (length - dot);
-      }
+    m.inverseLength = m.length == 0 ? 0 : (int64_t(1) << 32) / m.length;
+    mix.pairs.push_back(m);
+  }
+  return mix;
+}
+
+// A cell's values (12 bits) as sums: per channel the sum, and the sums of
+// products of the channels (0: c0 c0, 1: c1 c1, 2: c2 c2, 3: c0 c1, 4: c0 c2,
+// 5: c1 c2).
+struct TCellSums {
+  int64_t sum[3] = {};
+  int64_t product[6] = {};
+  int pixels = 0;
+};
+
+template <int C>
+inline void AddToSums(TCellSums& sums, const int32_t* v) {
+  for (int c = 0; c < C; ++c) {
+    sums.sum[c] += v[c];
+    sums.product[c] += int64_t(v[c]) * v[c];
+  }
+  if constexpr (C == 3) {
+    sums.product[3] += int64_t(v[0]) * v[1];
+    sums.product[4] += int64_t(v[0]) * v[2];
+    sums.product[5] += int64_t(v[1]) * v[2];
+  }
+  ++sums.pixels;
+}
+
+template <int C>
+TEntryPair ChooseMixPair(const TCellSums& sums, const TMixPairs& mix) {
+  const int64_t n = sums.pixels;
+  int64_t m[3] = {}, cov[6] = {};
+  for (int c = 0; c < C; ++c) {
+    m[c] = sums.sum[c] / n;
+  }
+  static constexpr int kFirst[6] = {0, 1, 2, 0, 0, 1}, kSecond[6] = {0, 1, 2, 1, 2, 2};
+  constexpr int kProducts = C == 3 ? 6 : 1;
+  for (int j = 0; j < kProducts; ++j) {
+    cov[j] = sums.product[j] / n - m[kFirst[j]] * m[kSecond[j]];
+  }
+  int64_t best = std::numeric_limits<int64_t>::max();
+  TEntryPair bestPair = mix.pairs.front().pair;
+  for (const TMixPair& p : mix.pairs) {
+    int64_t q[3], s = 0;
+    for (int c = 0; c < C; ++c) {
+      q[c] = m[c] - p.a[c];
+      s += q[c] * p.d[c];
     }
-    const int64_t error = plain - (length == 0 ? 0 : mixed / (8 * length));
-    if (error < best) {
-      best = error;
-      bestPair = pair;
+    const int64_t u = std::clamp<int64_t>((s * p.inverseLength) >> 16, 0, 65536);
+    int64_t cost = 0;
+    for (int c = 0; c < C; ++c) {
+      const int64_t r = q[c] - ((u * p.d[c]) >> 16);
+      cost += r * r;
+    }
+    if (p.length != 0) {
+      int64_t along = 0;
+      for (int j = 0; j < kProducts; ++j) {
+        along += (j < 3 ? 1 : 2) * int64_t(p.d[kFirst[j]]) * p.d[kSecond[j]] * cov[j];
+      }
+      const int64_t spread = std::max<int64_t>(0, (along >> 8) * p.inverseLength >> 24);
+      const int64_t mixed = ((u * (65536 - u)) >> 16) * p.length >> 16;
+      cost += ((spread + mixed - 2 * SquareRoot(spread * mixed)) * kMixNoise >> 4) - spread;
+    }
+    if (cost < best) {
+      best = cost;
+      bestPair = p.pair;
     }
   }
   return bestPair;
@@ -242,14 +453,26 @@ struct TColourRows {
   }
 };
 
-// Error diffusion over the screen's whole cells. store(cx, y0, rows, pair,
-// entries) writes a finished cell.
+// Error diffusion of a tall picture runs in stripes of rows that do not wait
+// for each other (a serpentine row starts where the one above ended, so rows
+// cannot overlap), so they can run side by side: each stripe first diffuses
+// WarmRows rows above it and keeps only its own, so the error it starts with
+// is about the one a single pass would carry there. A picture of up to 512
+// rows is one stripe. The stripes depend on the picture's height alone, never
+// on the threads.
+// Rows of warm-up: eight rows of cells, at least 32 rows.
+int WarmRows(int cellHeight) { return std::max(32, 8 * cellHeight); }
+
+int StripeRows(int height) { return height <= 512 ? height : std::max(128, (height / 48 + 7) / 8 * 8); }
+
+// Error diffusion over rows yFirst..yEnd-1 of the screen's whole cells,
+// serpentine by the row's number; cells of rows from yKeep on are written by
+// store(cx, y0, rows, pair, entries). yFirst and yKeep are multiples of 8.
 template <class Rows, class Store>
-void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
-             const std::vector<TEntryPair>& pairs, Store store) {
+void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette, const TMixPairs& mix,
+                   int yFirst, int yKeep, int yEnd, Store& store) {
   constexpr int C = Rows::kChannels;
   const int width = screen.width;
-  const int height = screen.height;
   const int k = screen.cellHeight;
   const int columns = screen.CellColumns();
   const size_t rowValues = size_t(width) * C;
@@ -259,17 +482,15 @@ void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
   const auto row = [&](int r) { return rows.data() + size_t(r) * rowValues; };
   std::vector<TEntryPair> cellPair(static_cast<size_t>(columns));
   std::vector<uint8_t> cellEntries(size_t(columns) * kMaxCellPixels);
-  if (height > 0) {
-    source.Linear(0, width, row(0));
-  }
-  for (int y0 = 0; y0 < height; y0 += k) {
-    const int bandRows = std::min(k, height - y0);
-    for (int r = 1; r <= bandRows && y0 + r < height; ++r) {
+  source.Linear(yFirst, width, row(0));
+  for (int y0 = yFirst; y0 < yEnd; y0 += k) {
+    const int bandRows = std::min(k, yEnd - y0);
+    for (int r = 1; r <= bandRows && y0 + r < yEnd; ++r) {
       source.Linear(y0 + r, width, row(r));
     }
     for (int r = 0; r < bandRows; ++r) {
       const int y = y0 + r;
-      const bool below = y + 1 < height;
+      const bool below = y + 1 < yEnd;
       const int dir = y % 2 == 0 ? 1 : -1;
       int32_t* here = row(r);
       int32_t* next = row(r + 1);
@@ -278,14 +499,18 @@ void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
         const int cx = x / 8;
         if (r == 0 && x % 8 == (dir > 0 ? 0 : 7)) {
           // Entering the cell: its pair from its values as they stand.
-          int32_t xs[kMaxCellPixels * C];
+          TCellSums sums;
           for (int rr = 0; rr < bandRows; ++rr) {
             const int32_t* from = row(rr) + size_t(8 * cx) * C;
-            for (int i = 0; i < 8 * C; ++i) {
-              xs[(8 * rr) * C + i] = std::clamp(from[i], -kCarryMargin, kLinearMax + kCarryMargin);
+            for (int j = 0; j < 8; ++j) {
+              int32_t v[C];
+              for (int c = 0; c < C; ++c) {
+                v[c] = std::clamp(from[j * C + c], -kCarryMargin, kLinearMax + kCarryMargin) >> kLinearShift;
+              }
+              AddToSums<C>(sums, v);
             }
           }
-          cellPair[size_t(cx)] = ChooseMixPair(xs, 8 * bandRows, palette, pairs);
+          cellPair[size_t(cx)] = ChooseMixPair<C>(sums, mix);
         }
         int32_t v[C];
         for (int c = 0; c < C; ++c) {
@@ -318,11 +543,30 @@ void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
         }
       }
     }
-    for (int cx = 0; cx < columns; ++cx) {
-      store(cx, y0, bandRows, cellPair[size_t(cx)], &cellEntries[size_t(cx) * kMaxCellPixels]);
+    if (y0 >= yKeep) {
+      for (int cx = 0; cx < columns; ++cx) {
+        store(cx, y0, bandRows, cellPair[size_t(cx)], &cellEntries[size_t(cx) * kMaxCellPixels]);
+      }
     }
     std::copy_n(row(bandRows), rowValues, row(0));
   }
+}
+
+template <class Rows, class Store>
+void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
+             const std::vector<TEntryPair>& pairs, Store store, TWorkerPool* pool) {
+  if (screen.width == 0 || screen.height == 0) {
+    return;
+  }
+  const TMixPairs mix = MakeMixPairs(palette, pairs);
+  const int stripe = StripeRows(screen.height);
+  const int stripes = (screen.height + stripe - 1) / stripe;
+  auto run = [&](int i) {
+    const int yKeep = i * stripe;
+    DiffuseStripe(source, screen, palette, mix, std::max(0, yKeep - WarmRows(screen.cellHeight)), yKeep,
+                  std::min(screen.height, yKeep + stripe), store);
+  };
+  RunParts(pool, stripes, run);
 }
 
 // Linear-light distance between the Bayer map's neighbouring gray levels.
@@ -399,19 +643,23 @@ const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly) {
   return brightOnly ? HalfPairs(true) : both;
 }
 
-void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither) {
+void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,
+                     TWorkerPool* pool) {
   ResizeScreen(screen, gray.width, gray.height, cellHeight);
-  const auto store = [&screen](int cx, int y0, int rows, const TEntryPair& pair, const uint8_t* entries) {
+  auto store = [&screen](int cx, int y0, int rows, const TEntryPair& pair, const uint8_t* entries) {
     StoreGrayCell(screen, cx, y0, rows, pair, entries);
   };
   if (dither == TDither::Diffusion) {
-    Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), GrayPairs(), store);
+    Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), GrayPairs(), store, pool);
     return;
   }
   const TPalette palette = dither == TDither::None ? GrayValuePalette() : GrayLinearPalette();
-  int32_t xs[kMaxCellPixels];
-  uint8_t entries[kMaxCellPixels];
-  for (int y0 = 0; y0 < screen.height; y0 += cellHeight) {
+  const bool avx2 = UseAvx2();
+  // Every row of cells on its own.
+  auto cellRow = [&](int cy) {
+    int32_t xs[kMaxCellPixels];
+    uint8_t entries[kMaxCellPixels];
+    const int y0 = cy * cellHeight;
     const int rows = std::min(cellHeight, screen.height - y0);
     for (int cx = 0; cx < screen.CellColumns(); ++cx) {
       for (int r = 0; r < rows; ++r) {
@@ -426,43 +674,49 @@ void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TD
           }
         }
       }
-      const TCellChoice choice = ChooseCell(xs, 8 * rows, palette, GrayPairs(), entries);
+      const TCellChoice choice = ChooseCell<1>(xs, 8 * rows, palette, GrayPairs(), entries, avx2);
       store(cx, y0, rows, choice.pair, entries);
     }
-  }
+  };
+  RunParts(pool, screen.CellRows(), cellRow);
 }
 
 void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight, TDither dither,
-                         bool brightOnly) {
+                         bool brightOnly, TWorkerPool* pool) {
   ResizeScreen(screen, colour.Width(), colour.Height(), cellHeight);
   const TPalette palette = SpectrumLinearPalette();
-  const auto store = [&screen, brightOnly](int cx, int y0, int rows, const TEntryPair& pair,
-                                           const uint8_t* entries) {
+  auto store = [&screen, brightOnly](int cx, int y0, int rows, const TEntryPair& pair,
+                                     const uint8_t* entries) {
     StoreSpectrumCell(screen, cx, y0, rows, pair, brightOnly, entries);
   };
   const TColourRows source{colour};
   if (dither == TDither::Diffusion) {
-    Diffuse(source, screen, palette, SpectrumPairs(brightOnly), store);
+    Diffuse(source, screen, palette, SpectrumPairs(brightOnly), store, pool);
     return;
   }
-  std::vector<int32_t> band(size_t(cellHeight) * size_t(screen.width) * 3);
-  int32_t xs[kMaxCellPixels * 3];
-  int32_t moved[kMaxCellPixels * 3];
-  uint8_t entries[kMaxCellPixels];
-  uint8_t halfEntries[kMaxCellPixels];
   const int32_t halfTop[2] = {kLinearLight[kNormalComponent], kLinearLight[kBrightComponent]};
-  for (int y0 = 0; y0 < screen.height; y0 += cellHeight) {
+  const bool avx2 = UseAvx2();
+  auto cellRow = [&](int cy) {
+    const int y0 = cy * cellHeight;
     const int rows = std::min(cellHeight, screen.height - y0);
-    for (int r = 0; r < rows; ++r) {
-      source.Linear(y0 + r, screen.width, band.data() + size_t(r) * size_t(screen.width) * 3);
-    }
+    const int pixels = 8 * rows;
+    int32_t xs[kMaxCellPixels * 3];
+    int32_t moved[kMaxCellPixels * 3];
+    uint8_t entries[kMaxCellPixels];
+    uint8_t halfEntries[kMaxCellPixels];
     for (int cx = 0; cx < screen.CellColumns(); ++cx) {
-      const int pixels = 8 * rows;
       for (int r = 0; r < rows; ++r) {
-        std::copy_n(band.data() + (size_t(r) * size_t(screen.width) + size_t(8 * cx)) * 3, 24, xs + 24 * r);
+        const uint8_t* in = colour.ScanLine(y0 + r) + 24 * cx;
+        int32_t* out = xs + 24 * r;
+        for (int j = 0; j < 8; ++j) {
+          out[3 * j] = kLinearLight[in[3 * j + 2]];
+          out[3 * j + 1] = kLinearLight[in[3 * j + 1]];
+          out[3 * j + 2] = kLinearLight[in[3 * j]];
+        }
       }
       if (dither == TDither::None) {
-        const TCellChoice choice = ChooseCell(xs, pixels, palette, SpectrumPairs(brightOnly), entries);
+        const TCellChoice choice =
+            ChooseCell<3>(xs, pixels, palette, SpectrumPairs(brightOnly), entries, avx2);
         store(cx, y0, rows, choice.pair, entries);
         continue;
       }
@@ -477,7 +731,8 @@ void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight,
             moved[3 * i + c] = xs[3 * i + c] + t;
           }
         }
-        const TCellChoice choice = ChooseCell(moved, pixels, palette, HalfPairs(half == 1), halfEntries);
+        const TCellChoice choice =
+            ChooseCell<3>(moved, pixels, palette, HalfPairs(half == 1), halfEntries, avx2);
         uint64_t error = 0;
         for (int i = 0; i < pixels; ++i) {
           error += Distance(xs + 3 * i, palette.value[halfEntries[i]], 3, palette.shift);
@@ -490,7 +745,8 @@ void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight,
       }
       store(cx, y0, rows, bestPair, entries);
     }
-  }
+  };
+  RunParts(pool, screen.CellRows(), cellRow);
 }
 
 void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture) {

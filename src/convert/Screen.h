@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <vector>
 
+class TWorkerPool;
+
 enum class TDither { None, Ordered, Diffusion };
 
 // One cell's attribute. Gray: ink and paper are levels 0..7; colour: Spectrum
@@ -86,12 +88,15 @@ inline constexpr bool ValidCellHeight(int k) { return k == 1 || k == 2 || k == 4
 
 // Gray palette: the gray stage's values into screen (resized), best-pair cells
 // of 8 x cellHeight, dithered. cellHeight must satisfy ValidCellHeight.
-void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither);
+// pool (may be null) spreads the work over its threads; the bytes never depend
+// on them.
+void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,
+                     TWorkerPool* pool = nullptr);
 
 // Spectrum palette: a 24-bit picture (after the colour adjustment) into
 // screen. brightOnly: every cell from the BRIGHT half.
 void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight, TDither dither,
-                         bool brightOnly = false);
+                         bool brightOnly = false, TWorkerPool* pool = nullptr);
 
 // The screen as it shows: gray levels as their values (spectrum == false), or
 // the palette's RGB. picture is resized to the screen.

@@ -36,3 +36,6 @@ bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// POSIX names are bytes: every one is given as it is.
+std::vector<std::string> TakeUnrepresentableNames() { return {}; }

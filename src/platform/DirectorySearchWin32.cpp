@@ -1,16 +1,85 @@
-// SearchDirectory on Windows: FindFirstFileA / FindNextFileA over "<dir>\*".
-// The separator is appended unconditionally: a drive's root "C:\" gives
-// "C:\\*", which the system accepts. Names are the long names, as bytes.
+// SearchDirectory on Windows: FindFirstFileW / FindNextFileW over "<dir>\*",
+// each name converted exactly to the A code page or left out and noted
+// (NarrowNameWin32.h). The separator is appended unconditionally: a drive's
+// root "C:\" gives "C:\\*", which the system accepts. Names are the long
+// names, as bytes.
 #include "platform/DirectorySearch.h"
+#include "platform/NarrowNameWin32.h"
 
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <vector>
+
+namespace {
+std::mutex notedMutex;
+std::vector<std::string>& Noted() {
+  static std::vector<std::string> noted;
+  return noted;
+}
+
+std::string Convert(const wchar_t* wide, bool& exact) {
+  const UINT page = GetACP();
+  // UTF-8 takes no best-fit flag and no default character: it holds every name.
+  const bool utf8 = page == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* used = utf8 ? nullptr : &usedDefault;
+  const int size = WideCharToMultiByte(page, flags, wide, -1, nullptr, 0, nullptr, used);
+  exact = size > 0 && !usedDefault;
+  if (size <= 0) return {};
+  std::string bytes(size_t(size), '\0');
+  WideCharToMultiByte(page, flags, wide, -1, bytes.data(), size, nullptr, used);
+  bytes.resize(size_t(size) - 1);  // the terminator
+  exact = exact && !usedDefault;
+  return bytes;
+}
+}  // namespace
+
+bool NarrowName(const wchar_t* wide, std::string& name, std::string& shown) {
+  bool exact = false;
+  std::string bytes = Convert(wide, exact);
+  if (exact) {
+    name = std::move(bytes);
+    return true;
+  }
+  shown = std::move(bytes);
+  return false;
+}
+
+void NoteUnrepresentableName(const std::string& directory, const std::string& shown) {
+  std::lock_guard<std::mutex> lock(notedMutex);
+  // A listing searches a folder once per kind of picture: each name once.
+  std::string path = JoinPath(directory, shown);
+  for (const std::string& noted : Noted()) {
+    if (noted == path) return;
+  }
+  Noted().push_back(std::move(path));
+}
+
+std::vector<std::string> TakeUnrepresentableNames() {
+  std::lock_guard<std::mutex> lock(notedMutex);
+  std::vector<std::string> taken;
+  taken.swap(Noted());
+  return taken;
+}
+
+std::wstring WidenPath(const std::string& path) {
+  const int size =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(size_t(size), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), wide.data(), size);
+  return wide;
+}
 
 bool SearchDirectory(const std::string& directory, const std::function<void(const TDirectoryEntry&)>& visit) {
-  const std::string pattern = directory + "\\*";
-  WIN32_FIND_DATAA data;
-  const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+  const std::wstring pattern = WidenPath(directory + "\\*");
+  if (pattern.empty()) return false;
+  WIN32_FIND_DATAW data;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return false;
   // An exception from visit must not leak the search handle.
   struct TCloser {
@@ -18,13 +87,17 @@ bool SearchDirectory(const std::string& directory, const std::function<void(cons
     ~TCloser() { FindClose(search); }
   } closer{search};
   TDirectoryEntry entry{};
+  std::string shown;
   do {
-    if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
-    entry.name = data.cFileName;
+    if (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0) continue;
+    if (!NarrowName(data.cFileName, entry.name, shown)) {
+      NoteUnrepresentableName(directory, shown);
+      continue;
+    }
     entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.size = entry.isDirectory ? 0 : (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     visit(entry);
-  } while (FindNextFileA(search, &data));
+  } while (FindNextFileW(search, &data));
   return true;
 }
 

@@ -5,11 +5,13 @@
 #include "platform/Drives.h"
 
 #include "platform/Exception.h"
+#include "platform/NarrowNameWin32.h"
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 std::string VolumeLabel(const std::string& root) {
@@ -116,9 +118,13 @@ std::string WorkingDirectory() {
 std::vector<std::string> ReadSubdirectories(const std::string& directory) {
   const std::string pattern =
       directory + (!directory.empty() && (directory.back() == '\\' || directory.back() == '/') ? "*" : "\\*");
-  WIN32_FIND_DATAA data;
+  // The wide search, each name exactly in the A code page or left out and
+  // noted (NarrowNameWin32.h): a best-fit substitute would open another folder.
+  const std::wstring widePattern = WidenPath(pattern);
+  if (widePattern.empty()) throw Exception(IoErrorMessage(ERROR_INVALID_NAME));
+  WIN32_FIND_DATAW data;
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-  const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+  const HANDLE search = FindFirstFileW(widePattern.c_str(), &data);
   const DWORD error = GetLastError();
   SetErrorMode(previous);
   std::vector<std::string> names;
@@ -132,13 +138,18 @@ std::vector<std::string> ReadSubdirectories(const std::string& directory) {
     HANDLE search;
     ~TCloser() { FindClose(search); }
   } closer{search};
+  std::string name, shown;
   do {
     const bool hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !hidden &&
-        std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0) {
-      names.emplace_back(data.cFileName);
+        std::wcscmp(data.cFileName, L".") != 0 && std::wcscmp(data.cFileName, L"..") != 0) {
+      if (NarrowName(data.cFileName, name, shown)) {
+        names.push_back(name);
+      } else {
+        NoteUnrepresentableName(directory, shown);
+      }
     }
-  } while (FindNextFileA(search, &data));
+  } while (FindNextFileW(search, &data));
   return names;
 }
 

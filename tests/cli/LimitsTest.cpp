@@ -4,9 +4,9 @@
 // pictures and pictures past the size limit.
 #include "picture/BmpWrite.h"
 #include "picture/TBitmap.h"
-#include "support/TempDirectory.h"
 #include "support/PngWrite.h"
 #include "support/RunProgram.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,6 +4,7 @@
 #include "convert/Palette.h"
 #include "convert/Pictures.h"
 #include "convert/Screen.h"
+#include "platform/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ uint64_t BruteForce(int pixels, const std::vector<std::pair<int, int>>& pairs, E
   return best;
 }
 
-TEST(BestPair, GrayCellsEqualTheBruteForceOptimum) {
+KERNEL_TEST(BestPair, GrayCellsEqualTheBruteForceOptimum) {
   std::vector<std::pair<int, int>> pairs;
   for (int a = 0; a < 8; ++a) {
     for (int b = a; b < 8; ++b) {
@@ -113,7 +114,7 @@ TEST(BestPair, GrayCellsEqualTheBruteForceOptimum) {
   }
 }
 
-TEST(BestPair, ColourCellsEqualTheBruteForceOptimumWithinAHalf) {
+KERNEL_TEST(BestPair, ColourCellsEqualTheBruteForceOptimumWithinAHalf) {
   for (const bool brightOnly : {false, true}) {
     // Members: (colour, bright); pairs from one half.
     std::vector<std::pair<int, int>> pairs;
@@ -235,6 +236,30 @@ TEST(Dither, DiffusionKeepsTheMeanLightOfAFlatArea) {
   }
 }
 
+// A tall picture diffuses in stripes side by side: the bytes must not depend
+// on the threads, and the stripes' seams must keep the mean light.
+TEST(Dither, DiffusionOfATallPictureIsTheSameOnAnyThreadsAndKeepsTheMean) {
+  const TBitmap flat = Flat(64, 1400, TColour{100, 150, 200});
+  const TBitmap noisy = RandomColour(64, 1400, 31);
+  TWorkerPool one(1), four(4);
+  for (const int k : kCellHeights) {
+    TScreen a, b;
+    ApplySpectrumScreen(noisy, a, k, TDither::Diffusion, false, &one);
+    ApplySpectrumScreen(noisy, b, k, TDither::Diffusion, false, &four);
+    EXPECT_TRUE(a.pixels == b.pixels && a.cells == b.cells) << "k " << k;
+    ApplyGrayScreen(GrayPlaneOf(noisy), a, k, TDither::Diffusion, &one);
+    ApplyGrayScreen(GrayPlaneOf(noisy), b, k, TDither::Diffusion, &four);
+    EXPECT_TRUE(a.pixels == b.pixels && a.cells == b.cells) << "k " << k;
+
+    ApplySpectrumScreen(flat, a, k, TDither::Diffusion, false, &four);
+    TBitmap shown;
+    DrawScreen(a, true, shown);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(LinearMean(shown, c), LinearMean(flat, c), 0.01) << "k " << k << " channel " << c;
+    }
+  }
+}
+
 TEST(Palette, NoCellMixesTheHalves) {
   TBitmap picture = RandomColour(256, 64, 3);
   // Smooth parts too, where the halves compete.
@@ -321,8 +346,8 @@ TEST(Screen, ShapeAndBitmapBits) {
 }
 
 // The same bytes on every system: integer arithmetic only, so the 32-bit
-// Windows build must give these too.
-TEST(Screen, TheSameBytesOnEverySystem) {
+// Windows build must give these too, and so must the plain code.
+KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
   const TBitmap picture = RandomColour(64, 16, 21);
   const auto hash = [](const TScreen& screen) {
     uint64_t h = 1469598103934665603u;
@@ -346,7 +371,7 @@ TEST(Screen, TheSameBytesOnEverySystem) {
     hashes.push_back(hash(screen));
   }
   const std::vector<uint64_t> expected = {7180366810297603186u, 16939236105089698598u, 13222123755536988824u,
-                                          5515529275752058940u, 7314108559520202069u,  5425128050546925094u};
+                                          5515529275752058940u, 14486192125607119299u, 12187963696997679906u};
   EXPECT_EQ(hashes, expected);
 }
 

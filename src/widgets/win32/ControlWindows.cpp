@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -27,12 +29,43 @@ const char kFormClass[] = "VelmoraForm";
 
 void InitializeWindowing() {
   static const bool done = [] {
+    // As the manifest declares; also for programs without it (the tests).
+    SetProcessDPIAware();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     return true;
   }();
   (void)done;
 }
+
+int ScreenDpi() {
+  static const int dpi = [] {
+    InitializeWindowing();
+    const HDC screen = GetDC(nullptr);
+    const int found = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return found > 0 ? found : 96;
+  }();
+  return dpi;
+}
+
+int Scaled(int designed) { return MulDiv(designed, ScreenDpi(), 96); }
+
+int Unscaled(int native) { return MulDiv(native, 96, ScreenDpi()); }
+
+RECT Scaled(const TRect& designed) {
+  return RECT{Scaled(designed.Left), Scaled(designed.Top), Scaled(designed.Right), Scaled(designed.Bottom)};
+}
+
+TRect UnscaledCovering(const RECT& native) {
+  const int dpi = ScreenDpi();
+  // Down for the top-left edges, up for the bottom-right ones.
+  const auto down = [dpi](LONG v) { return int((int64_t(v) * 96 - (v < 0 ? dpi - 1 : 0)) / dpi); };
+  const auto up = [dpi](LONG v) { return int((int64_t(v) * 96 + (v > 0 ? dpi - 1 : 0)) / dpi); };
+  return TRect{down(native.left), down(native.top), up(native.right), up(native.bottom)};
+}
+
+int PictureZoom() { return std::max(1, ScreenDpi() / 96); }
 
 HWND ParkingWindow() {
   static HWND parking = [] {

@@ -3,6 +3,8 @@
 #include "widgets/Forms.h"
 #include "widgets/win32/Win32Native.h"
 
+#include <algorithm>
+
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() { DestroyControl(handle_); }
@@ -24,9 +26,15 @@ void TWinControl::Changed() {
   SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font_)), TRUE);
   const TWindowHooks* hooks = HooksOf(handle_);
   const int drop = hooks != nullptr ? hooks->dropHeight : 0;
-  SetWindowPos(handle_, nullptr, bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height() + drop,
+  const RECT bounds = Scaled(bounds_);
+  const int height = int(bounds.bottom - bounds.top);
+  int width = int(bounds.right - bounds.left);
+  if (ScreenDpi() != 96 && hooks != nullptr && hooks->textWidth && width > 0) {
+    width = std::max(width, hooks->textWidth());
+  }
+  SetWindowPos(handle_, nullptr, int(bounds.left), int(bounds.top), width, height + Scaled(drop),
                SWP_NOZORDER | SWP_NOACTIVATE);
-  if (drop != 0 && bounds_.Height() > 0) {
+  if (drop != 0 && height > 0) {
     // A closed combo box is as high as its selection field makes it: the field
     // is sized so that the box has the designed height, whatever its frame.
     // Systems count the field's height differently: measured, not computed.
@@ -34,7 +42,7 @@ void TWinControl::Changed() {
     for (int attempt = 0; attempt < 4; ++attempt) {
       RECT shown;
       GetWindowRect(handle_, &shown);
-      const int off = bounds_.Height() - int(shown.bottom - shown.top);
+      const int off = height - int(shown.bottom - shown.top);
       if (off == 0 || field + off <= 0) break;
       field += off;
       SendMessageA(handle_, CB_SETITEMHEIGHT, WPARAM(-1), field);

@@ -201,7 +201,7 @@ TDirectoryListBox::TDirectoryListBox(TComponent* owner)
   };
   Subclass(list);
   SetHandle(list);
-  SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
+  SendMessageA(list, LB_SETITEMHEIGHT, 0, Scaled(itemHeight_));
 }
 
 TDirectoryListBox::~TDirectoryListBox() {
@@ -224,7 +224,7 @@ void TDirectoryListBox::SetItemIndex(int index) {
 
 void TDirectoryListBox::SetItemHeight(int height) {
   itemHeight_ = height;
-  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, height);
+  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, Scaled(height));
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -272,7 +272,7 @@ TDriveComboBox::TDriveComboBox(TComponent* owner) : TWinControl(owner), combo_(n
     if (!listed_) Dispatch([this] { FirstShown(); });
   };
   SetHandle(box);
-  SendMessageA(box, CB_SETITEMHEIGHT, 0, 18);
+  SendMessageA(box, CB_SETITEMHEIGHT, 0, Scaled(18));
 }
 
 TDriveComboBox::~TDriveComboBox() {

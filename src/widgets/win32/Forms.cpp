@@ -97,7 +97,7 @@ LRESULT TFormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // The client area into the given context (what a screenshot of the
       // window asks for).
       TCanvas canvas(reinterpret_cast<HDC>(wParam));
-      form_.PaintClient(canvas, ToTRect(ClientRectOf(window)));
+      form_.PaintClient(canvas, UnscaledCovering(ClientRectOf(window)));
       return 0;
     }
     case WM_CLOSE:
@@ -145,7 +145,7 @@ void TFormWindow::Paint() {
     SetViewportOrgEx(memory, -area.left, -area.top, nullptr);
     {
       TCanvas canvas(memory);
-      form_.PaintClient(canvas, ToTRect(area));
+      form_.PaintClient(canvas, UnscaledCovering(area));
     }
     BitBlt(screen, area.left, area.top, width, height, memory, area.left, area.top, SRCCOPY);
     SelectObject(memory, old);
@@ -178,7 +178,8 @@ void ProcessMessage(MSG& message) { TFormWindow::Process(message); }
 
 TForm::TForm(TComponent* owner) : TComponent(owner), window_(new TFormWindow(*this)) {
   CreateWindowExA(0, MAKEINTATOM(FormClass()), "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleA(nullptr), window_);
+                  CW_USEDEFAULT, Scaled(640), Scaled(480), nullptr, nullptr, GetModuleHandleA(nullptr),
+                  window_);
   UpdateWindowFlags();
 }
 
@@ -215,10 +216,14 @@ void SetClientSize(HWND window, int width, int height) {
 }
 }  // namespace
 
-int TForm::ClientWidth() const { return int(ClientRect(Handle()).right); }
-int TForm::ClientHeight() const { return int(ClientRect(Handle()).bottom); }
-void TForm::SetClientWidth(int width) { SetClientSize(Handle(), width, ClientHeight()); }
-void TForm::SetClientHeight(int height) { SetClientSize(Handle(), ClientWidth(), height); }
+int TForm::ClientWidth() const { return Unscaled(int(ClientRect(Handle()).right)); }
+int TForm::ClientHeight() const { return Unscaled(int(ClientRect(Handle()).bottom)); }
+void TForm::SetClientWidth(int width) {
+  SetClientSize(Handle(), Scaled(width), int(ClientRect(Handle()).bottom));
+}
+void TForm::SetClientHeight(int height) {
+  SetClientSize(Handle(), int(ClientRect(Handle()).right), Scaled(height));
+}
 
 void TForm::SetBorderStyle(TBorderStyle style) {
   borderStyle_ = style;
@@ -368,7 +373,7 @@ void TForm::Update() {
 
 void TForm::InvalidateArea(const TRect& area) {
   if (window_ != nullptr && !area.Empty()) {
-    const RECT rect = ToRECT(area);
+    const RECT rect = Scaled(area);
     InvalidateRect(window_->window, &rect, FALSE);
   }
 }

@@ -42,9 +42,10 @@ HFONT FontHandle(const TFont& font) {
   const auto key = std::make_tuple(font.Name, font.Height, font.Bold);
   const auto found = fonts.find(key);
   if (found != fonts.end()) return found->second;
-  // A negative height asks for the character height, as the form gives it.
-  const HFONT handle = CreateFontA(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+  // A negative height asks for the character height, as the form gives it
+  // (at 96 DPI: scaled for the screen's).
+  const HFONT handle = CreateFontA(-Scaled(font.Height), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE,
+                                   FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, font.Name.c_str());
   fonts.emplace(key, handle);
   return handle;

@@ -4,8 +4,38 @@
 #include "widgets/DisplayPixels.h"
 #include "widgets/win32/Win32Native.h"
 
+// The canvas takes designed coordinates (96 DPI) and draws them scaled for
+// the screen (Win32Native.h).
+
+namespace {
+// Where width x height picture pixels with their top-left at the designed
+// left, top land: at the whole picture zoom, centred on the part of the screen
+// that those designed pixels cover.
+RECT PictureArea(int left, int top, int width, int height) {
+  const RECT box = Scaled(TRect{left, top, left + width, top + height});
+  const int zoom = PictureZoom();
+  const int x = int(box.left) + (int(box.right - box.left) - width * zoom) / 2;
+  const int y = int(box.top) + (int(box.bottom - box.top) - height * zoom) / 2;
+  return RECT{x, y, x + width * zoom, y + height * zoom};
+}
+
+// Top-down rows described by info, drawn to area: pixel for pixel at zoom 1,
+// each pixel a zoom x zoom square otherwise.
+void DrawRows(HDC dc, const RECT& area, int width, int height, const void* rows, const BITMAPINFO& info) {
+  if (area.right - area.left == width) {
+    SetDIBitsToDevice(dc, int(area.left), int(area.top), DWORD(width), DWORD(height), 0, 0, 0, UINT(height),
+                      rows, &info, DIB_RGB_COLORS);
+    return;
+  }
+  const int old = SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top),
+                0, 0, width, height, rows, &info, DIB_RGB_COLORS, SRCCOPY);
+  SetStretchBltMode(dc, old);
+}
+}  // namespace
+
 void TCanvas::FillRect(const TRect& rect, TColor color) {
-  const RECT area = ToRECT(rect);
+  const RECT area = Scaled(rect);
   SetDCBrushColor(handle_, ToColorRef(color));
   ::FillRect(handle_, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
@@ -13,6 +43,7 @@ void TCanvas::FillRect(const TRect& rect, TColor color) {
 void TCanvas::Line(int x1, int y1, int x2, int y2, TColor color) {
   const HGDIOBJ old = SelectObject(handle_, GetStockObject(DC_PEN));
   SetDCPenColor(handle_, ToColorRef(color));
+  x1 = Scaled(x1), y1 = Scaled(y1), x2 = Scaled(x2), y2 = Scaled(y2);
   MoveToEx(handle_, x1, y1, nullptr);
   LineTo(handle_, x2, y2);
   // LineTo leaves out the last point; the line includes it.
@@ -22,7 +53,7 @@ void TCanvas::Line(int x1, int y1, int x2, int y2, TColor color) {
 
 void TCanvas::TextRect(const TRect& rect, const std::string& text, const TFont& font, TColor color,
                        TAlignment alignment) {
-  RECT area = ToRECT(rect);
+  RECT area = Scaled(rect);
   const HGDIOBJ old = SelectObject(handle_, FontHandle(font));
   SetBkMode(handle_, TRANSPARENT);
   SetTextColor(handle_, ToColorRef(color));
@@ -42,8 +73,7 @@ void TCanvas::Draw(int left, int top, const TBitmap& bitmap, int width, int heig
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(handle_, left, top, DWORD(width), DWORD(height), 0, 0, 0, UINT(height),
-                    bitmap.ScanLine(0), &info, DIB_RGB_COLORS);
+  DrawRows(handle_, PictureArea(left, top, width, height), width, height, bitmap.ScanLine(0), info);
 }
 
 void TCanvas::DrawPixels(int left, int top, const TDisplayPixels& pixels) {
@@ -55,8 +85,8 @@ void TCanvas::DrawPixels(int left, int top, const TDisplayPixels& pixels) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(handle_, left, top, DWORD(pixels.Width()), DWORD(pixels.Height()), 0, 0, 0,
-                    UINT(pixels.Height()), pixels.Pixels(), &info, DIB_RGB_COLORS);
+  DrawRows(handle_, PictureArea(left, top, pixels.Width(), pixels.Height()), pixels.Width(), pixels.Height(),
+           pixels.Pixels(), info);
 }
 
 TPoint TextExtent(const TFont& font, const std::string& text) {
@@ -68,12 +98,15 @@ TPoint TextExtent(const TFont& font, const std::string& text) {
   GetTextMetricsA(screen, &metrics);
   SelectObject(screen, old);
   ReleaseDC(nullptr, screen);
-  return {int(size.cx), int(metrics.tmHeight)};
+  // Designed units that cover the text once scaled again.
+  const TRect extent = UnscaledCovering(RECT{0, 0, size.cx, metrics.tmHeight});
+  return {extent.Right, extent.Bottom};
 }
 
 void TCanvas::PushClip(const TRect& rect) {
   SaveDC(handle_);
-  IntersectClipRect(handle_, rect.Left, rect.Top, rect.Right, rect.Bottom);
+  const RECT area = Scaled(rect);
+  IntersectClipRect(handle_, int(area.left), int(area.top), int(area.right), int(area.bottom));
 }
 
 void TCanvas::PopClip() { RestoreDC(handle_, -1); }

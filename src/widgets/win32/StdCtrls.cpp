@@ -39,12 +39,23 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) DispatchEvent(OnClick, this);
     return 0;
   };
+  // The box, its gap and the caption.
+  HooksOf(box)->textWidth = [this] {
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(screen, FontHandle(font_));
+    SIZE size = {};
+    GetTextExtentPoint32A(screen, caption_.data(), int(caption_.size()), &size);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return GetSystemMetrics(SM_CXMENUCHECK) + Scaled(4) + int(size.cx);
+  };
   SetHandle(box);
 }
 
 void TCheckBox::SetCaption(const std::string& caption) {
   caption_ = caption;
   SetWindowTextA(Handle(), caption.c_str());
+  Changed();
 }
 
 bool TCheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -171,7 +182,7 @@ TListBox::TListBox(TComponent* owner)
   };
   Subclass(list);
   SetHandle(list);
-  SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
+  SendMessageA(list, LB_SETITEMHEIGHT, 0, Scaled(itemHeight_));
 }
 
 TListBox::~TListBox() {
@@ -208,12 +219,12 @@ void TListBox::ApplyMultiSelect() {
   DestroyControl(old);
   Subclass(list);
   SetHandle(list);
-  SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
+  SendMessageA(list, LB_SETITEMHEIGHT, 0, Scaled(itemHeight_));
   SendMessageA(list, LB_SETCOUNT, entries_.size(), 0);
 }
 
 void TListBox::ApplyItemHeight() {
-  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, Scaled(itemHeight_));
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 

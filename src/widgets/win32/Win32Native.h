@@ -31,6 +31,10 @@ struct TWindowHooks {
   // Added to the control's height when it is placed: a combo box's window
   // holds its drop-down list too.
   int dropHeight = 0;
+  // The width the control's text needs on the screen, if it has one: away
+  // from 96 DPI text does not grow exactly with the scale, so the window is
+  // widened to it rather than cutting the text.
+  std::function<int()> textWidth;
 };
 
 // Creates a standard control as a child of the form's window (or of a hidden
@@ -43,6 +47,22 @@ void Subclass(HWND window);
 void DestroyControl(HWND window);
 // The window that parks controls created without a form.
 HWND ParkingWindow();
+
+// The layout is designed at 96 dots per inch. The program is DPI-aware (its
+// manifest says so, and the windowing set-up asks for it too), so the system
+// does not stretch its windows: bounds and font heights are scaled by the
+// system DPI here, where they reach a native window, and sizes read back are
+// scaled down again. Rounded per edge, so that adjacent edges stay adjacent.
+int ScreenDpi();
+int Scaled(int designed);
+int Unscaled(int native);
+RECT Scaled(const TRect& designed);
+// The smallest designed rectangle whose scaled form covers native.
+TRect UnscaledCovering(const RECT& native);
+// Picture pixels are drawn at a whole zoom, so that none is smeared: the
+// integer nearest the scale among those that still fit the scaled box (1 at
+// 96 and 144 DPI, 2 at 192).
+int PictureZoom();
 
 // Runs one message as the event loops do: Enter and Esc go to the form's
 // buttons, Tab moves the focus, everything else to its window.
