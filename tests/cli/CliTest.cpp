@@ -553,7 +553,10 @@ TEST_F(CliRun, TheFitsGeometry) {
 // is in both), and the screen file shows the same colours with BRIGHT per
 // cell; with --bright every cell is bright.
 TEST_F(CliRun, TheColourHalfRuleInTheFiles) {
-  Picture(256, 192, 11).SaveToFile(dir / "photo.bmp");
+  // A busy picture with a white corner, which only bright cells show.
+  TBitmap photo = Picture(256, 192, 11);
+  for (int y = 0; y < 96; ++y) std::fill_n(photo.ScanLine(y) + 3 * 128, 3 * 128, 255);
+  photo.SaveToFile(dir / "photo.bmp");
   for (const bool brightOnly : {false, true}) {
     std::vector<std::string> arguments = {"--palette", "spectrum", "--dither",   "diffusion", "--cell",
                                           "8x2",       "--format", "bmp,zx-mlt", "photo.bmp"};
