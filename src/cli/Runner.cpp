@@ -54,7 +54,7 @@ bool RunJob(const TJob& job, size_t index, const TOptions& options, TMemoryGate&
             TProgress& progress) {
   loaded.WaitFor(job.readers);
   progress.Started(job.source);
-  TBitmap preview;
+  TConvertResult result;
   // Kept until the files are written, though no longer read: freed earlier,
   // the allocator gives its pages back to the system and the next picture
   // faults them in again (a fifth of a job's time at 1024 x 768).
@@ -67,11 +67,13 @@ bool RunJob(const TJob& job, size_t index, const TOptions& options, TMemoryGate&
       ~TMarkLoaded() { loaded.Set(index); }
     } mark{loaded, index};
     const std::optional<TPictureSize> size = PictureSize(job.source);
-    if (size) room = gate.Reserve(JobBytes(size->width, size->height), size->width, size->height);
+    if (size) {
+      room = gate.Reserve(JobBytes(size->width, size->height, options.settings), size->width, size->height);
+    }
     source = LoadPicture(job.source);
     loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
-    ConvertPicture(source, preview, options.settings);
+    result = ConvertPicture(source, options.settings);
   });
   if (!converted) return false;
   // Each file on its own, as the window's buttons: one that cannot be written
@@ -80,7 +82,7 @@ bool RunJob(const TJob& job, size_t index, const TOptions& options, TMemoryGate&
   for (size_t f = 0; f < options.formats.size(); ++f) {
     written &= Report(job.source, progress, [&] {
       assert(job.outputs[f] == OutputFor(job.source, *options.formats[f], options.outputDir));
-      WriteOutput(preview, options.settings, *options.formats[f], job.source, options.outputDir);
+      WriteOutput(result, options.settings, *options.formats[f], job.source, options.outputDir);
     });
   }
   return written;
@@ -88,10 +90,21 @@ bool RunJob(const TJob& job, size_t index, const TOptions& options, TMemoryGate&
 
 }  // namespace
 
-uint64_t JobBytes(int width, int height) {
-  return (uint64_t(TBitmap::StrideFor(width)) +
-          3 * uint64_t(TBitmap::StrideFor(width, TPixelFormat::pf8bit))) *
-         uint64_t(height);
+uint64_t JobBytes(int width, int height, const TConvertSettings& settings) {
+  const uint64_t colour = TBitmap::StrideFor(width);
+  const uint64_t gray = TBitmap::StrideFor(width, TPixelFormat::pf8bit);
+  const uint64_t picture = colour * uint64_t(height);
+  if (settings.fit != TFit::None) {
+    // The fit's filter holds a few rows of the picture in floats per band;
+    // what follows is of 256 x 192 pixels.
+    return picture + 64 * uint64_t(width) * 4 * 8 + (uint64_t(1) << 20);
+  }
+  if (OnePassSettings(settings)) return picture + 3 * gray * uint64_t(height);
+  // The stage, the screen's pixels and its cells, the preview.
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  const uint64_t cells = pixels / 8 * sizeof(TCellAttribute);
+  if (settings.palette == TPaletteKind::Spectrum) return 3 * picture + pixels + cells;
+  return picture + 2 * gray * uint64_t(height) + pixels + cells;
 }
 
 size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,

@@ -858,3 +858,9 @@ void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture) {
     }
   }
 }
+
+int32_t OrderedGrayMove(int x, int y, uint8_t g) {
+  static const TPalette levels = GrayLinearPalette();
+  const int32_t v = kLinearLight[g];
+  return Threshold(x, y, GrayGap(v, levels));
+}

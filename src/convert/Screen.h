@@ -120,3 +120,9 @@ int BestPairIndex(const uint32_t* errors, int pixels, const TEntryPair* pairs, i
 // 1..7), pairs from one half.
 const std::vector<TEntryPair>& GrayPairs();
 const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly);
+
+// Ordered dithering's move of the gray value g at (x, y), in linear light
+// (kLinearLight's scale): the Bayer map's threshold, by up to half the gap
+// between the gray levels around g, as the gray palette's ordered dithering
+// moves each value. For methods that choose their pair elsewhere.
+int32_t OrderedGrayMove(int x, int y, uint8_t g);
