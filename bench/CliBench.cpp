@@ -86,7 +86,7 @@ void Serial() {
     ConvertPicture(source, preview, settings);
     for (size_t f = 0; f < p.formats.size(); ++f) {
       TOutputFile file(job.outputs[f]);
-      p.formats[f]->encode(preview, settings, job.source, file);
+      p.formats[f]->encode(preview, nullptr, settings, job.source, file);
       file.Commit();
     }
   }
