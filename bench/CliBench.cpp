@@ -20,6 +20,7 @@
 #include "cli/Runner.h"
 #include "convert/Convert.h"
 #include "convert/Kernels.h"
+#include "picture/PictureRead.h"
 #include "platform/Memory.h"
 #include "platform/OutputFile.h"
 #include "support/TempDirectory.h"

@@ -14,11 +14,13 @@
 
 // The number of jobs that failed; each failure went to progress. The jobs'
 // outputs are options' formats in options' output directory, and options.jobs
-// pictures (0: one per core) are converted at once.
+// pictures (0: one per core) are converted at once. A picture of more than
+// 16 Mpixels (4096 x 4096), or every picture when one is converted at a time, is converted
+// and written on all cores.
 size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,
                TProgress& progress);
 
-// What one job holds at once for a picture of this size: the picture, its gray
-// image and both conversions (the one pass writes both), the last three at one
-// byte a pixel.
+// What one job holds at once for a picture of this size: the picture and its
+// conversion at one byte a pixel (only the conversion asked for is made, and
+// no gray image beside it).
 uint64_t JobBytes(int width, int height);

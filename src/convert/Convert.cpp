@@ -30,17 +30,25 @@ void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TB
 }
 
 void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSettings& settings) {
+  TWorkerPool callingThread(1);
+  ConvertPicture(source, preview, settings, callingThread);
+}
+
+void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSettings& settings,
+                    TWorkerPool& pool) {
   const int width = source.Width();
   const int height = source.Height();
+  if (preview.PixelFormat() == TPixelFormat::pf8bit && preview.Width() == width &&
+      preview.Height() == height) {
+    const int covered = width / 8 * 8;
+    for (int y = 0; y < height; ++y) {
+      std::fill(preview.ScanLine(y) + covered, preview.ScanLine(y) + width, uint8_t(255));
+    }
+  } else {
+    preview = TBitmap();  // its pages go back before the new ones are asked for
+    preview = FreshPreview(width, height);
+  }
   const bool meanSplitShown = settings.conversion == TConversion::MeanSplit;
-  // The pass writes both conversions; the one not shown needs no white edge.
-  constexpr TPixelFormat gray8 = TPixelFormat::pf8bit;
-  TBitmap gray = TBitmap::ForOverwrite(width, height, gray8);
-  TBitmap meanSplit =
-      meanSplitShown ? FreshPreview(width, height) : TBitmap::ForOverwrite(width, height, gray8);
-  TBitmap dominant =
-      meanSplitShown ? TBitmap::ForOverwrite(width, height, gray8) : FreshPreview(width, height);
-  TWorkerPool callingThread(1);
-  ConvertPicture(source, gray, meanSplit, dominant, settings, callingThread);
-  preview = std::move(meanSplitShown ? meanSplit : dominant);
+  ApplyConversions(source, nullptr, meanSplitShown ? &preview : nullptr, meanSplitShown ? nullptr : &preview,
+                   Position(settings.brightness), Position(settings.contrast), pool);
 }
