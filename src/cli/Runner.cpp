@@ -98,11 +98,10 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
   run.loaded.WaitFor(job.readers);
   run.progress.Started(job.source);
   TBitmap& preview = images.preview;
-  // Kept until the files are written, though no longer read: freed earlier,
-  // the allocator gives its pages back to the system and the next picture
-  // faults them in again (a fifth of a job's time at 1024 x 768).
-  TBitmap source;
   TMemoryGate::TReservation room;  // held until the files are written
+  // Freed once the files are written (before the room is given back), into
+  // the worker's kept pages, where the next picture is loaded.
+  TBitmap source;
   TWorkerPool* pool = nullptr;
   const bool converted = Report(job.source, run.progress, [&] {
     struct TMarkLoaded {
@@ -112,9 +111,30 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
     } mark{run.loaded, index};
     const std::optional<TPictureSize> size = PictureSize(job.source);
     if (size) {
-      // A kept preview of another size is let go before the room is asked for.
-      if (preview.Width() != size->width || preview.Height() != size->height) preview = TBitmap();
-      room = run.gate.Reserve(JobBytes(size->width, size->height), size->width, size->height);
+      // What the worker keeps and this picture can reuse is already taken from
+      // the free figure: only the rest is asked for. What it cannot reuse is
+      // let go first.
+      uint64_t bytes = JobBytes(size->width, size->height);
+      if (preview.Width() == size->width && preview.Height() == size->height &&
+          preview.PixelFormat() == TPixelFormat::pf8bit) {
+        bytes -= preview.Stride() * uint64_t(preview.Height());
+      } else {
+        preview = TBitmap();
+      }
+      const uint64_t sourceBytes = TBitmap::StrideFor(size->width) * uint64_t(size->height);
+      if (TBitmap::TKeepPages::Bytes() >= sourceBytes) {
+        bytes -= sourceBytes;
+      } else {
+        TBitmap::TKeepPages::Release();
+      }
+      if (!run.gate.FitsNow(bytes)) {
+        // Kept pages are not in the gate's count: a job that has to wait
+        // holds none, so the job served never finds memory taken by idle ones.
+        preview = TBitmap();
+        TBitmap::TKeepPages::Release();
+        bytes = JobBytes(size->width, size->height);
+      }
+      room = run.gate.Reserve(bytes, size->width, size->height);
     }
     source = LoadPicture(job.source);
     run.loaded.Set(index);
@@ -126,7 +146,14 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
       ConvertPicture(source, preview, options.settings);
     }
   });
-  if (!converted) return false;
+  if (!converted) {
+    // A picture that failed half made keeps nothing: its pages, perhaps many,
+    // go back before its room does.
+    source = TBitmap();
+    preview = TBitmap();
+    TBitmap::TKeepPages::Release();
+    return false;
+  }
   // Each file on its own, as the window's buttons: one that cannot be written
   // does not keep the others from being written. A large picture's files are
   // written side by side; failures are told in the formats' order.
@@ -168,6 +195,9 @@ size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGa
   TSharedPool shared;
   TRun run{options, gate, loaded, progress, shared, threads <= 1};
   const auto work = [&] {
+    // The pages of one picture serve the next: fresh ones cost more than the
+    // conversion at 1024 x 768.
+    const TBitmap::TKeepPages keep;
     TWorkerImages images;
     for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
       if (!RunJob(jobs[i], i, run, images)) ++failed;
