@@ -16,22 +16,30 @@ namespace {
 // The kernels take slider positions: an offset plus kOffsetRange.
 int Position(int offset) { return offset + kOffsetRange; }
 
-// The one pass into the shown conversion. The pass writes both; the one not
-// shown needs no white edge.
-void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPool& pool,
-             TConvertResult& out) {
+// The one pass into the shown conversion only. out's preview is written in
+// place when it has the picture's size (a worker converting many pictures
+// keeps its pages); the gray stage is made only when keepStage.
+void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPool& pool, TConvertResult& out,
+             bool keepStage) {
   const int width = picture.Width();
   const int height = picture.Height();
+  TBitmap& preview = out.preview;
+  if (preview.PixelFormat() == TPixelFormat::pf8bit && preview.Width() == width &&
+      preview.Height() == height) {
+    const int covered = width / 8 * 8;
+    for (int y = 0; y < height; ++y) {
+      std::fill(preview.ScanLine(y) + covered, preview.ScanLine(y) + width, uint8_t(255));
+    }
+  } else {
+    preview = TBitmap();  // its pages go back before the new ones are asked for
+    preview = FreshPreview(width, height);
+  }
+  out.hasScreen = false;
+  out.stage = keepStage ? TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit) : TBitmap();
   const bool meanSplitShown = settings.conversion == TConversion::MeanSplit;
-  constexpr TPixelFormat gray8 = TPixelFormat::pf8bit;
-  out.stage = TBitmap::ForOverwrite(width, height, gray8);
-  TBitmap meanSplit =
-      meanSplitShown ? FreshPreview(width, height) : TBitmap::ForOverwrite(width, height, gray8);
-  TBitmap dominant =
-      meanSplitShown ? TBitmap::ForOverwrite(width, height, gray8) : FreshPreview(width, height);
-  ApplyConversions(picture, out.stage, meanSplit, dominant, Position(settings.brightness),
+  ApplyConversions(picture, keepStage ? &out.stage : nullptr, meanSplitShown ? &preview : nullptr,
+                   meanSplitShown ? nullptr : &preview, Position(settings.brightness),
                    Position(settings.contrast), pool);
-  out.preview = std::move(meanSplitShown ? meanSplit : dominant);
 }
 
 // The screen as it shows, of the stage's size, white right of the last cell.
@@ -78,7 +86,10 @@ void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TB
                    Position(settings.contrast), pool, histogram);
 }
 
-TConvertResult ConvertPicture(const TBitmap& source, const TConvertSettings& settings, TWorkerPool* pool) {
+namespace {
+
+void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPool* pool, TConvertResult& out,
+             bool keepStage) {
   std::optional<TWorkerPool> callingThread;
   if (pool == nullptr) pool = &callingThread.emplace(1);
   // Without a fit the stages read source itself, not a copy.
@@ -86,10 +97,9 @@ TConvertResult ConvertPicture(const TBitmap& source, const TConvertSettings& set
   if (settings.fit != TFit::None) ApplyFit(source, fitted.emplace(), settings.fit, settings.pad, pool);
   const TBitmap& picture = fitted ? *fitted : source;
 
-  TConvertResult out;
   if (OnePassSettings(settings)) {
-    OnePass(picture, settings, *pool, out);
-    return out;
+    OnePass(picture, settings, *pool, out, keepStage);
+    return;
   }
   const int width = picture.Width();
   const int height = picture.Height();
@@ -97,21 +107,33 @@ TConvertResult ConvertPicture(const TBitmap& source, const TConvertSettings& set
   if (settings.palette == TPaletteKind::Spectrum) {
     out.stage = TBitmap::ForOverwrite(width, height);
     ApplyColourAdjust(picture, out.stage, Position(settings.brightness), Position(settings.contrast));
-    ApplySpectrumScreen(out.stage, out.screen, cellHeight, settings.dither, settings.brightBit);
+    ApplySpectrumScreen(out.stage, out.screen, cellHeight, settings.dither, settings.brightBit, pool);
   } else {
     out.stage = TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit);
     ApplyGrayscale(picture, out.stage, Position(settings.brightness), Position(settings.contrast));
     const TGrayPlane plane{out.stage.Empty() ? nullptr : out.stage.ScanLine(0), width, height,
                            out.stage.Stride(), 1};
     if (settings.conversion == TConversion::BestPair) {
-      ApplyGrayScreen(plane, out.screen, cellHeight, settings.dither);
+      ApplyGrayScreen(plane, out.screen, cellHeight, settings.dither, pool);
     } else {
       ApplyMethodScreen(plane, out.screen, cellHeight, settings.dither, settings.conversion);
     }
   }
   out.hasScreen = true;
   out.preview = Preview(out.screen, settings.palette == TPaletteKind::Spectrum, width, height);
+}
+
+}  // namespace
+
+TConvertResult ConvertPicture(const TBitmap& source, const TConvertSettings& settings, TWorkerPool* pool) {
+  TConvertResult out;
+  Convert(source, settings, pool, out, true);
   return out;
+}
+
+void ConvertPictureInto(const TBitmap& source, const TConvertSettings& settings, TConvertResult& out,
+                        TWorkerPool* pool) {
+  Convert(source, settings, pool, out, false);
 }
 
 void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSettings& settings) {

@@ -39,6 +39,14 @@ struct TConvertResult {
 TConvertResult ConvertPicture(const TBitmap& source, const TConvertSettings& settings,
                               TWorkerPool* pool = nullptr);
 
+// The command line's form: out (of an earlier picture, or empty) is filled as
+// ConvertPicture fills a result, except that where the one pass converts, its
+// preview is written in place when it has the picture's size (a worker
+// converting many pictures keeps its pages) and only the conversion shown is
+// made: out.stage stays empty.
+void ConvertPictureInto(const TBitmap& source, const TConvertSettings& settings, TConvertResult& out,
+                        TWorkerPool* pool = nullptr);
+
 // The preview alone, of source's size: settings.conversion through the one
 // pass where OnePassSettings holds, else ConvertPicture's preview.
 void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSettings& settings);

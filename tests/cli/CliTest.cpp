@@ -253,6 +253,39 @@ TEST_F(CliRun, OneJobAndEightJobsWriteTheSameFiles) {
   EXPECT_EQ(ReadBytes(dir / "one/pic1_mlt_mlt.bmp"), Encoded([&](TByteSink& s) { EncodeBmp(expected, s); }));
 }
 
+// A worker reuses its images for the next picture of the same or a smaller
+// size, and lets them go for a larger one: in every order, each picture's
+// files are those of the picture alone (the W mod 8 edge white too), for
+// both conversions and for one worker (on all cores) or three.
+TEST_F(CliRun, AWorkerReusingItsImagesWritesEachPictureAsAlone) {
+  struct TSize {
+    int width, height;
+  };
+  const TSize sizes[] = {{45, 7}, {45, 7}, {17, 3}, {45, 7}, {9, 1}, {70, 12}, {16, 2}, {70, 12}};
+  std::filesystem::create_directories(dir / "in");
+  std::vector<TBitmap> pictures;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    pictures.push_back(Picture(sizes[i].width, sizes[i].height, unsigned(40 + i)));
+    pictures.back().SaveToFile(dir / ("in/p" + std::to_string(i) + ".bmp"));
+  }
+  for (const char* jobs : {"1", "3"}) {
+    for (TConversion conversion : {TConversion::MeanSplit, TConversion::Dominant}) {
+      const std::string out = dir / ("out" + std::string(jobs));
+      const char* method = conversion == TConversion::MeanSplit ? "mean-split" : "dominant";
+      const TRunResult run =
+          Cli({"-q", "-j", jobs, "--method", method, "--contrast", "35", "--format", "bmp", "-o", out, "in"},
+              dir.Path());
+      ASSERT_EQ(run.status, 0) << run.err;
+      for (size_t i = 0; i < pictures.size(); ++i) {
+        const TBitmap expected = Reference(pictures[i], 0, 35, conversion);
+        EXPECT_EQ(ReadBytes(out + "/p" + std::to_string(i) + "_mlt.bmp"),
+                  Encoded([&](TByteSink& sink) { EncodeBmp(expected, sink); }))
+            << jobs << " jobs, " << method << ", picture " << i;
+      }
+    }
+  }
+}
+
 TEST_F(CliRun, ABadFileAmongGoodOnesFailsAloneWithItsMessage) {
   Picture(16, 2, 1).SaveToFile(dir / "a.bmp");
   Picture(16, 2, 2).SaveToFile(dir / "c.bmp");
