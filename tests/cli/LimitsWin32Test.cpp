@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,16 +110,20 @@ struct TWay {
   bool newGroup;
 };
 
+bool haveConsole = false;  // of the test's own, for the events to go to
+
+BOOL WINAPI KeepRunning(DWORD) { return TRUE; }
+
 // The events go to every process of a console; under a test runner the test
 // has none or the runner's, so it takes one of its own (hidden), with a
 // handler that keeps the test itself running through its Ctrl+C.
-class ConsoleEvents : public testing::TestWithParam<TWay> {
+class ConsoleEvents : public testing::Test {
  protected:
   // Once per program; the console stays to its end (giving it back lost the
   // runner's output under Wine).
   static void SetUpTestSuite() {
-    if (triedConsole) return;
-    triedConsole = true;
+    static bool tried = false;
+    if (std::exchange(tried, true)) return;
     const HANDLE saved[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
                             GetStdHandle(STD_ERROR_HANDLE)};
     FreeConsole();
@@ -128,42 +133,40 @@ class ConsoleEvents : public testing::TestWithParam<TWay> {
     SetStdHandle(STD_INPUT_HANDLE, saved[0]);
     SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
     SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+    // A runner that started the test ignoring Ctrl+C would pass that on to
+    // the programs the test starts; they take it, the test keeps running.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(KeepRunning, TRUE);
   }
-  static BOOL WINAPI KeepRunning(DWORD) { return TRUE; }
-
-  static void Send(const TWay& way, const TChild& child, DWORD& error, BOOL& sent) {
-    sent = GenerateConsoleCtrlEvent(way.event, way.newGroup ? child.Id() : 0);
-    error = GetLastError();
-  }
-
-  // Empty when the way reaches a program; else what happened instead.
-  static std::string Undelivered(const TWay& way, const TTempDirectory& dir) {
-    if (!haveConsole) return "no console of its own for the test (AllocConsole failed)";
-    const std::string ready = dir / "probe-ready";
-    TChild probe({kProbe, ready}, way.newGroup ? CREATE_NEW_PROCESS_GROUP : 0, dir / "probe.out");
-    if (!probe.Started()) return "the probe could not be started";
-    for (int wait = 0; wait < 1000 && !IsFile(ready); ++wait) Sleep(10);
-    if (!IsFile(ready)) return "the probe did not get ready";
-    DWORD error = 0;
-    BOOL sent = FALSE;
-    Send(way, probe, error, sent);
-    if (!sent) return "GenerateConsoleCtrlEvent failed with error " + std::to_string(error);
-    const DWORD status = probe.Wait(kProbeWaitMilliseconds + 5000);
-    if (status == kProbeGotEvent + way.event) return "";
-    return "GenerateConsoleCtrlEvent succeeded, but the probe's handler never ran (status " +
-           std::to_string(status) + ")";
-  }
-
-  static inline bool triedConsole = false;
-  static inline bool haveConsole = false;
 };
+
+void Send(const TWay& way, const TChild& child, DWORD& error, BOOL& sent) {
+  sent = GenerateConsoleCtrlEvent(way.event, way.newGroup ? child.Id() : 0);
+  error = GetLastError();
+}
+
+// Empty when the way reaches a program; else what happened instead.
+std::string Undelivered(const TWay& way, const TTempDirectory& dir) {
+  if (!haveConsole) return "no console of its own for the test (AllocConsole failed)";
+  const std::string ready = dir / "probe-ready";
+  TChild probe({kProbe, ready}, way.newGroup ? CREATE_NEW_PROCESS_GROUP : 0, dir / "probe.out");
+  if (!probe.Started()) return "the probe could not be started";
+  for (int wait = 0; wait < 1000 && !IsFile(ready); ++wait) Sleep(10);
+  if (!IsFile(ready)) return "the probe did not get ready";
+  DWORD error = 0;
+  BOOL sent = FALSE;
+  Send(way, probe, error, sent);
+  if (!sent) return "GenerateConsoleCtrlEvent failed with error " + std::to_string(error);
+  const DWORD status = probe.Wait(kProbeWaitMilliseconds + 5000);
+  if (status == kProbeGotEvent + way.event) return "";
+  return "GenerateConsoleCtrlEvent succeeded, but the probe's handler never ran (status " +
+         std::to_string(status) + ")";
+}
 
 // The event in the middle of a run: the program ends with
 // STATUS_CONTROL_C_EXIT, no temporary is left, and every target is whole or
 // as it was before.
-TEST_P(ConsoleEvents, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
-  const TWay way = GetParam();
+void InterruptRuns(const TWay& way) {
   TTempDirectory dir;
   if (const std::string why = Undelivered(way, dir); !why.empty()) {
     GTEST_SKIP() << way.name << " does not reach a program on this system: " << why;
@@ -213,14 +216,13 @@ TEST_P(ConsoleEvents, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWa
   EXPECT_GT(interrupted, 0) << "every run ended before its event";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ConsoleEvents,
-                         testing::Values(TWay{"Ctrl+Break to the program's process group", CTRL_BREAK_EVENT,
-                                              true},
-                                         TWay{"Ctrl+C to the console", CTRL_C_EVENT, false}),
-                         [](const testing::TestParamInfo<TWay>& info) {
-                           return info.param.newGroup ? std::string("CtrlBreakToItsGroup")
-                                                      : std::string("CtrlCToTheConsole");
-                         });
+TEST_F(ConsoleEvents, CtrlBreakToItsGroupLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
+  InterruptRuns({"Ctrl+Break to the program's process group", CTRL_BREAK_EVENT, true});
+}
+
+TEST_F(ConsoleEvents, CtrlCToItsConsoleLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
+  InterruptRuns({"Ctrl+C to the console", CTRL_C_EVENT, false});
+}
 
 // A valid PNG of a plain picture: 1-bit gray, so a big one is a small file.
 void WritePlainPng(const std::string& path, int width, int height) {
