@@ -5,6 +5,9 @@
 //   (load, convert, encode and write each picture in a loop): the runner's own
 //   cost;
 // - one job per core, beside one job: the speed-up (1 / vs_baseline);
+// - one job per core, beside the plain input and output on as many threads:
+//   each picture's file read whole, then bytes of each output's size written
+//   through a temporary file renamed in place (the runner's least cost);
 // - for the limit a job pool can reach when the work is bound by memory:
 //   copying large buffers on every core at once, beside one core copying the
 //   same per-thread amount (speedup_limit = cores x one core's time / the
@@ -26,8 +29,10 @@
 #include "support/TempDirectory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <vector>
@@ -86,7 +91,7 @@ void Serial() {
     ConvertPicture(source, preview, settings);
     for (size_t f = 0; f < p.formats.size(); ++f) {
       TOutputFile file(job.outputs[f]);
-      p.formats[f]->encode(preview, settings, job.source, file);
+      p.formats[f]->encode(preview, nullptr, settings, job.source, file);
       file.Commit();
     }
   }
@@ -148,6 +153,48 @@ void BM_AllCoresVsOneJob(benchmark::State& state) {
   state.counters["speedup"] = 1.0 / state.counters["vs_baseline"];
 }
 
+// The plain input and output of a run on cores threads: what RunJobs cannot
+// do without.
+void PlainReadWrite(int cores) {
+  TPictures& p = Pictures();
+  static const std::vector<size_t> sizes = [&] {
+    EmptyOutputs();
+    Run(1);
+    std::vector<size_t> found;
+    for (const std::string& output : p.jobs.front().outputs)
+      found.push_back(std::filesystem::file_size(output));
+    return found;
+  }();
+  static const std::vector<uint8_t> bytes(*std::max_element(sizes.begin(), sizes.end()), 0x5a);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    std::vector<char> input;
+    for (size_t i; (i = next.fetch_add(1)) < p.jobs.size();) {
+      std::ifstream in(p.jobs[i].source, std::ios::binary);
+      input.resize(std::filesystem::file_size(p.jobs[i].source));
+      in.read(input.data(), std::streamsize(input.size()));
+      benchmark::DoNotOptimize(input.data());
+      for (size_t f = 0; f < sizes.size(); ++f) {
+        TOutputFile file(p.jobs[i].outputs[f]);
+        file.Write(bytes.data(), sizes[f]);
+        file.Commit();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < cores; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+}
+
+void BM_AllCoresVsPlainReadWrite(benchmark::State& state) {
+  Pictures();
+  PlainReadWrite(Cores());
+  RunFreshAgainstBaseline(
+      state, [] { benchmark::DoNotOptimize(Run(Cores())); }, [] { PlainReadWrite(Cores()); });
+  state.counters["cores"] = Cores();
+}
+
 void BM_AllCoresVsOneJobReplacingEarlierFiles(benchmark::State& state) {
   Pictures();
   Run(1);
@@ -207,6 +254,7 @@ void BM_ConvertPictureVsReferenceStages(benchmark::State& state) {
 
 BENCHMARK(BM_OneJobVsSerialSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_AllCoresVsOneJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_AllCoresVsPlainReadWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_AllCoresVsOneJobReplacingEarlierFiles)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -24,9 +24,7 @@ TMemoryGate::TReservation TMemoryGate::Reserve(uint64_t bytes, int width, int he
     // What the running jobs hold counts as taken even where the free figure
     // already shows it used: a waiting job may wait longer than it must, but
     // never over-commits.
-    const uint64_t free = available_();
-    const uint64_t left = free > held_ ? free - held_ : 0;
-    if (bytes < kAskAbove || (bytes <= left && kToSpare <= left - bytes)) break;
+    if (FitsLocked(bytes, available_())) break;
     if (holders_ == 0) {
       throw Exception("Not enough memory for a picture of " + std::to_string(width) + " x " +
                       std::to_string(height) + " pixels");
@@ -38,6 +36,16 @@ TMemoryGate::TReservation TMemoryGate::Reserve(uint64_t bytes, int width, int he
   held_ += bytes;
   ++holders_;
   return TReservation(this, bytes);
+}
+
+bool TMemoryGate::FitsLocked(uint64_t bytes, uint64_t free) const {
+  const uint64_t left = free > held_ ? free - held_ : 0;
+  return bytes < kAskAbove || (bytes <= left && kToSpare <= left - bytes);
+}
+
+bool TMemoryGate::FitsNow(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  return nextTicket_ == serving_ && FitsLocked(bytes, available_());
 }
 
 uint64_t TMemoryGate::Waiting() {

@@ -33,6 +33,10 @@ class TMemoryGate {
   // of W x H pixels" when they cannot fit even alone.
   TReservation Reserve(uint64_t bytes, int width, int height);
 
+  // Whether Reserve(bytes) would return at once now: no job is waiting and
+  // bytes fit. A job that would wait first lets go of what it keeps.
+  bool FitsNow(uint64_t bytes);
+
   // Jobs waiting in Reserve.
   uint64_t Waiting();
 
@@ -43,6 +47,7 @@ class TMemoryGate {
 
  private:
   void Release(uint64_t bytes);
+  bool FitsLocked(uint64_t bytes, uint64_t free) const;
 
   std::function<uint64_t()> available_;
   std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -7,15 +8,60 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
-// The cell methods --method takes; the first is the default.
-struct TMethod {
+// The values an option of a few words takes, each a field's value; the first
+// is the default.
+template <class T>
+struct TChoice {
   const char* name;
-  TConversion conversion;
+  T value;
 };
-constexpr TMethod kMethods[] = {
+
+// The cell methods --method takes.
+constexpr TChoice<TConversion> kMethods[] = {
     {"mean-split", TConversion::MeanSplit},
     {"dominant", TConversion::Dominant},
+    {"best-pair", TConversion::BestPair},
 };
+constexpr TChoice<TFit> kFits[] = {{"none", TFit::None}, {"contain", TFit::Contain}, {"cover", TFit::Cover}};
+constexpr TChoice<TPad> kPads[] = {{"white", TPad::White}, {"black", TPad::Black}};
+constexpr TChoice<TPaletteKind> kPalettes[] = {{"gray", TPaletteKind::Gray},
+                                               {"spectrum", TPaletteKind::Spectrum}};
+constexpr TChoice<TDither> kDithers[] = {
+    {"none", TDither::None}, {"ordered", TDither::Ordered}, {"diffusion", TDither::Diffusion}};
+constexpr TChoice<int> kCells[] = {{"8x1", 1}, {"8x2", 2}, {"8x4", 4}, {"8x8", 8}};
+
+// "none, contain, cover", or for the help with the default named and the
+// last after "or".
+template <class T, size_t N>
+std::string ChoiceNames(const TChoice<T> (&choices)[N], bool forHelp) {
+  std::string names;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) names += forHelp && i + 1 == N ? " or " : ", ";
+    names += choices[i].name;
+    if (forHelp && i == 0) names += " (default)";
+  }
+  return names;
+}
+
+template <class T, size_t N>
+std::string Choose(T& field, const TChoice<T> (&choices)[N], const char* what, const std::string& name,
+                   const std::string& value) {
+  for (const TChoice<T>& choice : choices) {
+    if (value == choice.name) {
+      field = choice.value;
+      return {};
+    }
+  }
+  return name + ": unknown " + what + " '" + value + "' (known: " + ChoiceNames(choices, false) + ")";
+}
+
+template <class T, size_t N>
+const char* NameOf(T value, const TChoice<T> (&choices)[N]) {
+  for (const TChoice<T>& choice : choices) {
+    if (choice.value == value) return choice.name;
+  }
+  return "";
+}
 
 std::optional<int> Integer(const std::string& text) {
   const char* first = text.data();
@@ -41,17 +87,6 @@ std::string Offset(int& field, const std::string& name, const std::string& text)
   return {};
 }
 
-// "mean-split, dominant", or with the default named and the last after "or".
-std::string MethodNames(bool forHelp) {
-  std::string names;
-  for (size_t i = 0; i < std::size(kMethods); ++i) {
-    if (i > 0) names += forHelp && i + 1 == std::size(kMethods) ? " or " : ", ";
-    names += kMethods[i].name;
-    if (forHelp && i == 0) names += " (default)";
-  }
-  return names;
-}
-
 std::string DefaultFormatList() {
   std::string list;
   for (const TFormat* format : DefaultFormats())
@@ -74,8 +109,10 @@ std::string FormatsParagraph() {
     if (!f.byDefault) spectrum += std::string(spectrum.empty() ? "" : ", ") + "\\fB" + f.name + "\\fR";
   }
   return text + "The Spectrum-ready files (" + spectrum +
-         ") hold the picture's top-left\n256 x 192 pixels (white where the picture is smaller), each cell's "
-         "brighter level\nas ink.";
+         ") hold the picture's top-left\n256 x 192 pixels (white where the picture is smaller; with "
+         "\\fB\\-\\-fit\\fR the whole\npicture), each cell's brighter level or colour as ink. With "
+         "\\fB\\-\\-palette spectrum\\fR the default\nfiles leave out \\fBraw\\fR, which holds gray "
+         "values only.";
 }
 
 // Fills formats from "mlt,raw,bmp"; an error text, or empty.
@@ -111,24 +148,57 @@ std::vector<TOption> MakeTable() {
        [](TParsed& p, const std::string& name, const std::string& value) {
          return Offset(p.options.settings.contrast, name, value);
        }},
-      {"--bright", nullptr, nullptr, "set the BRIGHT bit of every attribute byte",
+      {"--bright", nullptr, nullptr,
+       "set the BRIGHT bit of every attribute byte;\nwith --palette spectrum: bright colours only",
        "Set the BRIGHT bit (bit 6) of every attribute byte (of the MLT file and of the\n"
-       "Spectrum-ready files).",
+       "Spectrum-ready files). With \\fB\\-\\-palette spectrum\\fR: bright colours only.",
        [](TParsed& p, const std::string&, const std::string&) {
          p.options.settings.brightBit = true;
          return std::string();
        }},
-      {"--method", nullptr, "M", MethodNames(true),
+      {"--method", nullptr, "M", ChoiceNames(kMethods, true) + ";\nwith --palette spectrum best-pair only",
        "The cell conversion \\fIM\\fR: \\fBmean-split\\fR (the default, the window's left-hand\n"
-       "one) or \\fBdominant\\fR (dominant-level, the right-hand one).",
+       "one), \\fBdominant\\fR (dominant-level, the right-hand one) or \\fBbest-pair\\fR (the\n"
+       "pair, and each pixel's choice between its members, of the least squared error).\n"
+       "With \\fB\\-\\-palette spectrum\\fR only \\fBbest-pair\\fR, which is then the default.",
        [](TParsed& p, const std::string& name, const std::string& value) {
-         for (const TMethod& method : kMethods) {
-           if (value == method.name) {
-             p.options.settings.conversion = method.conversion;
-             return std::string();
-           }
-         }
-         return name + ": unknown method '" + value + "' (known: " + MethodNames(false) + ")";
+         return Choose(p.options.settings.conversion, kMethods, "method", name, value);
+       }},
+      {"--palette", nullptr, "P",
+       ChoiceNames(kPalettes, true) + ": eight gray levels, or\nthe Spectrum's 15 colours",
+       "The colours of the cells: \\fBgray\\fR (the default: eight gray levels, level\n"
+       "\\fIL\\fR shown as Spectrum colour \\fIL\\fR) or \\fBspectrum\\fR (the Spectrum's 15\n"
+       "colours, 0x00, 0xD7 normal and 0xFF bright: two of one half per cell, so\n"
+       "BRIGHT is chosen per cell; with \\fB\\-\\-bright\\fR bright colours only).",
+       [](TParsed& p, const std::string& name, const std::string& value) {
+         return Choose(p.options.settings.palette, kPalettes, "palette", name, value);
+       }},
+      {"--dither", nullptr, "D", ChoiceNames(kDithers, true),
+       "Dithering: \\fBnone\\fR (the default), \\fBordered\\fR (a Bayer 8 x 8 threshold map)\n"
+       "or \\fBdiffusion\\fR (error diffusion in linear light that respects the cells).",
+       [](TParsed& p, const std::string& name, const std::string& value) {
+         return Choose(p.options.settings.dither, kDithers, "dither", name, value);
+       }},
+      {"--cell", nullptr, "C", ChoiceNames(kCells, true) + ": cells of 8 x k pixels",
+       "Cells of 8 x \\fIk\\fR pixels: \\fB8x1\\fR (the default), \\fB8x2\\fR, \\fB8x4\\fR or\n"
+       "\\fB8x8\\fR (the standard screen's). Files of 8 x 1 cells repeat a cell's\n"
+       "attribute on each of its rows.",
+       [](TParsed& p, const std::string& name, const std::string& value) {
+         return Choose(p.options.settings.cellHeight, kCells, "cell", name, value);
+       }},
+      {"--fit", nullptr, "F", ChoiceNames(kFits, true) + ":\nto the 256 x 192 screen",
+       "Fit the picture to the 256 x 192 screen: \\fBnone\\fR (the default, the picture\n"
+       "as it is), \\fBcontain\\fR (scaled to fit inside, centred, the rest padded) or\n"
+       "\\fBcover\\fR (scaled to cover, the centre kept). Every file is then of the\n"
+       "256 x 192 picture.",
+       [](TParsed& p, const std::string& name, const std::string& value) {
+         return Choose(p.options.settings.fit, kFits, "fit", name, value);
+       }},
+      {"--pad", nullptr, "COLOUR", ChoiceNames(kPads, true) + ": around a contained picture",
+       "What \\fB\\-\\-fit contain\\fR leaves around the picture: \\fBwhite\\fR (the\n"
+       "default) or \\fBblack\\fR.",
+       [](TParsed& p, const std::string& name, const std::string& value) {
+         return Choose(p.options.settings.pad, kPads, "pad", name, value);
        }},
       {"--format", nullptr, "LIST",
        "files to write, comma-separated (default " + DefaultFormatList() + ";\nknown: " + FormatNames() + ")",
@@ -190,6 +260,40 @@ std::string Roff(const char* text) {
   return out;
 }
 
+bool Given(const TParsed& parsed, const char* name) {
+  return std::find(parsed.given.begin(), parsed.given.end(), name) != parsed.given.end();
+}
+
+bool Writes(const TOptions& options, TFormatId id) {
+  return std::find(options.formats.begin(), options.formats.end(), &FormatOf(id)) != options.formats.end();
+}
+
+// The options that do not go together, as one error text, or empty; fills in
+// what follows from the others (the Spectrum palette's method and files).
+std::string Reconcile(TParsed& parsed) {
+  TOptions& options = parsed.options;
+  TConvertSettings& settings = options.settings;
+  if (settings.palette == TPaletteKind::Spectrum) {
+    if (!Given(parsed, "--method")) {
+      settings.conversion = TConversion::BestPair;
+    } else if (settings.conversion != TConversion::BestPair) {
+      return std::string("--method ") + NameOf(settings.conversion, kMethods) +
+             " does not work with --palette spectrum";
+    }
+    if (Writes(options, TFormatId::Raw)) {
+      if (Given(parsed, "--format")) return "--format raw is gray only";
+      std::erase(options.formats, &FormatOf(TFormatId::Raw));
+    }
+  }
+  if (Writes(options, TFormatId::Scr) && settings.cellHeight != 8) {
+    return "--format scr needs --cell 8x8";
+  }
+  if (Given(parsed, "--pad") && settings.fit != TFit::Contain) {
+    return "--pad needs --fit contain";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::span<const TOption> OptionTable() {
@@ -241,10 +345,12 @@ TParsed ParseOptions(const std::vector<std::string>& arguments) {
     } else {
       return fail(name + " needs a value");
     }
+    parsed.given.push_back(option->name);
     if (std::string error = option->apply(parsed, name, value); !error.empty()) return fail(error);
     if (parsed.action != TParsed::Run) return parsed;  // --help, --version
   }
   if (options.inputs.empty()) return fail("no input: name a picture or a directory");
+  if (std::string error = Reconcile(parsed); !error.empty()) return fail(error);
   return parsed;
 }
 
@@ -274,8 +380,8 @@ std::string HelpText() {
   }
   return "Usage: dapplework-cli [OPTIONS] INPUT...\n"
          "Converts BMP, PNG and JPEG pictures into 8 x 1 multicolour files, as the window's\n"
-         "save buttons write them. An INPUT is a picture or a directory (its *.bmp, *.png,\n"
-         "*.jpg and *.jpeg files).\n"
+         "save buttons write them, and into Spectrum screens and tapes. An INPUT is a\n"
+         "picture or a directory (its *.bmp, *.png, *.jpg and *.jpeg files).\n"
          "\n" +
          options +
          "\n"

@@ -23,6 +23,8 @@ struct TParsed {
   enum TAction { Run, Help, Version, UsageError } action = Run;
   TOptions options;
   std::string error;  // for UsageError: what was wrong
+  // The options given, by their long names, in the order given.
+  std::vector<std::string> given;
 };
 
 struct TOption {

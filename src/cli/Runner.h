@@ -18,7 +18,9 @@
 size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,
                TProgress& progress);
 
-// What one job holds at once for a picture of this size: the picture, its gray
-// image and both conversions (the one pass writes both), the last three at one
-// byte a pixel.
-uint64_t JobBytes(int width, int height);
+// What one job holds at once for a picture of this size converted with
+// settings: the picture, and for the one pass its conversion at one byte a
+// pixel (only the conversion asked for is made, and no gray image beside it);
+// else the stage's picture, the screen and the preview (24-bit with the
+// Spectrum palette).
+uint64_t JobBytes(int width, int height, const TConvertSettings& settings);

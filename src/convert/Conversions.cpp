@@ -81,11 +81,13 @@ VELMORA_TARGET_SSSE3 void StreamCopy(uint8_t* to, const uint8_t* from, size_t si
 VELMORA_TARGET_SSSE3 void StoreFence() { _mm_sfence(); }
 #endif
 
+// Images left null are neither read nor written: the command line keeps only
+// the conversion it writes, and needs no gray image beside it.
 struct TBandConversion {
   const TBitmap& source;
-  TBitmap& gray;
-  TBitmap& meanSplit;
-  TBitmap& dominant;
+  TBitmap* gray;
+  TBitmap* meanSplit;
+  TBitmap* dominant;
   const TGrayTables& tables;
   const TBands& bands;
   TVectorCode code;
@@ -94,16 +96,14 @@ struct TBandConversion {
   void Band(int band) const {
     const int width = source.Width();
     const int cells = width / 8;
-    const bool grayBytes = gray.PixelFormat() == TPixelFormat::pf8bit;
-    const int meanSplitStep = meanSplit.BytesPerPixel();
-    const int dominantStep = dominant.BytesPerPixel();
+    const bool grayBytes = gray != nullptr && gray->PixelFormat() == TPixelFormat::pf8bit;
     const size_t rowBytes = 3 * size_t(width);
     // Values, then (streaming) one output row; 32 spare bytes for the vector
     // paths' whole steps.
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(width) + (streaming ? rowBytes : 0) + 32]);
     for (int y = bands.First(band); y < bands.First(band + 1); ++y) {
       // A one-byte gray image is the row of values itself, unless streamed.
-      uint8_t* values = grayBytes && !streaming ? gray.ScanLine(y) : buffer.get();
+      uint8_t* values = grayBytes && !streaming ? gray->ScanLine(y) : buffer.get();
       FinalGrayValues(source.ScanLine(y), width, tables, code, values);
       const auto write = [&](TBitmap& image, size_t bytes, const auto& make) {
 #ifdef VELMORA_SSSE3
@@ -118,14 +118,15 @@ struct TBandConversion {
 #endif
         make(image.ScanLine(y));
       };
-      if (grayBytes) {
+      if (gray == nullptr) {
+      } else if (grayBytes) {
 #ifdef VELMORA_SSSE3
         if (streaming) {
-          StreamCopy(gray.ScanLine(y), values, size_t(width));
+          StreamCopy(gray->ScanLine(y), values, size_t(width));
         }
 #endif
       } else {
-        write(gray, rowBytes, [&](uint8_t* out) {
+        write(*gray, rowBytes, [&](uint8_t* out) {
 #ifdef VELMORA_SSSE3
           if (code >= TVectorCode::Ssse3) {
             GrayRowFromValuesSsse3(values, width, out);
@@ -135,11 +136,15 @@ struct TBandConversion {
           GrayRowFromValues(values, width, out);
         });
       }
-      if (cells > 0) {
-        write(meanSplit, 8 * size_t(meanSplitStep) * size_t(cells),
-              [&](uint8_t* out) { MeanSplitRow(values, out, cells, meanSplitStep, code); });
-        write(dominant, 8 * size_t(dominantStep) * size_t(cells),
-              [&](uint8_t* out) { DominantRow(values, out, cells, dominantStep, code); });
+      if (cells > 0 && meanSplit != nullptr) {
+        const int step = meanSplit->BytesPerPixel();
+        write(*meanSplit, 8 * size_t(step) * size_t(cells),
+              [&](uint8_t* out) { MeanSplitRow(values, out, cells, step, code); });
+      }
+      if (cells > 0 && dominant != nullptr) {
+        const int step = dominant->BytesPerPixel();
+        write(*dominant, 8 * size_t(step) * size_t(cells),
+              [&](uint8_t* out) { DominantRow(values, out, cells, step, code); });
       }
     }
 #ifdef VELMORA_SSSE3
@@ -189,14 +194,23 @@ TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool) {
 
 void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                       int brightness, int contrast, TWorkerPool& pool, const TWeightedHistogram* histogram) {
-  for (const TBitmap* image : {&gray, &meanSplit, &dominant}) {
+  ApplyConversions(source, &gray, &meanSplit, &dominant, brightness, contrast, pool, histogram);
+}
+
+void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, TBitmap* dominant,
+                      int brightness, int contrast, TWorkerPool& pool, const TWeightedHistogram* histogram) {
+  size_t written = 0;
+  int images = 0;
+  for (const TBitmap* image : {gray, meanSplit, dominant}) {
+    if (image == nullptr) continue;
     assert(image->Width() == source.Width() && image->Height() == source.Height());
-    (void)image;
+    written += image->Stride() * size_t(image->Height());
+    ++images;
   }
   const int width = source.Width();
   const int height = source.Height();
-  if (width <= 0 || height <= 0) {
-    return;  // no pixels, no mean
+  if (width <= 0 || height <= 0 || images == 0) {
+    return;  // no pixels, no mean; or nothing asked for
   }
   const TVectorCode code = VectorCode();
   TGrayTables tables;
@@ -225,11 +239,10 @@ void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, 
   }
   SetStretch(tables, int(sum / (uint64_t(width) * uint64_t(height))), contrast);
 
-  // Streaming when the images together are far bigger than the caches.
-  const size_t written = (gray.Stride() + meanSplit.Stride() + dominant.Stride()) * size_t(height);
+  // Streaming when the images written are far bigger than the caches.
   const TBandConversion conversion{
       source, gray,  meanSplit, dominant,
-      tables, bands, code,      code >= TVectorCode::Ssse3 && written > 3 * kStreamingBytes};
+      tables, bands, code,      code >= TVectorCode::Ssse3 && written > size_t(images) * kStreamingBytes};
   auto convert = [&conversion](int band) { conversion.Band(band); };
   pool.Run(bands.count, convert);
 }

@@ -1,9 +1,14 @@
 #include "convert/Convert.h"
 
+#include "convert/CellMethods.h"
+#include "convert/Fit.h"
 #include "convert/Kernels.h"
+#include "convert/Palette.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -11,7 +16,59 @@ namespace {
 // The kernels take slider positions: an offset plus kOffsetRange.
 int Position(int offset) { return offset + kOffsetRange; }
 
+// The one pass into the shown conversion only. out's preview is written in
+// place when it has the picture's size (a worker converting many pictures
+// keeps its pages); the gray stage is made only when keepStage.
+void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPool& pool, TConvertResult& out,
+             bool keepStage) {
+  const int width = picture.Width();
+  const int height = picture.Height();
+  TBitmap& preview = out.preview;
+  if (preview.PixelFormat() == TPixelFormat::pf8bit && preview.Width() == width &&
+      preview.Height() == height) {
+    const int covered = width / 8 * 8;
+    for (int y = 0; y < height; ++y) {
+      std::fill(preview.ScanLine(y) + covered, preview.ScanLine(y) + width, uint8_t(255));
+    }
+  } else {
+    preview = TBitmap();  // its pages go back before the new ones are asked for
+    preview = FreshPreview(width, height);
+  }
+  out.hasScreen = false;
+  out.stage = keepStage ? TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit) : TBitmap();
+  const bool meanSplitShown = settings.conversion == TConversion::MeanSplit;
+  ApplyConversions(picture, keepStage ? &out.stage : nullptr, meanSplitShown ? &preview : nullptr,
+                   meanSplitShown ? nullptr : &preview, Position(settings.brightness),
+                   Position(settings.contrast), pool);
+}
+
+// The screen as it shows, of the stage's size, white right of the last cell.
+TBitmap Preview(const TScreen& screen, bool spectrum, int width, int height) {
+  TBitmap preview = spectrum ? TBitmap(width, height) : FreshPreview(width, height);
+  for (int y = 0; y < screen.height; ++y) {
+    uint8_t* out = preview.ScanLine(y);
+    for (int x = 0; x < screen.width; ++x) {
+      const uint8_t p = screen.Pixel(x, y);
+      if (spectrum) {
+        const TRgb rgb = SpectrumRgb(p, screen.Cell(x, y).bright);
+        out[3 * x] = rgb.blue;
+        out[3 * x + 1] = rgb.green;
+        out[3 * x + 2] = rgb.red;
+      } else {
+        out[x] = uint8_t(LevelValue(32 * p));
+      }
+    }
+  }
+  return preview;
+}
+
 }  // namespace
+
+bool OnePassSettings(const TConvertSettings& settings) {
+  return settings.palette == TPaletteKind::Gray && settings.cellHeight == 1 &&
+         settings.dither == TDither::None &&
+         (settings.conversion == TConversion::MeanSplit || settings.conversion == TConversion::Dominant);
+}
 
 TBitmap FreshPreview(int width, int height) {
   TBitmap preview = TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit);
@@ -29,18 +86,56 @@ void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TB
                    Position(settings.contrast), pool, histogram);
 }
 
+namespace {
+
+void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPool* pool, TConvertResult& out,
+             bool keepStage) {
+  std::optional<TWorkerPool> callingThread;
+  if (pool == nullptr) pool = &callingThread.emplace(1);
+  // Without a fit the stages read source itself, not a copy.
+  std::optional<TBitmap> fitted;
+  if (settings.fit != TFit::None) ApplyFit(source, fitted.emplace(), settings.fit, settings.pad, pool);
+  const TBitmap& picture = fitted ? *fitted : source;
+
+  if (OnePassSettings(settings)) {
+    OnePass(picture, settings, *pool, out, keepStage);
+    return;
+  }
+  const int width = picture.Width();
+  const int height = picture.Height();
+  const int cellHeight = ValidCellHeight(settings.cellHeight) ? settings.cellHeight : 1;
+  if (settings.palette == TPaletteKind::Spectrum) {
+    out.stage = TBitmap::ForOverwrite(width, height);
+    ApplyColourAdjust(picture, out.stage, Position(settings.brightness), Position(settings.contrast));
+    ApplySpectrumScreen(out.stage, out.screen, cellHeight, settings.dither, settings.brightBit, pool);
+  } else {
+    out.stage = TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit);
+    ApplyGrayscale(picture, out.stage, Position(settings.brightness), Position(settings.contrast));
+    const TGrayPlane plane{out.stage.Empty() ? nullptr : out.stage.ScanLine(0), width, height,
+                           out.stage.Stride(), 1};
+    if (settings.conversion == TConversion::BestPair) {
+      ApplyGrayScreen(plane, out.screen, cellHeight, settings.dither, pool);
+    } else {
+      ApplyMethodScreen(plane, out.screen, cellHeight, settings.dither, settings.conversion);
+    }
+  }
+  out.hasScreen = true;
+  out.preview = Preview(out.screen, settings.palette == TPaletteKind::Spectrum, width, height);
+}
+
+}  // namespace
+
+TConvertResult ConvertPicture(const TBitmap& source, const TConvertSettings& settings, TWorkerPool* pool) {
+  TConvertResult out;
+  Convert(source, settings, pool, out, true);
+  return out;
+}
+
+void ConvertPictureInto(const TBitmap& source, const TConvertSettings& settings, TConvertResult& out,
+                        TWorkerPool* pool) {
+  Convert(source, settings, pool, out, false);
+}
+
 void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSettings& settings) {
-  const int width = source.Width();
-  const int height = source.Height();
-  const bool meanSplitShown = settings.conversion == TConversion::MeanSplit;
-  // The pass writes both conversions; the one not shown needs no white edge.
-  constexpr TPixelFormat gray8 = TPixelFormat::pf8bit;
-  TBitmap gray = TBitmap::ForOverwrite(width, height, gray8);
-  TBitmap meanSplit =
-      meanSplitShown ? FreshPreview(width, height) : TBitmap::ForOverwrite(width, height, gray8);
-  TBitmap dominant =
-      meanSplitShown ? TBitmap::ForOverwrite(width, height, gray8) : FreshPreview(width, height);
-  TWorkerPool callingThread(1);
-  ConvertPicture(source, gray, meanSplit, dominant, settings, callingThread);
-  preview = std::move(meanSplitShown ? meanSplit : dominant);
+  preview = std::move(ConvertPicture(source, settings).preview);
 }

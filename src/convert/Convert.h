@@ -1,21 +1,60 @@
 // The one entry both programs hand their settings to: a picture through the
-// gray stage and the cell conversions in one pass (ApplyConversions).
+// fit, the gray stage (or the colour adjustment) and the cell method with its
+// dither. The window's own settings (the whole picture, gray levels, 8 x 1
+// cells, mean-split or dominant, no dithering) take the one pass
+// (ApplyConversions).
 #pragma once
 
+#include "convert/Screen.h"
 #include "convert/Settings.h"
 #include "picture/TBitmap.h"
 
 class TWorkerPool;
 struct TWeightedHistogram;
 
-// preview becomes a picture of source's size (source is 24-bit) whose whole
-// 8 x 1 cells hold settings.conversion; the W mod 8 columns right of the last
-// cell are white, as in the window after a load. Runs on the calling thread:
-// the command line converts its pictures side by side.
+// True for the settings the one pass converts: the window's two conversions
+// as they always were (any fit; the pass then runs on the fitted picture).
+bool OnePassSettings(const TConvertSettings& settings);
+
+// One picture converted with any settings.
+struct TConvertResult {
+  // What the stages read after the fit and the adjustment: gray values (one
+  // byte a pixel), or with the Spectrum palette the adjusted colours (24-bit).
+  // Of the picture's size, or 256 x 192 with a fit.
+  TBitmap stage;
+  // The conversion as it shows, of stage's size: gray level values (one byte a
+  // pixel) or the palette's RGB (24-bit); the width % 8 columns right of the
+  // last cell are white.
+  TBitmap preview;
+  // The cells with their ink and paper, when hasScreen. Without it (the one
+  // pass) each 8 x 1 cell of preview holds at most two levels, its ink the
+  // brighter and its paper the darker, which is what the files read.
+  TScreen screen;
+  bool hasScreen = false;
+};
+
+// source is 24-bit. pool (may be null: the calling thread) runs the one pass
+// and the fit; the bytes never depend on its threads. The command line
+// converts its pictures side by side, each on its calling thread.
+TConvertResult ConvertPicture(const TBitmap& source, const TConvertSettings& settings,
+                              TWorkerPool* pool = nullptr);
+
+// The command line's form: out (of an earlier picture, or empty) is filled as
+// ConvertPicture fills a result, except that where the one pass converts, its
+// preview is written in place when it has the picture's size (a worker
+// converting many pictures keeps its pages) and only the conversion shown is
+// made: out.stage stays empty.
+void ConvertPictureInto(const TBitmap& source, const TConvertSettings& settings, TConvertResult& out,
+                        TWorkerPool* pool = nullptr);
+
+// The preview alone, of source's size: settings.conversion through the one
+// pass where OnePassSettings holds, else ConvertPicture's preview.
 void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSettings& settings);
 
-// The window's form: gray and both conversions at once (all of source's size,
-// one byte a pixel), on the pool's threads. histogram (may be null) must be source's.
+// The window's form of the one pass: gray and both conversions at once (all of
+// source's size, one byte a pixel), on the pool's threads, from the offsets of
+// settings (its other fields are the window's defaults here). histogram (may
+// be null) must be source's.
 void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                     const TConvertSettings& settings, TWorkerPool& pool,
                     const TWeightedHistogram* histogram = nullptr);

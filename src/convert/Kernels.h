@@ -45,3 +45,8 @@ TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool);
 void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                       int brightness, int contrast, TWorkerPool& pool,
                       const TWeightedHistogram* histogram = nullptr);
+// The same pass writing only the images given: a null one is neither made nor
+// written (nor is a null gray image read), and the others get the same bytes.
+void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, TBitmap* dominant,
+                      int brightness, int contrast, TWorkerPool& pool,
+                      const TWeightedHistogram* histogram = nullptr);

@@ -30,6 +30,7 @@ constexpr int32_t kLinearMax = 65535;
 // reaches only on average keeps its error, while a saturated area cannot pile
 // error up without bound.
 constexpr int32_t kCarryMargin = 32768;
+inline int32_t Clamped(int32_t v) { return std::clamp(v, -kCarryMargin, kLinearMax + kCarryMargin); }
 
 // The Bayer 8 x 8 threshold map, values 0..63.
 constexpr std::array<std::array<uint8_t, 8>, 8> MakeBayer() {
@@ -341,8 +342,17 @@ inline void AddToSums(TCellSums& sums, const int32_t* v) {
   ++sums.pixels;
 }
 
+// The candidates a cell's diffusion is tried with: the pairs of least cost.
+constexpr int kCandidates = 4;
+struct TCandidates {
+  TEntryPair pair[kCandidates] = {};
+  int count = 0;
+};
+
+// The kCandidates pairs of least cost, least first (the earlier pair first on
+// a tie).
 template <int C>
-TEntryPair ChooseMixPair(const TCellSums& sums, const TMixPairs& mix) {
+TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
   const int64_t n = sums.pixels;
   int64_t m[3] = {}, cov[6] = {};
   for (int c = 0; c < C; ++c) {
@@ -353,8 +363,8 @@ TEntryPair ChooseMixPair(const TCellSums& sums, const TMixPairs& mix) {
   for (int j = 0; j < kProducts; ++j) {
     cov[j] = sums.product[j] / n - m[kFirst[j]] * m[kSecond[j]];
   }
-  int64_t best = std::numeric_limits<int64_t>::max();
-  TEntryPair bestPair = mix.pairs.front().pair;
+  TCandidates ranked;
+  int64_t costs[kCandidates] = {};
   for (const TMixPair& p : mix.pairs) {
     int64_t q[3], s = 0;
     for (int c = 0; c < C; ++c) {
@@ -376,12 +386,97 @@ TEntryPair ChooseMixPair(const TCellSums& sums, const TMixPairs& mix) {
       const int64_t mixed = ((u * (65536 - u)) >> 16) * p.length >> 16;
       cost += ((spread + mixed - 2 * SquareRoot(spread * mixed)) * kMixNoise >> 4) - spread;
     }
-    if (cost < best) {
-      best = cost;
-      bestPair = p.pair;
+    if (ranked.count < kCandidates || cost < costs[ranked.count - 1]) {
+      int i = std::min(ranked.count, kCandidates - 1);
+      for (; i > 0 && cost < costs[i - 1]; --i) {
+        costs[i] = costs[i - 1];
+        ranked.pair[i] = ranked.pair[i - 1];
+      }
+      costs[i] = cost;
+      ranked.pair[i] = p.pair;
+      ranked.count = std::min(ranked.count + 1, kCandidates);
     }
   }
-  return bestPair;
+  return ranked;
+}
+
+// The diffusion's weights (Sierra's light kernel, serpentine): half of a
+// pixel's error to the next pixel along the row, a quarter to the pixel below
+// the one before it, the rest to the pixel below. Shorter than
+// Floyd-Steinberg's, it keeps more of the error inside a cell's own row.
+struct TShares {
+  int32_t ahead, belowBehind, below;
+};
+inline TShares Shares(int32_t e) {
+  const int32_t ahead = e / 2, belowBehind = e / 4;
+  return TShares{ahead, belowBehind, e - ahead - belowBehind};  // the whole error passes on
+}
+
+// How well a pair shows a cell whose values at the scan's entry are cell
+// (rows x 8 pixels x C, clamped): the cell is diffused on its own with the
+// pair, and the result measured by what a blur sees: the squared sum of the
+// differences (the cell's mean colour, the error it passes on), weighted four
+// times so a flat area keeps its mean, plus the sum of their squares (the
+// noise within the cell). Values in 12 bits.
+template <int C>
+int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette, TEntryPair pair) {
+  int32_t work[kMaxCellPixels * C];
+  std::copy_n(cell, 8 * rows * C, work);
+  const int32_t* a = palette.value[pair.first];
+  const int32_t* b = palette.value[pair.second];
+  int64_t meanDiff[C] = {};
+  int64_t noise = 0;
+  for (int r = 0; r < rows; ++r) {
+    const int dir = (y0 + r) % 2 == 0 ? 1 : -1;
+    for (int s = 0; s < 8; ++s) {
+      const int j = dir > 0 ? s : 7 - s;
+      int32_t* v = work + (8 * r + j) * C;
+      for (int c = 0; c < C; ++c) {
+        v[c] = Clamped(v[c]);
+      }
+      const int32_t* chosen = Distance(v, b, C, palette.shift) < Distance(v, a, C, palette.shift) ? b : a;
+      const int32_t* at = cell + (8 * r + j) * C;
+      for (int c = 0; c < C; ++c) {
+        const int64_t d = (at[c] >> kLinearShift) - (chosen[c] >> kLinearShift);
+        meanDiff[c] += d;
+        noise += d * d;
+        const TShares e = Shares(v[c] - chosen[c]);
+        if (j + dir >= 0 && j + dir < 8) {
+          v[dir * C + c] += e.ahead;
+        }
+        if (r + 1 < rows) {
+          int32_t* under = work + (8 * (r + 1) + j) * C + c;
+          under[0] += e.below;
+          if (j - dir >= 0 && j - dir < 8) {
+            under[-dir * C] += e.belowBehind;
+          }
+        }
+      }
+    }
+  }
+  int64_t cost = noise;
+  for (int c = 0; c < C; ++c) {
+    cost += 4 * meanDiff[c] * meanDiff[c];
+  }
+  return cost;
+}
+
+// The cell's pair: each of the cheap cost's candidates tried, the least trial
+// cost kept (the earlier candidate on a tie).
+template <int C>
+TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0, const TPalette& palette,
+                               const TCellSums& sums, const TMixPairs& mix) {
+  const TCandidates candidates = RankMixPairs<C>(sums, mix);
+  TEntryPair best = candidates.pair[0];
+  int64_t bestCost = std::numeric_limits<int64_t>::max();
+  for (int i = 0; i < candidates.count; ++i) {
+    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i]);
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = candidates.pair[i];
+    }
+  }
+  return best;
 }
 
 // Entries to what the screen holds.
@@ -500,21 +595,23 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
         if (r == 0 && x % 8 == (dir > 0 ? 0 : 7)) {
           // Entering the cell: its pair from its values as they stand.
           TCellSums sums;
+          int32_t cell[kMaxCellPixels * C];
           for (int rr = 0; rr < bandRows; ++rr) {
             const int32_t* from = row(rr) + size_t(8 * cx) * C;
             for (int j = 0; j < 8; ++j) {
               int32_t v[C];
               for (int c = 0; c < C; ++c) {
-                v[c] = std::clamp(from[j * C + c], -kCarryMargin, kLinearMax + kCarryMargin) >> kLinearShift;
+                cell[(8 * rr + j) * C + c] = Clamped(from[j * C + c]);
+                v[c] = cell[(8 * rr + j) * C + c] >> kLinearShift;
               }
               AddToSums<C>(sums, v);
             }
           }
-          cellPair[size_t(cx)] = ChooseMixPair<C>(sums, mix);
+          cellPair[size_t(cx)] = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix);
         }
         int32_t v[C];
         for (int c = 0; c < C; ++c) {
-          v[c] = std::clamp(here[size_t(x) * C + size_t(c)], -kCarryMargin, kLinearMax + kCarryMargin);
+          v[c] = Clamped(here[size_t(x) * C + size_t(c)]);
         }
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];
@@ -525,20 +622,15 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
         const bool ahead = x + dir >= 0 && x + dir < width;
         const bool behind = x - dir >= 0 && x - dir < width;
         for (int c = 0; c < C; ++c) {
-          const int32_t e = v[c] - chosen[c];
-          const int32_t e7 = e * 7 / 16, e3 = e * 3 / 16, e5 = e * 5 / 16;
-          const int32_t e1 = e - e7 - e3 - e5;  // the whole error passes on
+          const TShares e = Shares(v[c] - chosen[c]);
           if (ahead) {
-            here[size_t(x + dir) * C + size_t(c)] += e7;
+            here[size_t(x + dir) * C + size_t(c)] += e.ahead;
           }
           if (below) {
             if (behind) {
-              next[size_t(x - dir) * C + size_t(c)] += e3;
+              next[size_t(x - dir) * C + size_t(c)] += e.belowBehind;
             }
-            next[size_t(x) * C + size_t(c)] += e5;
-            if (ahead) {
-              next[size_t(x + dir) * C + size_t(c)] += e1;
-            }
+            next[size_t(x) * C + size_t(c)] += e.below;
           }
         }
       }
@@ -765,4 +857,10 @@ void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture) {
       }
     }
   }
+}
+
+int32_t OrderedGrayMove(int x, int y, uint8_t g) {
+  static const TPalette levels = GrayLinearPalette();
+  const int32_t v = kLinearLight[g];
+  return Threshold(x, y, GrayGap(v, levels));
 }

@@ -13,11 +13,12 @@
 //              half the gap between the palette's neighbours around it in
 //              linear light; the best pair of the moved values, and the
 //              nearer member for each, give the cell.
-//   diffusion  error diffusion (Floyd-Steinberg weights, serpentine rows) in
+//   diffusion  error diffusion (Sierra's light weights, serpentine rows) in
 //              linear light that respects the cells: when the scan enters a
-//              cell, its pair is the best pair of its values as they stand,
-//              error included; each pixel then takes the nearer member and
-//              passes its error on.
+//              cell, the few pairs whose mixes come nearest its values as they
+//              stand (error included) are each tried on the cell alone, and
+//              the one whose result a blur sees nearest is kept; each pixel
+//              then takes the nearer member and passes its error on.
 // Everything is integer arithmetic, so the bytes are the same on every run,
 // thread count and system.
 #pragma once
@@ -119,3 +120,9 @@ int BestPairIndex(const uint32_t* errors, int pixels, const TEntryPair* pairs, i
 // 1..7), pairs from one half.
 const std::vector<TEntryPair>& GrayPairs();
 const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly);
+
+// Ordered dithering's move of the gray value g at (x, y), in linear light
+// (kLinearLight's scale): the Bayer map's threshold, by up to half the gap
+// between the gray levels around g, as the gray palette's ordered dithering
+// moves each value. For methods that choose their pair elsewhere.
+int32_t OrderedGrayMove(int x, int y, uint8_t g);

@@ -6,6 +6,7 @@
 // WriteOutput, so their file names agree; a new format is one row.
 #pragma once
 
+#include "convert/Convert.h"
 #include "convert/Settings.h"
 #include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
@@ -16,7 +17,7 @@
 #include <vector>
 
 // The rows by name, for code that writes one format (the window's buttons).
-enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap };
+enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap, Scr };
 
 struct TFormat {
   TFormatId id;
@@ -25,9 +26,11 @@ struct TFormat {
   const char* extension;
   bool byDefault;     // one of the window's three, which the command line writes unless told
   const char* about;  // what the file holds, for the manual
-  // preview is the conversion; source the picture's path as given.
-  void (*encode)(const TBitmap& preview, const TConvertSettings& settings, const std::string& source,
-                 TByteSink& sink);
+  // preview is the conversion as it shows; screen its cells, or null for a
+  // preview of gray 8 x 1 cells (Encoders.h); source the picture's path as
+  // given. Throws Exception for a conversion the file cannot hold.
+  void (*encode)(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
+                 const std::string& source, TByteSink& sink);
 };
 
 std::span<const TFormat> Formats();
@@ -49,5 +52,9 @@ std::string OutputFor(const std::string& source, const TFormat& format, const st
 // Writes format's file of preview, the conversion of the picture at source, at
 // OutputFor(source, format, outputDir) through the safe output file: a failure
 // leaves the earlier file as it was and throws its Exception.
+// preview holds gray 8 x 1 cells (the window's conversions).
 void WriteOutput(const TBitmap& preview, const TConvertSettings& settings, const TFormat& format,
+                 const std::string& source, const std::string& outputDir = {});
+// Any conversion: converted is ConvertPicture's with settings.
+void WriteOutput(const TConvertResult& converted, const TConvertSettings& settings, const TFormat& format,
                  const std::string& source, const std::string& outputDir = {});

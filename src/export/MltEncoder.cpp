@@ -14,6 +14,11 @@
 // a 1), bit 6 the bright bit, bit 7 0. The fields sit the other way round from
 // the Spectrum's attribute byte (ZxScreen.cpp), which has the ink in bits 0-2.
 //
+// From a converted screen (EncodeMlt of a TScreen) the same layout: a cell of
+// 8 x k pixels gives its ink (bits 3-5, shown for a 1) and paper (bits 0-2) to
+// each of its rows, gray levels or Spectrum colour numbers, and bit 6 is set
+// for a bright cell too.
+//
 // One pass over the preview, eight cells a step (a one-byte preview on 256-bit
 // vectors where the processor has them; a large one by a few threads, bands
 // of rows each), into the whole file in memory, which goes to the sink in one
@@ -273,4 +278,22 @@ void EncodeMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
   for (int part : leftOver) encodeRows(bandStart(part), bandStart(part + 1));
   for (std::thread& helper : helpers) helper.join();
   sink.Write(file.get(), 2 * half);
+}
+
+void EncodeMlt(const TScreen& screen, bool brightBit, TByteSink& sink) {
+  const int cells = screen.CellColumns();
+  if (cells <= 0 || screen.height <= 0) return;
+  const size_t plane = size_t(cells) * size_t(screen.height);
+  std::vector<uint8_t> file(2 * plane);
+  for (int y = 0; y < screen.height; ++y) {
+    for (int c = 0; c < cells; ++c) {
+      const TCellAttribute& cell = screen.Cell(8 * c, y);
+      unsigned bits = 0;
+      for (int k = 0; k < 8; ++k) bits |= unsigned(screen.Pixel(8 * c + k, y) == cell.ink) << (7 - k);
+      const size_t at = size_t(y) * size_t(cells) + size_t(c);
+      file[at] = uint8_t(bits);
+      file[plane + at] = uint8_t(cell.paper | cell.ink << 3 | (brightBit || cell.bright ? 0x40 : 0x00));
+    }
+  }
+  sink.Write(file.data(), file.size());
 }

@@ -1,4 +1,5 @@
-// The tape (.tap): a BASIC loader and the screen as two CODE blocks, which show
+// The tapes (.tap): a BASIC loader and the screen as CODE blocks. The standard
+// tape shows the standard screen on every Spectrum; the hi-colour tape shows
 // the picture in the Timex hi-colour mode. The file is a sequence of standard
 // blocks, all fields little-endian:
 //
@@ -17,15 +18,20 @@
 //   13         2       program: the line it starts at; CODE: the load address
 //   15         2       program: the size of the program; CODE: 32768
 //
-// Blocks, in this order:
-//   header, program  10 CLEAR 24575: LOAD ""CODE 24576: LOAD ""CODE 16384: OUT 255,2: PAUSE 0
+// The standard tape's blocks, in this order:
+//   header, program  10 LOAD ""SCREEN$: PAUSE 0
+//   header, CODE     16384, 6912 bytes: the standard screen (ZxScreen.cpp)
+//
+// The hi-colour tape's blocks, in this order:
+//   header, program  10 CLEAR 24575: LOAD ""CODE 24576: LOAD ""CODE 16384: OUT 255,2: PAUSE 0: OUT 255,0
 //   header, CODE     24576, 6144 bytes: the attributes, display-file order
 //   header, CODE     16384, 6144 bytes: the bitmap, display-file order
 //
 // The attributes load first: on finding a header the ROM prints "Bytes: <name>"
 // in the bottom lines of the display file at 16384, so the bitmap has to come
 // last to replace that text. OUT 255,2 selects hi-colour mode; PAUSE 0 holds the
-// picture until a key is pressed.
+// picture until a key is pressed; OUT 255,0 then returns to the normal screen,
+// so the ROM's closing message shows as text rather than as hi-colour garble.
 //
 // Program line: its number (2 bytes, big-endian), the size of its text (2 bytes,
 // little-endian), the text ending in 0x0D. Keywords are their one-byte tokens;
@@ -34,6 +40,7 @@
 #include "export/Encoders.h"
 #include "export/ZxScreen.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -42,6 +49,7 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
+constexpr uint8_t kScreen = 0xAA;  // SCREEN$
 constexpr uint8_t kCode = 0xAF;
 constexpr uint8_t kOut = 0xDF;
 constexpr uint8_t kLoad = 0xEF;
@@ -70,7 +78,41 @@ void PutText(TBytes& out, const char* text) {
   for (; *text != '\0'; ++text) out.push_back(uint8_t(*text));
 }
 
-TBytes LoaderProgram() {
+void PutPause(TBytes& text) {
+  PutText(text, ":");
+  text.push_back(kPause);
+  PutNumber(text, 0);
+}
+
+void PutOut(TBytes& text, unsigned value) {
+  PutText(text, ":");
+  text.push_back(kOut);
+  PutNumber(text, 255);
+  PutText(text, ",");
+  PutNumber(text, value);
+}
+
+TBytes ProgramLine(const TBytes& text) {
+  TBytes line(4 + text.size());
+  line[0] = uint8_t(kStartLine >> 8);  // the line number is big-endian
+  line[1] = uint8_t(kStartLine & 0xFF);
+  line[2] = uint8_t(text.size() & 0xFF);
+  line[3] = uint8_t(text.size() >> 8);
+  std::copy(text.begin(), text.end(), line.begin() + 4);
+  return line;
+}
+
+TBytes StandardLoader() {
+  TBytes text;
+  text.push_back(kLoad);
+  PutText(text, "\"\"");
+  text.push_back(kScreen);
+  PutPause(text);
+  text.push_back(kEndOfLine);
+  return ProgramLine(text);
+}
+
+TBytes HiColourLoader() {
   TBytes text;
   text.push_back(kClear);
   PutNumber(text, kAttributeAddress - 1);
@@ -81,22 +123,11 @@ TBytes LoaderProgram() {
     text.push_back(kCode);
     PutNumber(text, address);
   }
-  PutText(text, ":");
-  text.push_back(kOut);
-  PutNumber(text, 255);
-  PutText(text, ",");
-  PutNumber(text, 2);
-  PutText(text, ":");
-  text.push_back(kPause);
-  PutNumber(text, 0);
+  PutOut(text, 2);
+  PutPause(text);
+  PutOut(text, 0);
   text.push_back(kEndOfLine);
-
-  TBytes line;
-  line.push_back(uint8_t(kStartLine >> 8));  // the line number is big-endian
-  line.push_back(uint8_t(kStartLine & 0xFF));
-  PutWord(line, unsigned(text.size()));
-  line.insert(line.end(), text.begin(), text.end());
-  return line;
+  return ProgramLine(text);
 }
 
 void PutBlock(TByteSink& sink, uint8_t flag, const uint8_t* data, size_t size) {
@@ -150,13 +181,23 @@ std::string TapeName(const std::string& pictureName) {
   return name;
 }
 
-void EncodeTap(const TBitmap& preview, bool brightBit, const std::string& pictureName, TByteSink& sink) {
+void EncodeTap(const TZxScreen& screen, TTapeKind kind, const std::string& pictureName, TByteSink& sink) {
   const std::string name = TapeName(pictureName);
-  const TZxScreen screen = MakeZxScreen(preview, brightBit);
-  const TBytes program = LoaderProgram();
+  if (kind == TTapeKind::kStandard) {
+    const TBytes program = StandardLoader();
+    PutFile(sink, 0, name, program.data(), program.size(), kStartLine, unsigned(program.size()));
+    const TZxStandardScreen scr = MakeStandardScreen(screen);
+    PutFile(sink, 3, name, scr.data(), scr.size(), kBitmapAddress, 32768);
+    return;
+  }
+  const TBytes program = HiColourLoader();
   PutFile(sink, 0, name, program.data(), program.size(), kStartLine, unsigned(program.size()));
   const TZxPlane attributes = ToDisplayOrder(screen.attributes);
   PutFile(sink, 3, name, attributes.data(), attributes.size(), kAttributeAddress, 32768);
   const TZxPlane bitmap = ToDisplayOrder(screen.bitmap);
   PutFile(sink, 3, name, bitmap.data(), bitmap.size(), kBitmapAddress, 32768);
+}
+
+void EncodeTap(const TBitmap& preview, bool brightBit, const std::string& pictureName, TByteSink& sink) {
+  EncodeTap(MakeZxScreen(preview, brightBit), TTapeKind::kHiColour, pictureName, sink);
 }

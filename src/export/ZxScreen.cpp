@@ -1,17 +1,21 @@
-// The Spectrum screen of a preview, and the two screen files made from it.
+// The Spectrum screen of a conversion, and the screen files made from it.
 //
-// Screen: 32 x 192 cells of 8 x 1 pixels, the preview's top-left 256 x 192
-// pixels. A pixel's level is its gray value >> 5 (0..7), and level L is
-// Spectrum colour L (0 black, 1 blue, 2 red, 3 magenta, 4 green, 5 cyan,
-// 6 yellow, 7 white: the colours in order of brightness). Pixels outside the
-// picture are white (level 7).
+// Screen: 32 x 192 cells of 8 x 1 pixels, the conversion's top-left 256 x 192
+// pixels. From a preview of gray 8 x 1 cells, a pixel's level is its gray
+// value >> 5 (0..7), and level L is Spectrum colour L (0 black, 1 blue, 2 red,
+// 3 magenta, 4 green, 5 cyan, 6 yellow, 7 white: the colours in order of
+// brightness). From a converted screen, its cells' ink and paper: gray levels
+// as those colours, or the Spectrum colours chosen, with BRIGHT per cell; a
+// cell of 8 x k pixels gives its attribute to each of its k lines. Pixels
+// outside the picture are white (level 7).
 //
 //   byte        bits   content
-//   bitmap      7..0   bit 7 the leftmost pixel; 1 where the pixel has the
-//                      cell's brightest level (a cell of one level: 0xFF)
-//   attribute   0-2    ink: the cell's brightest level (shown for a 1)
-//               3-5    paper: the cell's darkest level (shown for a 0)
-//               6      BRIGHT, when asked for
+//   bitmap      7..0   bit 7 the leftmost pixel; 1 where the pixel shows the
+//                      ink (a cell of one level or colour: 0xFF)
+//   attribute   0-2    ink: the cell's brightest level, or the higher of its
+//                      two colour numbers (shown for a 1)
+//               3-5    paper: the cell's darkest level, or the lower colour
+//               6      BRIGHT: when asked for, or the cell's colours are bright
 //               7      FLASH, always 0
 //
 // A cell wholly outside the picture is bitmap 0, ink and paper 7.
@@ -28,6 +32,14 @@
 //   offset     size    content
 //   0          6144    bitmap, display-file order
 //   6144       6144    attributes, display-file order (line y at 6144 + ZxLineOffset(y))
+//
+// The standard screen (scr), 6912 bytes, the memory image of 16384 on every
+// Spectrum:
+//
+//   offset     size    content
+//   0          6144    bitmap, display-file order
+//   6144       768     attributes of the 24 x 32 cells of 8 x 8 pixels, row
+//                      by row (cell row r, column x at 6144 + 32 r + x)
 #include "export/ZxScreen.h"
 
 #include "export/Encoders.h"
@@ -70,6 +82,25 @@ TZxScreen MakeZxScreen(const TBitmap& preview, bool brightBit) {
   return screen;
 }
 
+TZxScreen MakeZxScreen(const TScreen& converted, bool brightBit) {
+  TZxScreen screen;
+  screen.bitmap.fill(0x00);
+  screen.attributes.fill(uint8_t(kWhite | kWhite << 3 | (brightBit ? 0x40 : 0x00)));
+  const int height = std::min(converted.height, kZxScreenHeight);
+  const int cells = std::min(converted.CellColumns(), kZxCellsPerLine);
+  for (int y = 0; y < height; ++y) {
+    for (int c = 0; c < cells; ++c) {
+      const TCellAttribute& cell = converted.Cell(8 * c, y);
+      unsigned bits = 0;
+      for (int k = 0; k < 8; ++k) bits |= unsigned(converted.Pixel(8 * c + k, y) == cell.ink) << (7 - k);
+      const size_t at = size_t(y) * kZxCellsPerLine + size_t(c);
+      screen.bitmap[at] = uint8_t(bits);
+      screen.attributes[at] = uint8_t(cell.ink | cell.paper << 3 | (brightBit || cell.bright ? 0x40 : 0x00));
+    }
+  }
+  return screen;
+}
+
 TZxPlane ToDisplayOrder(const TZxPlane& plain) {
   TZxPlane display;
   for (int y = 0; y < kZxScreenHeight; ++y) {
@@ -78,17 +109,39 @@ TZxPlane ToDisplayOrder(const TZxPlane& plain) {
   return display;
 }
 
-void EncodeZxMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
-  const TZxScreen screen = MakeZxScreen(preview, brightBit);
+void EncodeZxMlt(const TZxScreen& screen, TByteSink& sink) {
   const TZxPlane bitmap = ToDisplayOrder(screen.bitmap);
   sink.Write(bitmap.data(), bitmap.size());
   sink.Write(screen.attributes.data(), screen.attributes.size());
 }
 
-void EncodeTimexScr(const TBitmap& preview, bool brightBit, TByteSink& sink) {
-  const TZxScreen screen = MakeZxScreen(preview, brightBit);
+void EncodeTimexScr(const TZxScreen& screen, TByteSink& sink) {
   const TZxPlane bitmap = ToDisplayOrder(screen.bitmap);
   const TZxPlane attributes = ToDisplayOrder(screen.attributes);
   sink.Write(bitmap.data(), bitmap.size());
   sink.Write(attributes.data(), attributes.size());
+}
+
+TZxStandardScreen MakeStandardScreen(const TZxScreen& screen) {
+  TZxStandardScreen scr;
+  const TZxPlane bitmap = ToDisplayOrder(screen.bitmap);
+  std::copy(bitmap.begin(), bitmap.end(), scr.begin());
+  for (int row = 0; row < kZxScreenHeight / 8; ++row) {
+    std::copy_n(screen.attributes.begin() + 8 * row * kZxCellsPerLine, kZxCellsPerLine,
+                scr.begin() + kZxPlaneSize + size_t(row) * kZxCellsPerLine);
+  }
+  return scr;
+}
+
+void EncodeScr(const TZxScreen& screen, TByteSink& sink) {
+  const TZxStandardScreen scr = MakeStandardScreen(screen);
+  sink.Write(scr.data(), scr.size());
+}
+
+void EncodeZxMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
+  EncodeZxMlt(MakeZxScreen(preview, brightBit), sink);
+}
+
+void EncodeTimexScr(const TBitmap& preview, bool brightBit, TByteSink& sink) {
+  EncodeTimexScr(MakeZxScreen(preview, brightBit), sink);
 }

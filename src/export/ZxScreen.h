@@ -4,6 +4,7 @@
 // of ZxScreen.cpp.
 #pragma once
 
+#include "convert/Screen.h"
 #include "picture/TBitmap.h"
 
 #include <array>
@@ -33,6 +34,16 @@ struct TZxScreen {
 // The screen of a preview (gray pixels, the first byte read); brightBit sets
 // bit 6 of every attribute byte.
 TZxScreen MakeZxScreen(const TBitmap& preview, bool brightBit);
+// The screen of a converted screen's top-left 256 x 192 pixels: each line of
+// a cell of 8 x k pixels carries the cell's attribute; bit 6 where brightBit
+// or the cell is BRIGHT.
+TZxScreen MakeZxScreen(const TScreen& screen, bool brightBit);
 
 // A plane in plain order rearranged into display-file order.
 TZxPlane ToDisplayOrder(const TZxPlane& plain);
+
+// The standard screen's bytes: the bitmap in display-file order, then the
+// attributes of the 8 x 8 cells (each cell's first line's).
+constexpr size_t kZxStandardSize = kZxPlaneSize + kZxPlaneSize / 8;  // 6912
+using TZxStandardScreen = std::array<uint8_t, kZxStandardSize>;
+TZxStandardScreen MakeStandardScreen(const TZxScreen& screen);

@@ -16,19 +16,64 @@ namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 }
 
+namespace {
+// The calling thread's kept block (TKeepPages).
+struct TKept {
+  uint8_t* pixels = nullptr;
+  size_t bytes = 0;
+  size_t alignment = 0;
+  int scopes = 0;
+};
+thread_local TKept kept;
+
+void FreePixels(uint8_t* pixels, size_t alignment) { ::operator delete(pixels, std::align_val_t(alignment)); }
+}  // namespace
+
 TBitmap::TPixels TBitmap::AllocatePixels(size_t bytes) {
   const size_t alignment = bytes >= 4 * kHugePage ? kHugePage : 64;
+  if (kept.pixels != nullptr) {
+    // A block more than twice the size is left for the larger bitmap that
+    // is likely to follow (a reader's one-byte rows, then the 24-bit picture).
+    if (kept.bytes >= bytes && kept.alignment >= alignment) {
+      if (bytes >= kept.bytes / 2) {
+        const TPixelDeleter deleter{kept.alignment, kept.bytes};
+        return TPixels(std::exchange(kept.pixels, nullptr), deleter);
+      }
+    } else {
+      TKeepPages::Release();
+    }
+  }
   auto* pixels = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(alignment)));
 #ifdef __linux__
   if (alignment == kHugePage) {
     (void)::madvise(pixels, bytes, MADV_HUGEPAGE);  // a hint; without it, small pages
   }
 #endif
-  return TPixels(pixels, TPixelDeleter{alignment});
+  return TPixels(pixels, TPixelDeleter{alignment, bytes});
 }
 
 void TPixelDeleter::operator()(uint8_t* pixels) const {
-  ::operator delete(pixels, std::align_val_t(alignment));
+  if (kept.scopes > 0 && bytes > 0 && (kept.pixels == nullptr || bytes >= kept.bytes)) {
+    TBitmap::TKeepPages::Release();
+    kept.pixels = pixels;
+    kept.bytes = bytes;
+    kept.alignment = alignment;
+    return;
+  }
+  FreePixels(pixels, alignment);
+}
+
+TBitmap::TKeepPages::TKeepPages() { ++kept.scopes; }
+
+TBitmap::TKeepPages::~TKeepPages() {
+  if (--kept.scopes == 0) Release();
+}
+
+size_t TBitmap::TKeepPages::Bytes() { return kept.pixels != nullptr ? kept.bytes : 0; }
+
+void TBitmap::TKeepPages::Release() {
+  if (kept.pixels != nullptr) FreePixels(std::exchange(kept.pixels, nullptr), kept.alignment);
+  kept.bytes = 0;
 }
 
 void TBitmap::CheckSize(int64_t width, int64_t height) {
@@ -61,7 +106,10 @@ void CheckMemory(int width, int height, size_t bytes) {
 
 TBitmap TBitmap::ForOverwrite(int width, int height, TPixelFormat format) {
   CheckSize(width, height);
-  CheckMemory(width, height, StrideFor(width, format) * size_t(height));
+  const size_t needed = StrideFor(width, format) * size_t(height);
+  const size_t kept = TKeepPages::Bytes();
+  if (kept < needed || needed < kept / 2)
+    CheckMemory(width, height, needed);  // a kept block's pages are there
   TBitmap bitmap;
   bitmap.width_ = width;
   bitmap.height_ = height;

@@ -29,6 +29,7 @@ enum class TPixelFormat { pfDevice, pf8bit, pf24bit };
 
 struct TPixelDeleter {
   size_t alignment = 64;
+  size_t bytes = 0;  // the block's size (a kept block may be larger than its bitmap)
   void operator()(uint8_t* pixels) const;
 };
 
@@ -64,6 +65,23 @@ class TBitmap {
   // cheaper to fill than millions of small page faults.
   using TPixels = std::unique_ptr<uint8_t[], TPixelDeleter>;
   static TPixels AllocatePixels(size_t bytes);
+
+  // While one lives on a thread, the largest block of pixels freed there is
+  // kept (one at a time, its pages touched) and given to the next bitmap made
+  // on that thread that fits in it and needs at least half of it, instead of
+  // going back to the system: a worker converting picture after picture asks
+  // for its pages once. A bitmap larger than the block lets it go before
+  // asking for its own.
+  class TKeepPages {
+   public:
+    TKeepPages();
+    ~TKeepPages();
+    TKeepPages(const TKeepPages&) = delete;
+    TKeepPages& operator=(const TKeepPages&) = delete;
+    // The kept block's size (0: none) and its release.
+    static size_t Bytes();
+    static void Release();
+  };
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -9,6 +9,7 @@
 #include "export/Encoders.h"
 #include "picture/BmpWrite.h"
 #include "picture/PictureRead.h"
+#include "platform/Exception.h"
 #include "support/TempDirectory.h"
 #if VELMORA_HAVE_PNG
 #include "support/PngWrite.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +253,39 @@ TEST_F(CliRun, OneJobAndEightJobsWriteTheSameFiles) {
   EXPECT_EQ(ReadBytes(dir / "one/pic1_mlt_mlt.bmp"), Encoded([&](TByteSink& s) { EncodeBmp(expected, s); }));
 }
 
+// A worker reuses its images for the next picture of the same or a smaller
+// size, and lets them go for a larger one: in every order, each picture's
+// files are those of the picture alone (the W mod 8 edge white too), for
+// both conversions and for one worker (on all cores) or three.
+TEST_F(CliRun, AWorkerReusingItsImagesWritesEachPictureAsAlone) {
+  struct TSize {
+    int width, height;
+  };
+  const TSize sizes[] = {{45, 7}, {45, 7}, {17, 3}, {45, 7}, {9, 1}, {70, 12}, {16, 2}, {70, 12}};
+  std::filesystem::create_directories(dir / "in");
+  std::vector<TBitmap> pictures;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    pictures.push_back(Picture(sizes[i].width, sizes[i].height, unsigned(40 + i)));
+    pictures.back().SaveToFile(dir / ("in/p" + std::to_string(i) + ".bmp"));
+  }
+  for (const char* jobs : {"1", "3"}) {
+    for (TConversion conversion : {TConversion::MeanSplit, TConversion::Dominant}) {
+      const std::string out = dir / ("out" + std::string(jobs));
+      const char* method = conversion == TConversion::MeanSplit ? "mean-split" : "dominant";
+      const TRunResult run =
+          Cli({"-q", "-j", jobs, "--method", method, "--contrast", "35", "--format", "bmp", "-o", out, "in"},
+              dir.Path());
+      ASSERT_EQ(run.status, 0) << run.err;
+      for (size_t i = 0; i < pictures.size(); ++i) {
+        const TBitmap expected = Reference(pictures[i], 0, 35, conversion);
+        EXPECT_EQ(ReadBytes(out + "/p" + std::to_string(i) + "_mlt.bmp"),
+                  Encoded([&](TByteSink& sink) { EncodeBmp(expected, sink); }))
+            << jobs << " jobs, " << method << ", picture " << i;
+      }
+    }
+  }
+}
+
 TEST_F(CliRun, ABadFileAmongGoodOnesFailsAloneWithItsMessage) {
   Picture(16, 2, 1).SaveToFile(dir / "a.bmp");
   Picture(16, 2, 2).SaveToFile(dir / "c.bmp");
@@ -470,6 +505,146 @@ TEST_F(CliRun, APictureTooLargeForTheFreeMemoryFailsCleanly) {
   EXPECT_EQ(std::string(line), dir / "big.bmp" + ": Not enough memory for a picture of 3000 x 3000 pixels\n");
   EXPECT_FALSE(IsFile(dir / "big.raw"));
   EXPECT_TRUE(IsFile(dir / "small.raw"));
+}
+
+// Options that do not go together: status 2, the conflict named, nothing
+// written.
+TEST_F(CliRun, ConflictingModesWriteNothing) {
+  Picture(16, 8, 3).SaveToFile(dir / "castle.bmp");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--format", "scr", "castle.bmp"}, "--format scr needs --cell 8x8"},
+      {{"--palette", "spectrum", "--method", "mean-split", "castle.bmp"},
+       "--method mean-split does not work with --palette spectrum"},
+      {{"--palette=spectrum", "--format=raw", "castle.bmp"}, "--format raw is gray only"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const TRunResult run = Cli(arguments, dir.Path());
+    EXPECT_EQ(run.status, 2) << error;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "dapplework-cli: " + error);
+  }
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"castle.bmp"});
+}
+
+// The fit's geometry as the preview BMP shows it: a flat picture of the
+// colour opposite the pad, its rectangle on the 256 x 192 screen, the pad
+// around it (the filter's edge pixels left out).
+TEST_F(CliRun, TheFitsGeometry) {
+  struct TCase {
+    int width, height;
+    const char* fit;
+    const char* pad;
+    int x, y, w, h;  // where the picture lands
+  };
+  const TCase cases[] = {
+      {512, 128, "contain", "white", 0, 64, 256, 64},  // wide: a band across the middle
+      {512, 128, "contain", "black", 0, 64, 256, 64},
+      {100, 400, "contain", "white", 104, 0, 48, 192},  // tall: a column in the middle
+      {64, 64, "contain", "black", 32, 0, 192, 192},    // small and square: enlarged
+      {64, 48, "contain", "white", 0, 0, 256, 192},     // small, the screen's aspect: all of it
+      {512, 128, "cover", nullptr, 0, 0, 256, 192},
+      {100, 400, "cover", nullptr, 0, 0, 256, 192},
+  };
+  for (const TCase& c : cases) {
+    const bool blackPad = c.pad != nullptr && std::string(c.pad) == "black";
+    TBitmap picture(c.width, c.height);
+    for (int y = 0; y < c.height; ++y) std::fill_n(picture.ScanLine(y), 3 * c.width, blackPad ? 255 : 0);
+    picture.SaveToFile(dir / "fit.bmp");
+    std::vector<std::string> arguments = {"--fit", c.fit, "--format", "bmp", "fit.bmp"};
+    if (c.pad != nullptr) arguments.insert(arguments.begin(), {"--pad", c.pad});
+    const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + " " + c.fit;
+    const TRunResult run = Cli(arguments, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const TBitmap shown = LoadPicture(dir / "fit_mlt.bmp");
+    ASSERT_EQ(shown.Width(), 256) << what;
+    ASSERT_EQ(shown.Height(), 192) << what;
+    const int inside = blackPad ? 239 : 15;  // the levels of white and black
+    const int outside = blackPad ? 15 : 239;
+    for (int y = 0; y < 192; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        const bool in = x >= c.x + 2 && x < c.x + c.w - 2 && y >= c.y + 2 && y < c.y + c.h - 2;
+        const bool out = x < c.x - 2 || x >= c.x + c.w + 2 || y < c.y - 2 || y >= c.y + c.h + 2;
+        if (!in && !out) continue;
+        ASSERT_EQ(shown.ScanLine(y)[3 * x], in ? inside : outside) << what << " at " << x << "," << y;
+      }
+    }
+  }
+  // cover keeps the centre: of a 3:1 picture, its middle third.
+  TBitmap wide(768, 192);
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 768; ++x) std::fill_n(wide.ScanLine(y) + 3 * x, 3, x >= 256 && x < 512 ? 0 : 255);
+  }
+  wide.SaveToFile(dir / "wide.bmp");
+  ASSERT_EQ(Cli({"--fit", "cover", "--format", "bmp", "wide.bmp"}, dir.Path()).status, 0);
+  const TBitmap centre = LoadPicture(dir / "wide_mlt.bmp");
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 2; x < 254; ++x) ASSERT_EQ(centre.ScanLine(y)[3 * x], 15) << x << "," << y;
+  }
+}
+
+// The Spectrum palette in the written files: the preview shows the palette's
+// RGB, each cell from one half (no bright colour beside a normal one; black
+// is in both), and the screen file shows the same colours with BRIGHT per
+// cell; with --bright every cell is bright.
+TEST_F(CliRun, TheColourHalfRuleInTheFiles) {
+  // A busy picture with a white corner, which only bright cells show.
+  TBitmap photo = Picture(256, 192, 11);
+  for (int y = 0; y < 96; ++y) std::fill_n(photo.ScanLine(y) + 3 * 128, 3 * 128, 255);
+  photo.SaveToFile(dir / "photo.bmp");
+  for (const bool brightOnly : {false, true}) {
+    std::vector<std::string> arguments = {"--palette", "spectrum", "--dither",   "diffusion", "--cell",
+                                          "8x2",       "--format", "bmp,zx-mlt", "photo.bmp"};
+    if (brightOnly) arguments.insert(arguments.begin(), "--bright");
+    const TRunResult run = Cli(arguments, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const TBitmap shown = LoadPicture(dir / "photo_mlt.bmp");
+    const std::string zx = ReadBytes(dir / "photo_zx.mlt");
+    ASSERT_EQ(zx.size(), 12288u);
+    int brightCells = 0;
+    for (int cy = 0; cy < 96; ++cy) {
+      for (int cx = 0; cx < 32; ++cx) {
+        std::set<int> components;
+        for (int y = 2 * cy; y < 2 * cy + 2; ++y) {
+          for (int x = 8 * cx; x < 8 * cx + 8; ++x) {
+            const uint8_t* p = shown.ScanLine(y) + 3 * x;
+            components.insert({p[0], p[1], p[2]});
+            // The screen file: ink for a set bit, in the display file's order.
+            const size_t line = size_t(y / 64 * 2048 + y % 8 * 256 + y % 64 / 8 * 32);
+            const uint8_t attribute = uint8_t(zx[6144 + 32 * size_t(y) + size_t(cx)]);
+            const bool set = (uint8_t(zx[line + size_t(cx)]) >> (7 - x % 8)) & 1;
+            const int colour = set ? attribute & 7 : (attribute >> 3) & 7;
+            const int on = attribute & 0x40 ? 0xFF : 0xD7;
+            ASSERT_EQ(p[0], colour & 1 ? on : 0) << x << "," << y;
+            ASSERT_EQ(p[2], colour & 2 ? on : 0) << x << "," << y;
+            ASSERT_EQ(p[1], colour & 4 ? on : 0) << x << "," << y;
+          }
+        }
+        components.erase(0);
+        ASSERT_LE(components.size(), 1u) << "cell " << cx << "," << cy << " mixes the halves";
+        brightCells += components.count(0xFF) > 0;
+      }
+    }
+    if (brightOnly) {
+      for (size_t i = 6144; i < zx.size(); ++i) ASSERT_TRUE(uint8_t(zx[i]) & 0x40) << i;
+    } else {
+      EXPECT_GT(brightCells, 0);  // BRIGHT chosen per cell: both halves in use
+      EXPECT_LT(brightCells, 32 * 96);
+    }
+  }
+}
+
+// The standard screen and its tape, as a user asks for them.
+TEST_F(CliRun, TheStandardScreenAndItsTape) {
+  Picture(640, 480, 5).SaveToFile(dir / "photo.bmp");
+  const TRunResult run =
+      Cli({"--fit", "contain", "--cell", "8x8", "--format", "scr,tap,mlt", "photo.bmp"}, dir.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string scr = ReadBytes(dir / "photo.scr");
+  const std::string tap = ReadBytes(dir / "photo.tap");
+  ASSERT_EQ(scr.size(), 6912u);
+  // The tape: a program, then one block that is the screen file's bytes.
+  ASSERT_GT(tap.size(), 6912u + 4);
+  EXPECT_EQ(tap.substr(tap.size() - 6913, 6912), scr);
+  EXPECT_EQ(ReadBytes(dir / "photo.mlt").size(), 2u * 32 * 192);
 }
 
 }  // namespace

@@ -107,9 +107,15 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
       {{"a", "--brightness"}, "--brightness needs a value"},
       {{"--jobs", "0", "a"}, "--jobs: '0' is not a whole number from 1 to 1024"},
       {{"-j", "x", "a"}, "-j: 'x' is not a whole number from 1 to 1024"},
-      {{"--method", "floyd", "a"}, "--method: unknown method 'floyd' (known: mean-split, dominant)"},
+      {{"--method", "floyd", "a"},
+       "--method: unknown method 'floyd' (known: mean-split, dominant, best-pair)"},
       {{"--format", "mlt,gif", "a"},
-       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap)"},
+       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr)"},
+      {{"--fit", "stretch", "a"}, "--fit: unknown fit 'stretch' (known: none, contain, cover)"},
+      {{"--pad=grey", "--fit=contain", "a"}, "--pad: unknown pad 'grey' (known: white, black)"},
+      {{"--palette", "ega", "a"}, "--palette: unknown palette 'ega' (known: gray, spectrum)"},
+      {{"--dither", "", "a"}, "--dither: unknown dither '' (known: none, ordered, diffusion)"},
+      {{"--cell", "8x3", "a"}, "--cell: unknown cell '8x3' (known: 8x1, 8x2, 8x4, 8x8)"},
       {{"--format", "mlt,,raw", "a"}, "--format: an empty format name in 'mlt,,raw'"},
       {{"--format=", "a"}, "--format: an empty format name in ''"},
       {{"--bright=1", "a"}, "--bright takes no value"},
@@ -124,20 +130,80 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
   EXPECT_EQ(ParseOptions({"--version"}).action, TParsed::Version);
 }
 
+// Options that do not go together are refused by name, whatever their order;
+// the ones that do are taken with what follows from them.
+TEST(Options, ConflictsAreNamed) {
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::string error;  // empty: accepted
+  };
+  const TCase cases[] = {
+      {{"--format", "scr", "a"}, "--format scr needs --cell 8x8"},
+      {{"--cell", "8x4", "--format=mlt,scr", "a"}, "--format scr needs --cell 8x8"},
+      {{"--format", "scr", "--cell", "8x8", "a"}, ""},
+      {{"--format=tap", "--cell=8x2", "a"}, ""},
+      {{"--palette", "spectrum", "--method", "mean-split", "a"},
+       "--method mean-split does not work with --palette spectrum"},
+      {{"--method", "dominant", "--palette", "spectrum", "a"},
+       "--method dominant does not work with --palette spectrum"},
+      {{"--palette", "spectrum", "--method", "best-pair", "--format", "mlt", "a"}, ""},
+      {{"--palette", "spectrum", "--format", "bmp,raw", "a"}, "--format raw is gray only"},
+      {{"--palette", "spectrum", "a"}, ""},
+      {{"--pad", "black", "a"}, "--pad needs --fit contain"},
+      {{"--pad", "black", "--fit", "cover", "a"}, "--pad needs --fit contain"},
+      {{"--pad", "black", "--fit", "contain", "a"}, ""},
+      {{"--dither", "diffusion", "--method", "dominant", "--cell", "8x8", "a"}, ""},
+  };
+  for (const TCase& c : cases) {
+    const TParsed parsed = ParseOptions(c.arguments);
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+    EXPECT_EQ(parsed.action, c.error.empty() ? TParsed::Run : TParsed::UsageError);
+    EXPECT_EQ(parsed.error, c.error);
+  }
+  // The Spectrum palette takes the one method it works with, and leaves the
+  // gray-only RAW file out of the default files.
+  const TParsed spectrum = ParseOptions({"--palette", "spectrum", "--bright", "a"});
+  EXPECT_EQ(spectrum.options.settings.conversion, TConversion::BestPair);
+  EXPECT_EQ(Names(spectrum.options.formats), "mlt,bmp");
+  EXPECT_TRUE(spectrum.options.settings.brightBit);
+  const TParsed modes = ParseOptions({"--fit", "contain", "--pad", "black", "--dither", "ordered", "--cell",
+                                      "8x4", "--method", "best-pair", "a"});
+  const TConvertSettings& s = modes.options.settings;
+  EXPECT_EQ(s.fit, TFit::Contain);
+  EXPECT_EQ(s.pad, TPad::Black);
+  EXPECT_EQ(s.dither, TDither::Ordered);
+  EXPECT_EQ(s.cellHeight, 4);
+  EXPECT_EQ(s.conversion, TConversion::BestPair);
+  EXPECT_EQ(s.palette, TPaletteKind::Gray);
+  // The defaults are the window's settings.
+  const TConvertSettings d = ParseOptions({"a"}).options.settings;
+  EXPECT_TRUE(d.fit == TFit::None && d.pad == TPad::White && d.palette == TPaletteKind::Gray &&
+              d.dither == TDither::None && d.cellHeight == 1 && d.conversion == TConversion::MeanSplit);
+}
+
 // The help is made from the option table; its layout is the one users know.
 TEST(Options, TheHelpFromTheTable) {
   EXPECT_EQ(HelpText(),
             "Usage: dapplework-cli [OPTIONS] INPUT...\n"
             "Converts BMP, PNG and JPEG pictures into 8 x 1 multicolour files, as the window's\n"
-            "save buttons write them. An INPUT is a picture or a directory (its *.bmp, *.png,\n"
-            "*.jpg and *.jpeg files).\n"
+            "save buttons write them, and into Spectrum screens and tapes. An INPUT is a\n"
+            "picture or a directory (its *.bmp, *.png, *.jpg and *.jpeg files).\n"
             "\n"
             "  --brightness N       brightness offset, -250 to 250 (default 0)\n"
             "  --contrast N         contrast offset, -250 to 250 (default 0)\n"
-            "  --bright             set the BRIGHT bit of every attribute byte\n"
-            "  --method M           mean-split (default) or dominant\n"
+            "  --bright             set the BRIGHT bit of every attribute byte;\n"
+            "                       with --palette spectrum: bright colours only\n"
+            "  --method M           mean-split (default), dominant or best-pair;\n"
+            "                       with --palette spectrum best-pair only\n"
+            "  --palette P          gray (default) or spectrum: eight gray levels, or\n"
+            "                       the Spectrum's 15 colours\n"
+            "  --dither D           none (default), ordered or diffusion\n"
+            "  --cell C             8x1 (default), 8x2, 8x4 or 8x8: cells of 8 x k pixels\n"
+            "  --fit F              none (default), contain or cover:\n"
+            "                       to the 256 x 192 screen\n"
+            "  --pad COLOUR         white (default) or black: around a contained picture\n"
             "  --format LIST        files to write, comma-separated (default mlt,raw,bmp;\n"
-            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap)\n"
+            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr)\n"
             "  -o, --output-dir DIR write into DIR instead of beside each picture\n"
             "  -j, --jobs N         convert N pictures at once (default: one per core)\n"
             "  -q, --quiet          no progress line on a terminal\n"

@@ -56,6 +56,20 @@ void ExpectOneByteAsTheStages(const TBitmap& source, TWorkerPool& pool, int brig
   ASSERT_TRUE(fusedGray == gray) << where();
   ASSERT_TRUE(fusedZx == zx) << where();
   ASSERT_TRUE(fusedZx2 == zx2) << where();
+
+  // Only some images asked for: those get the same bytes, the others are
+  // left as they were.
+  for (int asked = 0; asked < 7; ++asked) {
+    TBitmap images[3] = {before, before, before};
+    TBitmap* targets[3];
+    for (int i = 0; i < 3; ++i) targets[i] = (asked >> i & 1) != 0 ? &images[i] : nullptr;
+    ApplyConversions(source, targets[0], targets[1], targets[2], brightness, contrast, pool);
+    const TBitmap* expected[3] = {&gray, &zx, &zx2};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(images[i] == ((asked >> i & 1) != 0 ? *expected[i] : before))
+          << where() << ", asked " << asked;
+    }
+  }
 }
 
 void ExpectAsTheStages(const TBitmap& source, TWorkerPool& pool, int brightness, int contrast,

@@ -371,7 +371,7 @@ KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
     hashes.push_back(hash(screen));
   }
   const std::vector<uint64_t> expected = {7180366810297603186u, 16939236105089698598u, 13222123755536988824u,
-                                          5515529275752058940u, 14486192125607119299u, 12187963696997679906u};
+                                          5515529275752058940u, 1877038047490825342u,  8749546238170861917u};
   EXPECT_EQ(hashes, expected);
 }
 

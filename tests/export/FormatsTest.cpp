@@ -56,7 +56,7 @@ TEST(Formats, TheTableByIdByNameAndTheWindowsThree) {
   EXPECT_EQ(DefaultFormats(),
             (std::vector<const TFormat*>{&FormatOf(TFormatId::Mlt), &FormatOf(TFormatId::Raw),
                                          &FormatOf(TFormatId::Bmp)}));
-  EXPECT_EQ(FormatNames(), "mlt, raw, bmp, zx-mlt, timex-scr, tap");
+  EXPECT_EQ(FormatNames(), "mlt, raw, bmp, zx-mlt, timex-scr, tap, scr");
 }
 
 TEST(PictureName, TheLastComponentUpToItsLastDot) {
@@ -94,7 +94,9 @@ TEST(WriteOutput, EachFormatsEncoderBytesUnderItsName) {
   TConvertSettings settings;
   settings.brightBit = true;
   const std::string source = dir / "castle.bmp";
-  for (const TFormat& format : Formats()) WriteOutput(preview, settings, format, source);
+  for (const TFormat& format : Formats()) {
+    if (format.id != TFormatId::Scr) WriteOutput(preview, settings, format, source);
+  }
   ASSERT_TRUE(MakeDirectory(dir / "out"));
   WriteOutput(preview, settings, FormatOf(TFormatId::Mlt), source, dir / "out");
 
@@ -109,6 +111,61 @@ TEST(WriteOutput, EachFormatsEncoderBytesUnderItsName) {
   EXPECT_EQ(DirectoryNames(dir.Path()),
             (std::vector<std::string>{"castle.mlt", "castle.raw", "castle.tap", "castle_mlt.bmp",
                                       "castle_timex.scr", "castle_zx.mlt", "out"}));
+}
+
+// A conversion with its cells: the files read the cells, and those a
+// conversion cannot fill are refused, leaving nothing behind.
+TEST(WriteOutput, AConversionsCellsAndWhatTheyCannotFill) {
+  TTempDirectory dir;
+  const std::string source = dir / "castle.bmp";
+  TBitmap picture(256, 192);
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      uint8_t* p = picture.ScanLine(y) + 3 * x;
+      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x ^ y);
+    }
+  }
+  TConvertSettings settings;
+  settings.palette = TPaletteKind::Spectrum;
+  settings.conversion = TConversion::BestPair;
+  settings.cellHeight = 8;
+  const TConvertResult converted = ConvertPicture(picture, settings);
+  ASSERT_TRUE(converted.hasScreen);
+  for (TFormatId id : {TFormatId::Mlt, TFormatId::Bmp, TFormatId::ZxMlt, TFormatId::Scr, TFormatId::Tap}) {
+    WriteOutput(converted, settings, FormatOf(id), source);
+  }
+  const TZxScreen zx = MakeZxScreen(converted.screen, false);
+  const auto bytes = [&](const std::string& name) { return ReadBytes(dir / name); };
+  EXPECT_EQ(bytes("castle.mlt"), Encoded([&](TByteSink& s) { EncodeMlt(converted.screen, false, s); }));
+  EXPECT_EQ(bytes("castle_mlt.bmp"), Encoded([&](TByteSink& s) { EncodeBmp(converted.preview, s); }));
+  EXPECT_EQ(bytes("castle_zx.mlt"), Encoded([&](TByteSink& s) { EncodeZxMlt(zx, s); }));
+  EXPECT_EQ(bytes("castle.scr"), Encoded([&](TByteSink& s) { EncodeScr(zx, s); }));
+  EXPECT_EQ(bytes("castle.tap"),
+            Encoded([&](TByteSink& s) { EncodeTap(zx, TTapeKind::kStandard, "castle", s); }));
+
+  TTempDirectory other;
+  const std::string gray = other / "gray.bmp";
+  const struct {
+    TFormatId format;
+    TPaletteKind palette;
+    std::string error;
+  } refused[] = {
+      {TFormatId::Scr, TPaletteKind::Gray, "A standard screen needs cells of 8 x 8 pixels"},
+      {TFormatId::Raw, TPaletteKind::Spectrum, "A RAW file holds gray pictures only"},
+  };
+  for (const auto& r : refused) {
+    TConvertSettings s;
+    s.palette = r.palette;
+    s.conversion = TConversion::BestPair;
+    s.cellHeight = 2;
+    try {
+      WriteOutput(ConvertPicture(picture, s), s, FormatOf(r.format), gray);
+      ADD_FAILURE() << r.error;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), r.error);
+    }
+  }
+  EXPECT_TRUE(DirectoryNames(other.Path()).empty());
 }
 
 TEST(WriteOutput, ATargetThatCannotBeReplacedKeepsItsBytesAndSaysWhy) {

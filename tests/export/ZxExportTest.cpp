@@ -2,6 +2,7 @@
 // layouts (display-file order as thirds, character-row lines and character
 // rows), not from the encoders' code.
 #include "convert/Kernels.h"
+#include "convert/Screen.h"
 #include "export/Encoders.h"
 #include "export/ZxScreen.h"
 #include "support/TempDirectory.h"
@@ -146,6 +147,49 @@ TShown ShowTap(const TBytes& file) {
   return ShowHiColour(&tape.memory[0x4000], &tape.memory[0x6000]);
 }
 
+// The standard screen: the bitmap in display-file order, then one attribute per
+// 8 x 8 cell, row by row.
+TShown ShowScr(const uint8_t* at4000) {
+  return Show(at4000, [&](int y, int cell) { return at4000[size_t(6144 + 32 * (y / 8) + cell)]; });
+}
+
+// A converted screen as the program makes one, for the files that read cells.
+TScreen SpectrumScreen(int cellHeight, unsigned seed, int width = kWidth, int height = kHeight) {
+  std::mt19937 rng(seed);
+  TBitmap source(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = source.ScanLine(y) + 3 * x;
+      p[0] = uint8_t(x + rng() % 32), p[1] = uint8_t(y * 255 / height),
+      p[2] = uint8_t(rng() % 2 ? 255 - x : x);
+    }
+  }
+  TScreen screen;
+  ApplySpectrumScreen(source, screen, cellHeight, TDither::Diffusion);
+  return screen;
+}
+
+TBytes StandardTap(const TScreen& screen) {
+  TVectorSink sink;
+  EncodeTap(MakeZxScreen(screen, false), TTapeKind::kStandard, "castle", sink);
+  return sink.bytes;
+}
+
+// What a converted screen should show at (x, y): its colour and its cell's
+// BRIGHT bit; white paper off the picture.
+void ExpectShowsScreen(const TShown& shown, const TScreen& screen, bool brightBit, const std::string& what) {
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool inside = x < screen.width && y < screen.height;
+      const uint8_t colour = inside ? screen.Pixel(x, y) : 7;
+      const bool bright = brightBit || (inside && screen.Cell(x, y).bright);
+      ASSERT_EQ(shown.colours[size_t(y * kWidth + x)], colour) << what << " at " << x << "," << y;
+      ASSERT_EQ(shown.attributes[size_t(y * kWidth / 8 + x / 8)] & 0xC0, bright ? 0x40 : 0x00)
+          << what << " at " << x << "," << y;
+    }
+  }
+}
+
 // The colours a preview should show: each pixel's level, white off the picture.
 std::vector<uint8_t> ExpectedColours(const TBitmap& preview) {
   std::vector<uint8_t> colours(size_t(kWidth) * kHeight, 7);
@@ -259,6 +303,33 @@ TEST(ZxExports, ShowThePreviewEverywhere) {
   }
 }
 
+// From a converted screen: each file shows its colours with BRIGHT per cell;
+// files of 8 x 1 cells give each line of a cell its attribute, and the
+// standard screen (and its tape) one attribute per 8 x 8 cell.
+TEST(ZxExports, ShowAConvertedScreen) {
+  for (const int k : {1, 2, 8}) {
+    for (const bool brightBit : {false, true}) {
+      const TScreen screen = SpectrumScreen(k, unsigned(k), k == 2 ? 200 : kWidth, k == 2 ? 100 : kHeight);
+      const TZxScreen zx = MakeZxScreen(screen, brightBit);
+      const std::string what = "8 x " + std::to_string(k) + (brightBit ? ", bright" : "");
+      TVectorSink mlt, timex;
+      EncodeZxMlt(zx, mlt);
+      EncodeTimexScr(zx, timex);
+      ExpectShowsScreen(ShowZxMlt(mlt.bytes), screen, brightBit, "zx-mlt " + what);
+      ExpectShowsScreen(ShowTimexScr(timex.bytes), screen, brightBit, "timex-scr " + what);
+      if (k != 8) continue;
+      TVectorSink scr;
+      EncodeScr(zx, scr);
+      ASSERT_EQ(scr.bytes.size(), 6912u);
+      ExpectShowsScreen(ShowScr(scr.bytes.data()), screen, brightBit, "scr " + what);
+      const TTape tape = ReadTape(StandardTap(screen));
+      ASSERT_TRUE(tape.valid);
+      EXPECT_EQ(tape.headers.back(), "3 'castle    ' 6912 16384 32768");
+      ExpectShowsScreen(ShowScr(&tape.memory[0x4000]), screen, false, "standard tape " + what);
+    }
+  }
+}
+
 TEST(ZxExports, CellsOffThePictureAreWhitePaper) {
   const TBitmap preview = Preview(100, 50, false, 5);
   const TBytes file = ZxMlt(preview, false);
@@ -318,7 +389,8 @@ TEST(TapEncoder, LoaderProgram) {
     numbers.push_back(digits);
     i += 5;
   }
-  EXPECT_EQ(numbers, (std::vector<unsigned>{24575, 24576, 16384, 255, 2, 0}));
+  // OUT 255,0 after the PAUSE: a key gives the normal screen back.
+  EXPECT_EQ(numbers, (std::vector<unsigned>{24575, 24576, 16384, 255, 2, 0, 255, 0}));
 }
 
 // tzxlist and listbasic are Linux programs: the Windows build writes the same
@@ -371,7 +443,36 @@ TEST(TapEncoder, ReadByTzxlistAndListbasic) {
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '#'), 6) << listing;  // "Block #n" six times
 
   const std::string basic = RunCommand("listbasic '" + path + "'");
-  EXPECT_EQ(basic, "   10 CLEAR 24575: LOAD \"\"CODE 24576: LOAD \"\"CODE 16384: OUT 255,2: PAUSE 0\n");
+  EXPECT_EQ(basic,
+            "   10 CLEAR 24575: LOAD \"\"CODE 24576: LOAD \"\"CODE 16384: OUT 255,2: PAUSE 0: OUT 255,0\n");
+}
+
+// The standard tape: the loader and one block of the whole standard screen.
+TEST(TapEncoder, TheStandardTapeReadByTzxlistAndListbasic) {
+  TTempDirectory directory;
+  const std::string path = directory / "castle.tap";
+  const TBytes tape = StandardTap(SpectrumScreen(8, 7));
+  WriteBytes(path, std::string(tape.begin(), tape.end()));
+  const std::string listing = RunCommand("tzxlist '" + path + "'");
+  std::vector<std::string> blocks;
+  const std::regex line(R"((Program|Bytes): .*|Datablock length: \d+|Checksum: .*)");
+  std::string::const_iterator from = listing.begin();
+  for (std::smatch m; std::regex_search(from, listing.end(), m, line); from = m.suffix().first) {
+    blocks.push_back(m.str());
+  }
+  const std::string checksum = R"(Checksum: 0x[0-9a-f]{2} \(PASS\))";
+  const std::vector<std::string> expected = {R"(Program: "castle    " LINE 10)",
+                                             checksum,
+                                             R"(Datablock length: \d+)",
+                                             checksum,
+                                             R"(Bytes: "castle    " SCREEN\$  16384, 6912)",
+                                             checksum,
+                                             "Datablock length: 6912",
+                                             checksum};
+  ASSERT_EQ(blocks.size(), expected.size()) << listing;
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(std::regex_match(blocks[i], std::regex(expected[i]))) << blocks[i] << "\n" << listing;
+  EXPECT_EQ(RunCommand("listbasic '" + path + "'"), "   10 LOAD \"\"SCREEN$ : PAUSE 0\n");
 }
 #endif
 

@@ -1,0 +1,190 @@
+// Mean-split and dominant-level cells of 8 x k pixels, dithered (see
+// CellMethods.h). Plain code: the window's 8 x 1 cells without dithering go
+// through the one pass (ApplyConversions); this is every other cell and dither.
+#include "convert/CellMethods.h"
+
+#include "convert/Kernels.h"
+#include "convert/Palette.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxCellPixels = 64;
+constexpr int32_t kLinearMax = 65535;
+// As the best pair's diffusion: carried values may leave the range by this
+// much, so a saturated area cannot pile error up without bound.
+constexpr int32_t kCarryMargin = 32768;
+
+struct TLevelPair {
+  int low = 0, high = 0;
+};
+
+// The gray value whose linear light is nearest v.
+uint8_t GrayOfLinear(int32_t v) {
+  if (v <= 0) return 0;
+  if (v >= kLinearMax) return 255;
+  const uint16_t* end = kLinearLight + 256;
+  const uint16_t* above = std::lower_bound(kLinearLight, end, uint16_t(v));
+  const uint16_t* below = above - 1;
+  return uint8_t((v - *below <= *above - v ? below : above) - kLinearLight);
+}
+
+TLevelPair MeanSplitPair(const uint8_t* values, int pixels) {
+  const auto [low, high] = std::minmax_element(values, values + pixels);
+  return TLevelPair{*low >> 5, *high >> 5};
+}
+
+TLevelPair DominantPair(const uint8_t* values, int pixels) {
+  int count[8] = {};
+  for (int i = 0; i < pixels; ++i) ++count[values[i] >> 5];
+  unsigned present = 0, dominant = 0;
+  for (int k = 0; k < 8; ++k) {
+    present |= unsigned(count[k] > 0) << k;
+    dominant |= unsigned(8 * count[k] >= 3 * pixels) << k;  // 3 of 8 pixels
+  }
+  const int lowest = std::countr_zero(present);
+  const int highest = std::bit_width(present) - 1;
+  if (dominant == 0) return TLevelPair{lowest, highest};
+  const int first = std::countr_zero(dominant);
+  const int last = std::bit_width(dominant) - 1;
+  if (first != last) return TLevelPair{first, last};
+  const int partner = first - lowest >= highest - first ? lowest : highest;
+  return TLevelPair{std::min(first, partner), std::max(first, partner)};
+}
+
+TLevelPair MethodPair(TConversion method, const uint8_t* values, int pixels) {
+  return method == TConversion::Dominant ? DominantPair(values, pixels) : MeanSplitPair(values, pixels);
+}
+
+// Each value's level by the method's own rule, without diffusion.
+void ChooseLevels(TConversion method, const uint8_t* values, int pixels, TLevelPair pair, uint8_t* levels) {
+  if (method == TConversion::Dominant) {
+    for (int i = 0; i < pixels; ++i) {
+      const int k = values[i] >> 5;
+      levels[i] = uint8_t(pair.high - k < k - pair.low ? pair.high : pair.low);
+    }
+    return;
+  }
+  int sum = 0;
+  for (int i = 0; i < pixels; ++i) sum += values[i];
+  const int mean = sum / pixels;
+  for (int i = 0; i < pixels; ++i) levels[i] = uint8_t(values[i] > mean ? pair.high : pair.low);
+}
+
+void ResizeScreen(TScreen& screen, int width, int height, int cellHeight) {
+  screen.width = std::max(width, 0) / 8 * 8;
+  screen.height = screen.width == 0 ? 0 : std::max(height, 0);
+  screen.cellHeight = cellHeight;
+  screen.pixels.assign(size_t(screen.width) * size_t(screen.height), 0);
+  screen.cells.assign(size_t(screen.CellRows()) * size_t(screen.CellColumns()), TCellAttribute{});
+}
+
+// A finished cell: levels holds rows x 8 levels. The attribute is the levels
+// the cell shows (one alone when every pixel took the same).
+void StoreCell(TScreen& screen, int cx, int y0, int rows, const uint8_t* levels) {
+  const auto [low, high] = std::minmax_element(levels, levels + 8 * rows);
+  screen.cells[size_t(y0 / screen.cellHeight) * size_t(screen.CellColumns()) + size_t(cx)] =
+      TCellAttribute{*high, *low, false};
+  for (int r = 0; r < rows; ++r) {
+    std::copy_n(levels + 8 * r, 8, &screen.pixels[size_t(y0 + r) * size_t(screen.width) + size_t(8 * cx)]);
+  }
+}
+
+int32_t LevelLight(int level) { return kLinearLight[LevelValue(32 * level)]; }
+
+// Serpentine Floyd-Steinberg in linear light over bands of cellHeight rows.
+// Row k of the buffer is the next band's first row, which the band's last row
+// passes error into.
+void Diffuse(const TGrayPlane& gray, TScreen& screen, TConversion method) {
+  const int width = screen.width;
+  const int height = screen.height;
+  const int k = screen.cellHeight;
+  const int columns = screen.CellColumns();
+  std::vector<int32_t> buffer(size_t(k + 1) * size_t(width));
+  const auto row = [&](int r) { return buffer.data() + size_t(r) * size_t(width); };
+  const auto load = [&](int y, int32_t* out) {
+    for (int x = 0; x < width; ++x) out[x] = kLinearLight[gray.At(x, y)];
+  };
+  std::vector<TLevelPair> pairs(static_cast<size_t>(columns));
+  std::vector<uint8_t> levels(size_t(columns) * kMaxCellPixels);
+  if (height > 0) load(0, row(0));
+  for (int y0 = 0; y0 < height; y0 += k) {
+    const int bandRows = std::min(k, height - y0);
+    for (int r = 1; r <= bandRows && y0 + r < height; ++r) load(y0 + r, row(r));
+    for (int r = 0; r < bandRows; ++r) {
+      const int y = y0 + r;
+      const bool below = y + 1 < height;
+      const int dir = y % 2 == 0 ? 1 : -1;
+      int32_t* here = row(r);
+      int32_t* next = row(r + 1);
+      for (int s = 0; s < width; ++s) {
+        const int x = dir > 0 ? s : width - 1 - s;
+        const int cx = x / 8;
+        if (r == 0 && x % 8 == (dir > 0 ? 0 : 7)) {
+          // Entering the cell: the method's pair from its values as they stand.
+          uint8_t values[kMaxCellPixels];
+          for (int rr = 0; rr < bandRows; ++rr) {
+            for (int j = 0; j < 8; ++j) values[8 * rr + j] = GrayOfLinear(row(rr)[8 * cx + j]);
+          }
+          pairs[size_t(cx)] = MethodPair(method, values, 8 * bandRows);
+        }
+        const int32_t v = std::clamp(here[x], -kCarryMargin, kLinearMax + kCarryMargin);
+        const TLevelPair pair = pairs[size_t(cx)];
+        const int32_t a = LevelLight(pair.low);
+        const int32_t b = LevelLight(pair.high);
+        const bool high = std::abs(v - b) < std::abs(v - a);
+        levels[size_t(cx) * kMaxCellPixels + size_t(8 * r + x % 8)] = uint8_t(high ? pair.high : pair.low);
+        const int32_t e = v - (high ? b : a);
+        const int32_t e7 = e * 7 / 16, e3 = e * 3 / 16, e5 = e * 5 / 16;
+        const int32_t e1 = e - e7 - e3 - e5;  // the whole error passes on
+        const bool ahead = x + dir >= 0 && x + dir < width;
+        const bool behind = x - dir >= 0 && x - dir < width;
+        if (ahead) here[x + dir] += e7;
+        if (below) {
+          if (behind) next[x - dir] += e3;
+          next[x] += e5;
+          if (ahead) next[x + dir] += e1;
+        }
+      }
+    }
+    for (int cx = 0; cx < columns; ++cx)
+      StoreCell(screen, cx, y0, bandRows, &levels[size_t(cx) * kMaxCellPixels]);
+    std::copy_n(row(bandRows), size_t(width), row(0));
+  }
+}
+
+}  // namespace
+
+void ApplyMethodScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,
+                       TConversion method) {
+  assert(ValidCellHeight(cellHeight));
+  assert(method == TConversion::MeanSplit || method == TConversion::Dominant);
+  ResizeScreen(screen, gray.width, gray.height, cellHeight);
+  if (dither == TDither::Diffusion) {
+    Diffuse(gray, screen, method);
+    return;
+  }
+  uint8_t values[kMaxCellPixels];
+  uint8_t levels[kMaxCellPixels];
+  for (int y0 = 0; y0 < screen.height; y0 += cellHeight) {
+    const int rows = std::min(cellHeight, screen.height - y0);
+    for (int cx = 0; cx < screen.CellColumns(); ++cx) {
+      for (int r = 0; r < rows; ++r) {
+        for (int j = 0; j < 8; ++j) {
+          const int x = 8 * cx + j;
+          const uint8_t g = gray.At(x, y0 + r);
+          values[8 * r + j] =
+              dither == TDither::Ordered ? GrayOfLinear(kLinearLight[g] + OrderedGrayMove(x, y0 + r, g)) : g;
+        }
+      }
+      const TLevelPair pair = MethodPair(method, values, 8 * rows);
+      ChooseLevels(method, values, 8 * rows, pair, levels);
+      StoreCell(screen, cx, y0, rows, levels);
+    }
+  }
+}

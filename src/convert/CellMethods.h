@@ -1,0 +1,26 @@
+// The window's two cell methods, mean-split and dominant-level, on cells of
+// 8 x k pixels and with dithering, for the gray palette:
+//
+//   mean-split  the cell's darkest and brightest level; a value above the
+//               cell's integer mean (sum / pixels) takes the brighter.
+//   dominant    a level that at least 3/8 of the cell's pixels share is
+//               dominant (at most two can be); two dominant levels are the
+//               pair, one is paired with the cell's extreme level farther
+//               from it (the lower on a tie), none leaves the lowest and
+//               highest level; each value takes the nearer level of the pair,
+//               the lower on a tie.
+//
+// On 8 x 1 cells without dithering these are ApplyMeanSplit and ApplyDominant.
+// ordered: each value is first moved by the Bayer threshold (OrderedGrayMove)
+// and the method runs on the moved values. diffusion: error diffusion in
+// linear light as the best pair's (see Screen.h), with the method choosing the
+// cell's pair from its values as they stand, error included; each pixel then
+// takes the nearer member of the pair and passes its error on.
+#pragma once
+
+#include "convert/Screen.h"
+#include "convert/Settings.h"
+
+// method is MeanSplit or Dominant; cellHeight satisfies ValidCellHeight.
+void ApplyMethodScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,
+                       TConversion method);
