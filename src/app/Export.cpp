@@ -6,14 +6,16 @@
 
 TForm3* Form3 = nullptr;
 
-std::vector<TFormatId> ExportFormats() { return {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap}; }
+std::vector<TFormatId> ExportFormats() {
+  return {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr};
+}
 
 TForm3::TForm3(TComponent* Owner) : TForm(Owner) {
   SetCaption("Export Spectrum files");
   SetBorderStyle(bsDialog);
   SetBorderIcons(biSystemMenu);
   SetClientWidth(400);
-  SetClientHeight(176);
+  SetClientHeight(184);
   SetPosition(poScreenCenter);
   SetColor(clBtnFace);
   SetFont({"MS Sans Serif", 11, false, clWindowText});
@@ -39,12 +41,12 @@ TForm3::TForm3(TComponent* Owner) : TForm(Owner) {
     top += 24;
   }
   BitBtn1 = new TBitBtn(this);
-  BitBtn1->SetBounds(232, 136, 75, 30);
+  BitBtn1->SetBounds(232, 144, 75, 30);
   BitBtn1->SetCaption("Export");
   BitBtn1->SetDefault(true);
   BitBtn1->SetModalResult(mrOk);
   BitBtn2 = new TBitBtn(this);
-  BitBtn2->SetBounds(316, 136, 75, 30);
+  BitBtn2->SetBounds(316, 144, 75, 30);
   BitBtn2->SetCaption("Cancel");
   BitBtn2->SetCancel(true);
   BitBtn2->SetModalResult(mrCancel);
@@ -57,9 +59,15 @@ void TForm3::ChooseFolderClick(TObject*) {
 void ExportSpectrumFiles(const std::vector<TFormatId>& formats, const std::string& folder) {
   const TBitmap& preview = *Form1->ZX2->Picture->Bitmap;
   if (preview.Width() == 0 || preview.Height() == 0) return;
-  TConvertSettings settings = WindowSettings();
-  settings.conversion = TConversion::Dominant;
-  for (TFormatId id : formats) WriteOutput(preview, settings, FormatOf(id), CurrentFile, folder);
+  const TConvertSettings settings = BoxSettings(true);
+  const TConvertResult* result = BoxResult(true);
+  for (TFormatId id : formats) {
+    if (result != nullptr) {
+      WriteOutput(*result, settings, FormatOf(id), CurrentFile, folder);
+    } else {
+      WriteOutput(preview, settings, FormatOf(id), CurrentFile, folder);
+    }
+  }
 }
 
 // The folder starts as the listed directory, where the save buttons write.
@@ -67,10 +75,14 @@ void TForm1::ExportFilesClick(TObject*) {
   if (ZX2->Picture->Bitmap->Empty()) return;
   if (Form3 == nullptr) Application->CreateForm(Form3);
   if (Form3->Folder->Caption().empty()) Form3->Folder->SetCaption(CurrentDir);
+  // The standard screen holds cells of 8 x 8 only.
+  TCheckBox* scr = Form3->FormatBoxes.back();
+  scr->SetEnabled(BoxSettings(true).cellHeight == 8);
   if (Form3->ShowModal() != mrOk) return;
   std::vector<TFormatId> chosen;
   for (size_t i = 0; i < Form3->FormatBoxes.size(); ++i) {
-    if (Form3->FormatBoxes[i]->Checked()) chosen.push_back(ExportFormats()[i]);
+    if (Form3->FormatBoxes[i]->Checked() && Form3->FormatBoxes[i]->Enabled())
+      chosen.push_back(ExportFormats()[i]);
   }
   ExportSpectrumFiles(chosen, Form3->Folder->Caption());
 }

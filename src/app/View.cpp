@@ -48,8 +48,10 @@ void SetViewOrigin(TPoint newOrigin) {
 
 void ApplyView() {
   origin = ClampViewOrigin(origin, zoom, Shown().Width(), Shown().Height());
-  const uint32_t* colours =
-      Form1->SpectrumLevels->Checked() ? LevelColours(Form1->BrightCheck->Checked()) : nullptr;
+  // Gray levels only: with the Spectrum's colours the boxes show them already.
+  const uint32_t* colours = Form1->SpectrumLevels->Checked() && !Form1->SpectrumColours->Checked()
+                                ? LevelColours(Form1->BrightCheck->Checked())
+                                : nullptr;
   for (TImage* image : {Form1->Original, Form1->Gray, Form1->ZX, Form1->ZX2}) {
     image->SetZoom(zoom);
     image->SetViewOrigin(origin);

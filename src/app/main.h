@@ -64,6 +64,22 @@ class TForm1 : public TForm {
   TMenuItem* ListAllPictures;
   TMenuItem* ExportFiles;
   TMenuItem* ExitProgram;
+  TMenuItem* PictureMenu;
+  TMenuItem* FitNone;
+  TMenuItem* FitContain;
+  TMenuItem* FitCover;
+  TMenuItem* PadWhite;
+  TMenuItem* PadBlack;
+  TMenuItem* Cells[4];  // 8 x 1, 8 x 2, 8 x 4, 8 x 8
+  TMenuItem* ConversionMenu;
+  TMenuItem* GrayLevels;
+  TMenuItem* SpectrumColours;
+  TMenuItem* DitherNone;
+  TMenuItem* DitherOrdered;
+  TMenuItem* DitherDiffusion;
+  TMenuItem* NextDither;
+  TMenuItem* BestPairLeft;
+  TMenuItem* BestPairRight;
   TMenuItem* ViewMenu;
   TMenuItem* SpectrumLevels;
   TMenuItem* Zoom1;
@@ -74,6 +90,8 @@ class TForm1 : public TForm {
   TOpenDialog* OpenPictureDialog;
 
   void OpenPictureClick(TObject* Sender);
+  void ModeClick(TObject* Sender);  // any Picture or Conversion option: recompute
+  void NextDitherClick(TObject* Sender);
   void ListAllPicturesClick(TObject* Sender);
   void ExportFilesClick(TObject* Sender);  // app/Export.cpp
   void ExitProgramClick(TObject* Sender);

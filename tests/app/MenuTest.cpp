@@ -3,6 +3,7 @@
 // Spectrum's colours, through the real window and the back end's driver.
 #include "app/FileList.h"
 #include "app/MainWindowFixture.h"
+#include "app/Pipeline.h"
 #include "platform/Path.h"
 
 #if VELMORA_HAVE_PNG
@@ -46,7 +47,7 @@ std::array<TImage*, 4> Boxes() { return {Form1->Original, Form1->Gray, Form1->ZX
 TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
   Start();
   Show();
-  EXPECT_EQ(ShownMenus(Form1), (std::vector<std::string>{"File", "View"}));
+  EXPECT_EQ(ShownMenus(Form1), (std::vector<std::string>{"File", "Picture", "Conversion", "View"}));
   EXPECT_EQ(Form1->ClientWidth(), 888);
   EXPECT_EQ(Form1->ClientHeight(), 643);
   EXPECT_LE(MenuBarBounds(Form1).Bottom, ScreenBounds(Form1).Top);
@@ -61,6 +62,19 @@ TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
       {&TForm1::ListAllPictures, "List PNG and JPEG too", "", false},
       {&TForm1::ExportFiles, "Export Spectrum files...", "Ctrl+E", false},
       {&TForm1::ExitProgram, "Exit", "", false},
+      {&TForm1::FitNone, "As it is", "Ctrl+1", true},
+      {&TForm1::FitContain, "Fit inside the screen", "Ctrl+2", false},
+      {&TForm1::FitCover, "Fill the screen", "Ctrl+3", false},
+      {&TForm1::PadWhite, "Pad white", "", true},
+      {&TForm1::PadBlack, "Pad black", "", false},
+      {&TForm1::GrayLevels, "Gray levels", "Ctrl+G", true},
+      {&TForm1::SpectrumColours, "Spectrum colours", "Ctrl+K", false},
+      {&TForm1::DitherNone, "Dithering none", "", true},
+      {&TForm1::DitherOrdered, "Dithering ordered", "", false},
+      {&TForm1::DitherDiffusion, "Dithering diffusion", "", false},
+      {&TForm1::NextDither, "Next dithering", "Ctrl+D", false},
+      {&TForm1::BestPairLeft, "Best pair for the left-hand box", "", false},
+      {&TForm1::BestPairRight, "Best pair for the right-hand box", "", false},
       {&TForm1::SpectrumLevels, "Levels in Spectrum colours", "Ctrl+L", false},
       {&TForm1::Zoom1, "Zoom 1x", "", true},
       {&TForm1::Zoom2, "Zoom 2x", "", false},
@@ -75,6 +89,57 @@ TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
     EXPECT_EQ(shown.checked, row.checked) << row.caption;
     EXPECT_TRUE(shown.enabled) << row.caption;
   }
+  const char* cells[] = {"Cells 8 x 1", "Cells 8 x 2", "Cells 8 x 4", "Cells 8 x 8"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ShownMenuItem(Form1->Cells[i]).caption, cells[i]);
+    EXPECT_EQ(ShownMenuItem(Form1->Cells[i]).checked, i == 0);
+  }
+  EXPECT_TRUE(MenusAtDefaults());
+}
+
+// Each option recomputes at once: the shortcuts and items reach the boxes'
+// settings and captions, and Ctrl+D steps through the dithering.
+TEST_F(TMainWindowTest, PictureAndConversionOptionsRecomputeAtOnce) {
+  Write("a.bmp", Pattern(600, 300));
+  Start();
+  Show();
+  EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 600);
+  ShortCutKeyClick(Form1, '2');  // fit inside the screen
+  EXPECT_EQ(BoxSettings(true).fit, TFit::Contain);
+  EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 256);
+  EXPECT_EQ(Bitmap(Form1->ZX2).Height(), 192);
+  EXPECT_EQ(Bitmap(Form1->Gray).Width(), 256);
+  ShortCutKeyClick(Form1, 'K');
+  EXPECT_EQ(BoxSettings(false).palette, TPaletteKind::Spectrum);
+  EXPECT_EQ(BoxSettings(false).conversion, TConversion::BestPair);
+  EXPECT_EQ(Form1->Label5->Caption(), "Colours");
+  std::vector<TDither> dithers;
+  for (int i = 0; i < 3; ++i) {
+    ShortCutKeyClick(Form1, 'D');
+    dithers.push_back(BoxSettings(true).dither);
+    EXPECT_EQ(BoxSettings(false).dither, TDither::None);  // the left box undithered
+  }
+  EXPECT_EQ(dithers, (std::vector<TDither>{TDither::Ordered, TDither::Diffusion, TDither::None}));
+  ShortCutKeyClick(Form1, 'D');
+  EXPECT_EQ(Form1->Label2->Caption(), "Best-pair cells, Spectrum colours, ordered");
+  ChooseMenuItem(Form1->Cells[3]);
+  EXPECT_EQ(BoxSettings(true).cellHeight, 8);
+  EXPECT_EQ(Bitmap(Form1->ZX2).PixelFormat(), TPixelFormat::pf24bit);  // the palette's RGB
+
+  // All back to the defaults: the window's own conversion of the whole picture.
+  ShortCutKeyClick(Form1, '1');
+  ShortCutKeyClick(Form1, 'G');
+  ChooseMenuItem(Form1->DitherNone);
+  ChooseMenuItem(Form1->Cells[0]);
+  EXPECT_TRUE(MenusAtDefaults());
+  EXPECT_EQ(Form1->Label1->Caption(), "Mean-split cells");
+  EXPECT_EQ(Form1->Label2->Caption(), "Dominant-level cells");
+  EXPECT_EQ(Form1->Label5->Caption(), "Grayscale");
+  EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 600);
+  TBitmap zx2 = Bitmap(Form1->ZX2);
+  ConvertPicture(Bitmap(Form1->Original), zx2, BoxSettings(true));
+  EXPECT_TRUE(zx2 == Bitmap(Form1->ZX2));
+  EXPECT_TRUE(errors.Texts().empty());
 }
 
 TEST_F(TMainWindowTest, StartPathListsADirectoryOrOpensAFileOrReportsWhatIsMissing) {
