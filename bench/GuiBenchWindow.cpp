@@ -11,12 +11,16 @@
 // - the View menu at 256 x 192: a slider step in every combination of zoom
 //   (1, 2, 4) and levels in Spectrum colours (off, on), and each view change
 //   itself (a zoom step, the colours on and off), paint included, beside a
-//   memcpy of the picture's bytes.
+//   memcpy of the picture's bytes;
+// - the Picture and Conversion menus with a fit (a 256 x 192 picture fitted):
+//   a slider step in every combination of palette, dithering and cells, paint
+//   included, beside the same memcpy.
 #include "Baseline.h"
 #include "ManyBmpFiles.h"
 #include "OnePassFloor.h"
 #include "app/Chandir.h"
 #include "app/FileList.h"
+#include "app/Pipeline.h"
 #include "app/View.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
@@ -229,6 +233,46 @@ void BM_ViewChange(benchmark::State& state) {
   SetView(1, false);
 }
 BENCHMARK(BM_ViewChange)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SliderStepInMode(benchmark::State& state) {
+  const bool spectrum = state.range(0) != 0;
+  const int dither = int(state.range(1));
+  const int cellIndex = int(state.range(2));
+  if (!LoadPicture(256, 192)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  Form1->FitContain->SetChecked(true);
+  (spectrum ? Form1->SpectrumColours : Form1->GrayLevels)->SetChecked(true);
+  (dither == 2   ? Form1->DitherDiffusion
+   : dither == 1 ? Form1->DitherOrdered
+                 : Form1->DitherNone)
+      ->SetChecked(true);
+  Form1->Cells[cellIndex]->SetChecked(true);
+  Form1->BestPairRight->SetChecked(true);
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  const size_t bytes = original.Stride() * size_t(original.Height());
+  std::vector<uint8_t> copy(bytes);
+  int step = 0;
+  RunAgainstBaseline(
+      state, [&] { Form1->Bright->SetPosition(250 + (++step & 1)); },
+      [&] {
+        std::memcpy(copy.data(), original.ScanLine(0), bytes);
+        benchmark::DoNotOptimize(copy.data());
+      });
+  if (MenusAtDefaults()) state.SkipWithError("the menus were not set");
+  const char* dithers[] = {"none", "ordered", "diffusion"};
+  state.SetLabel(std::string(spectrum ? "spectrum" : "gray") + ", " + dithers[dither] + ", 8 x " +
+                 std::to_string(1 << cellIndex));
+  for (TMenuItem* item : {Form1->FitNone, Form1->GrayLevels, Form1->DitherNone, Form1->Cells[0]})
+    item->SetChecked(true);
+  Form1->BestPairRight->SetChecked(false);
+  Recompute();
+}
+BENCHMARK(BM_SliderStepInMode)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
