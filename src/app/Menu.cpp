@@ -24,11 +24,6 @@ TMenuItem* NewItem(TMainMenu* menu, TMenuItem* parent, const std::string& captio
   return item;
 }
 
-template <class Form>
-TNotifyEvent Handler(Form* form, void (Form::*method)(TObject*)) {
-  return [form, method](TObject* sender) { (form->*method)(sender); };
-}
-
 // A radio item of group; the first of a group starts checked.
 TMenuItem* NewRadio(TMainMenu* menu, TMenuItem* parent, const std::string& caption, int group, char key = 0) {
   TMenuItem* item = NewItem(menu, parent, caption, key);

@@ -129,9 +129,13 @@ void ShowCaptions() {
     if (settings.dither == TDither::Diffusion) text += ", diffusion";
     return text;
   };
-  Form1->Label1->SetCaption(method(BoxSettings(false), "Mean-split cells"));
-  Form1->Label2->SetCaption(method(BoxSettings(true), "Dominant-level cells"));
-  Form1->Label5->SetCaption(Form1->SpectrumColours->Checked() ? "Colours" : "Grayscale");
+  // Set on a change only: a slider step repaints no caption.
+  const auto show = [](TLabel* label, const std::string& text) {
+    if (label->Caption() != text) label->SetCaption(text);
+  };
+  show(Form1->Label1, method(BoxSettings(false), "Mean-split cells"));
+  show(Form1->Label2, method(BoxSettings(true), "Dominant-level cells"));
+  show(Form1->Label5, Form1->SpectrumColours->Checked() ? "Colours" : "Grayscale");
 }
 
 // Both boxes through the one entry with the menus' options; the gray box

@@ -14,12 +14,6 @@ std::string CurrentDir;
 std::string StartPath;
 
 namespace {
-// Binds a handler of the main window to an event.
-template <class Form>
-TNotifyEvent Handler(Form* form, void (Form::*method)(TObject*)) {
-  return [form, method](TObject* sender) { (form->*method)(sender); };
-}
-
 TImage* NewImage(TForm* form, int left, int top) {
   auto* image = new TImage(form);
   image->SetBounds(left, top, 256, 192);

@@ -110,6 +110,12 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
+
+// Binds a handler of a window to an event.
+template <class Form>
+TNotifyEvent Handler(Form* form, void (Form::*method)(TObject*)) {
+  return [form, method](TObject* sender) { (form->*method)(sender); };
+}
 // Paths as bytes, never re-encoded: the file last loaded, and the directory
 // text last listed.
 extern std::string CurrentFile;
