@@ -1,7 +1,8 @@
 // The JPEG reader on arbitrary bytes: it must give a picture or an Exception,
-// never a crash, a leak or a hang. Frames above 4 Mpixel are skipped, to keep
-// the runs fast (a progressive file of a few bytes may rightly claim a large
-// picture of one colour).
+// never a crash, a leak or a hang. Frames above 1 Mpixel are skipped, to keep
+// the runs fast: a progressive file of a few bytes may rightly claim a large
+// picture of one colour, and the instrumented decoder takes over a second for
+// 4 Mpixel of it.
 // Seeds (fuzz/corpus/jpegread) are the test pictures, written by
 //   VELMORA_WRITE_FUZZ_SEEDS=fuzz/corpus/jpegread <build>/tests/picture/jpeg_read
 #include "picture/JpegRead.h"
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryInput probe(data, size);
     try {
       const std::optional<TPictureSize> claimed = JpegSize(probe);
-      if (claimed && int64_t(claimed->width) * claimed->height > (int64_t(1) << 22)) return 0;
+      if (claimed && int64_t(claimed->width) * claimed->height > (int64_t(1) << 20)) return 0;
     } catch (const Exception&) {
     }
   }
