@@ -14,7 +14,9 @@
 //   memcpy of the picture's bytes;
 // - the Picture and Conversion menus with a fit (a 256 x 192 picture fitted):
 //   a slider step in every combination of palette, dithering and cells, paint
-//   included, beside the same memcpy.
+//   included, beside the same memcpy; and on a 4096 x 4096 picture a slider
+//   step with a fit (the fitted picture kept) and a change of the fit (the
+//   picture fitted again), beside a memcpy of the picture.
 #include "Baseline.h"
 #include "ManyBmpFiles.h"
 #include "OnePassFloor.h"
@@ -273,6 +275,42 @@ BENCHMARK(BM_SliderStepInMode)
     ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2, 3}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// 0: a slider step with the Spectrum's colours and diffusion on the fitted
+// picture; 1: the fit switched between contain and cover.
+void BM_LargePictureInMode(benchmark::State& state) {
+  const bool refit = state.range(0) != 0;
+  if (!LoadPicture(4096, 4096)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  Form1->FitContain->SetChecked(true);
+  Form1->SpectrumColours->SetChecked(true);
+  Form1->DitherDiffusion->SetChecked(true);
+  Recompute();
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  const size_t bytes = original.Stride() * size_t(original.Height());
+  std::vector<uint8_t> copy(bytes);
+  int step = 0;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        if (refit) {
+          ((++step & 1) ? Form1->FitCover : Form1->FitContain)->SetChecked(true);
+          Recompute();
+        } else {
+          Form1->Bright->SetPosition(250 + (++step & 1));
+        }
+      },
+      [&] {
+        std::memcpy(copy.data(), original.ScanLine(0), bytes);
+        benchmark::DoNotOptimize(copy.data());
+      });
+  state.SetLabel(refit ? "4096 x 4096, fit contain <-> cover" : "4096 x 4096 fitted, slider step");
+  for (TMenuItem* item : {Form1->FitNone, Form1->GrayLevels, Form1->DitherNone}) item->SetChecked(true);
+  Recompute();
+}
+BENCHMARK(BM_LargePictureInMode)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

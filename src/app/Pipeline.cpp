@@ -45,6 +45,18 @@ TConverted lastConversion;
 bool haveResults = false;
 TConvertResult leftResult;
 TConvertResult rightResult;
+// The picture fitted to the screen, made once for a picture and its fit and
+// pad: a slider step then converts 256 x 192 pixels, not the whole photo
+// twice. The one entry gives the same bytes from it with no fit.
+struct TFitted {
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  TFit fit = TFit::None;
+  TPad pad = TPad::White;
+  bool operator==(const TFitted&) const = default;
+};
+TFitted fittedFrom;
+TBitmap fitted;
 
 // The weighted sums of Original, made at the second conversion of a picture:
 // from then on a slider step need not read the picture twice, and a picture
@@ -110,6 +122,7 @@ void LoadSource(const std::string& path) {
   Image(Form1->ZX) = std::move(zx);
   Image(Form1->ZX2) = std::move(zx2);
   converted = counted = false;
+  fittedFrom = {};
   // Set only with the pictures: a failed load leaves CurrentFile naming the
   // picture still shown, so a later save never writes one picture's data
   // under another's name.
@@ -142,8 +155,20 @@ void ShowCaptions() {
 // shows what their stages read.
 void ConvertWithOptions() {
   const TBitmap& original = Image(Form1->Original);
-  leftResult = ConvertPicture(original, BoxSettings(false), &Workers());
-  rightResult = ConvertPicture(original, BoxSettings(true), &Workers());
+  TConvertSettings left = BoxSettings(false), right = BoxSettings(true);
+  const TBitmap* source = &original;
+  if (left.fit != TFit::None) {
+    const TFitted now = {original.ScanLine(0), original.Width(), original.Height(), left.fit, left.pad};
+    if (!(now == fittedFrom)) {
+      fittedFrom = {};
+      ApplyFit(original, fitted, left.fit, left.pad, &Workers());
+      fittedFrom = now;
+    }
+    source = &fitted;
+    left.fit = right.fit = TFit::None;
+  }
+  leftResult = ConvertPicture(*source, left, &Workers());
+  rightResult = ConvertPicture(*source, right, &Workers());
   Image(Form1->Gray) = leftResult.stage;
   Image(Form1->ZX) = leftResult.preview;
   Image(Form1->ZX2) = rightResult.preview;
