@@ -7,12 +7,23 @@
 //   picture's bytes; on 4096 x 4096 and 6000 x 4000 beside the one-pass floor
 //   (OnePassFloor.h: vs_baseline) and the earlier 24-bit layout's floor
 //   (vs_24bit_floor); on 256 x 192 beside the one-pass conversion alone.
-//   VELMORA_THREADS sets the program's thread count.
+//   VELMORA_THREADS sets the program's thread count;
+// - the View menu at 256 x 192: a slider step in every combination of zoom
+//   (1, 2, 4) and levels in Spectrum colours (off, on), and each view change
+//   itself (a zoom step, the colours on and off), paint included, beside a
+//   memcpy of the picture's bytes;
+// - the Picture and Conversion menus with a fit (a 256 x 192 picture fitted):
+//   a slider step in every combination of palette, dithering and cells, paint
+//   included, beside the same memcpy; and on a 4096 x 4096 picture a slider
+//   step with a fit (the fitted picture kept) and a change of the fit (the
+//   picture fitted again), beside a memcpy of the picture.
 #include "Baseline.h"
 #include "ManyBmpFiles.h"
 #include "OnePassFloor.h"
 #include "app/Chandir.h"
 #include "app/FileList.h"
+#include "app/Pipeline.h"
+#include "app/View.h"
 #include "app/main.h"
 #include "browse/BmpSearch.h"
 #include "convert/Kernels.h"
@@ -167,6 +178,139 @@ BENCHMARK(BM_SliderStep)
     ->Args({6000, 4000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The view of the combination (zoom, levels in colour).
+void SetView(int zoom, bool levels) {
+  (zoom == 4 ? Form1->Zoom4 : zoom == 2 ? Form1->Zoom2 : Form1->Zoom1)->SetChecked(true);
+  Form1->SpectrumLevels->SetChecked(levels);
+  SetViewZoom(zoom);
+}
+
+void BM_SliderStepInView(benchmark::State& state) {
+  const int zoom = int(state.range(0));
+  const bool levels = state.range(1) != 0;
+  if (!LoadPicture(256, 192)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  SetView(zoom, levels);
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  const size_t bytes = original.Stride() * size_t(original.Height());
+  std::vector<uint8_t> copy(bytes);
+  int step = 0;
+  RunAgainstBaseline(
+      state, [&] { Form1->Bright->SetPosition(250 + (++step & 1)); },
+      [&] {
+        std::memcpy(copy.data(), original.ScanLine(0), bytes);
+        benchmark::DoNotOptimize(copy.data());
+      });
+  if (Form1->Gray->Zoom() != zoom) state.SkipWithError("the view was not set");
+  state.SetLabel("zoom " + std::to_string(zoom) + (levels ? ", Spectrum colours" : ", gray"));
+  SetView(1, false);
+}
+BENCHMARK(BM_SliderStepInView)
+    ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A view change and its paint: 0 a zoom step 1 <-> 2 (the region recentred),
+// 1 the levels' colours on and off.
+void BM_ViewChange(benchmark::State& state) {
+  const bool colours = state.range(0) != 0;
+  if (!LoadPicture(256, 192)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  const size_t bytes = original.Stride() * size_t(original.Height());
+  std::vector<uint8_t> copy(bytes);
+  int step = 0;
+  RunAgainstBaseline(
+      state, [&] { colours ? SetView(1, (++step & 1) != 0) : SetView((++step & 1) ? 2 : 1, false); },
+      [&] {
+        std::memcpy(copy.data(), original.ScanLine(0), bytes);
+        benchmark::DoNotOptimize(copy.data());
+      });
+  state.SetLabel(colours ? "levels in colour on / off" : "zoom 1x / 2x");
+  SetView(1, false);
+}
+BENCHMARK(BM_ViewChange)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SliderStepInMode(benchmark::State& state) {
+  const bool spectrum = state.range(0) != 0;
+  const int dither = int(state.range(1));
+  const int cellIndex = int(state.range(2));
+  if (!LoadPicture(256, 192)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  Form1->FitContain->SetChecked(true);
+  (spectrum ? Form1->SpectrumColours : Form1->GrayLevels)->SetChecked(true);
+  (dither == 2   ? Form1->DitherDiffusion
+   : dither == 1 ? Form1->DitherOrdered
+                 : Form1->DitherNone)
+      ->SetChecked(true);
+  Form1->Cells[cellIndex]->SetChecked(true);
+  Form1->BestPairRight->SetChecked(true);
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  const size_t bytes = original.Stride() * size_t(original.Height());
+  std::vector<uint8_t> copy(bytes);
+  int step = 0;
+  RunAgainstBaseline(
+      state, [&] { Form1->Bright->SetPosition(250 + (++step & 1)); },
+      [&] {
+        std::memcpy(copy.data(), original.ScanLine(0), bytes);
+        benchmark::DoNotOptimize(copy.data());
+      });
+  if (MenusAtDefaults()) state.SkipWithError("the menus were not set");
+  const char* dithers[] = {"none", "ordered", "diffusion"};
+  state.SetLabel(std::string(spectrum ? "spectrum" : "gray") + ", " + dithers[dither] + ", 8 x " +
+                 std::to_string(1 << cellIndex));
+  for (TMenuItem* item : {Form1->FitNone, Form1->GrayLevels, Form1->DitherNone, Form1->Cells[0]})
+    item->SetChecked(true);
+  Form1->BestPairRight->SetChecked(false);
+  Recompute();
+}
+BENCHMARK(BM_SliderStepInMode)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 0: a slider step with the Spectrum's colours and diffusion on the fitted
+// picture; 1: the fit switched between contain and cover.
+void BM_LargePictureInMode(benchmark::State& state) {
+  const bool refit = state.range(0) != 0;
+  if (!LoadPicture(4096, 4096)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  Form1->FitContain->SetChecked(true);
+  Form1->SpectrumColours->SetChecked(true);
+  Form1->DitherDiffusion->SetChecked(true);
+  Recompute();
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  const size_t bytes = original.Stride() * size_t(original.Height());
+  std::vector<uint8_t> copy(bytes);
+  int step = 0;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        if (refit) {
+          ((++step & 1) ? Form1->FitCover : Form1->FitContain)->SetChecked(true);
+          Recompute();
+        } else {
+          Form1->Bright->SetPosition(250 + (++step & 1));
+        }
+      },
+      [&] {
+        std::memcpy(copy.data(), original.ScanLine(0), bytes);
+        benchmark::DoNotOptimize(copy.data());
+      });
+  state.SetLabel(refit ? "4096 x 4096, fit contain <-> cover" : "4096 x 4096 fitted, slider step");
+  for (TMenuItem* item : {Form1->FitNone, Form1->GrayLevels, Form1->DitherNone}) item->SetChecked(true);
+  Recompute();
+}
+BENCHMARK(BM_LargePictureInMode)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/Pipeline.h"
 
+#include "app/View.h"
 #include "app/main.h"
 #include "convert/Convert.h"
 #include "convert/Kernels.h"
@@ -38,6 +39,24 @@ struct TConverted {
 };
 bool converted = false;
 TConverted lastConversion;
+
+// The boxes' conversions with the menus' options (held while those are not
+// at their defaults).
+bool haveResults = false;
+TConvertResult leftResult;
+TConvertResult rightResult;
+// The picture fitted to the screen, made once for a picture and its fit and
+// pad: a slider step then converts 256 x 192 pixels, not the whole photo
+// twice. The one entry gives the same bytes from it with no fit.
+struct TFitted {
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  TFit fit = TFit::None;
+  TPad pad = TPad::White;
+  bool operator==(const TFitted&) const = default;
+};
+TFitted fittedFrom;
+TBitmap fitted;
 
 // The weighted sums of Original, made at the second conversion of a picture:
 // from then on a slider step need not read the picture twice, and a picture
@@ -103,17 +122,79 @@ void LoadSource(const std::string& path) {
   Image(Form1->ZX) = std::move(zx);
   Image(Form1->ZX2) = std::move(zx2);
   converted = counted = false;
+  fittedFrom = {};
   // Set only with the pictures: a failed load leaves CurrentFile naming the
   // picture still shown, so a later save never writes one picture's data
   // under another's name.
   CurrentFile = path;
   Form1->Original->PictureChanged();
+  ApplyView();  // the region shown stays on the new picture
   Recompute();
 }
 
+namespace {
+// The captions above the boxes name what each shows.
+void ShowCaptions() {
+  const auto method = [](const TConvertSettings& settings, const char* plain) {
+    std::string text = settings.conversion == TConversion::BestPair ? "Best-pair cells" : plain;
+    if (settings.palette == TPaletteKind::Spectrum) text += ", Spectrum colours";
+    if (settings.dither == TDither::Ordered) text += ", ordered";
+    if (settings.dither == TDither::Diffusion) text += ", diffusion";
+    return text;
+  };
+  // Set on a change only: a slider step repaints no caption.
+  const auto show = [](TLabel* label, const std::string& text) {
+    if (label->Caption() != text) label->SetCaption(text);
+  };
+  show(Form1->Label1, method(BoxSettings(false), "Mean-split cells"));
+  show(Form1->Label2, method(BoxSettings(true), "Dominant-level cells"));
+  show(Form1->Label5, Form1->SpectrumColours->Checked() ? "Colours" : "Grayscale");
+}
+
+// Both boxes through the one entry with the menus' options; the gray box
+// shows what their stages read.
+void ConvertWithOptions() {
+  const TBitmap& original = Image(Form1->Original);
+  TConvertSettings left = BoxSettings(false), right = BoxSettings(true);
+  const TBitmap* source = &original;
+  if (left.fit != TFit::None) {
+    const TFitted now = {original.ScanLine(0), original.Width(), original.Height(), left.fit, left.pad};
+    if (!(now == fittedFrom)) {
+      fittedFrom = {};
+      ApplyFit(original, fitted, left.fit, left.pad, &Workers());
+      fittedFrom = now;
+    }
+    source = &fitted;
+    left.fit = right.fit = TFit::None;
+  }
+  leftResult = ConvertPicture(*source, left, &Workers());
+  rightResult = ConvertPicture(*source, right, &Workers());
+  Image(Form1->Gray) = leftResult.stage;
+  Image(Form1->ZX) = leftResult.preview;
+  Image(Form1->ZX2) = rightResult.preview;
+  haveResults = true;
+  converted = false;  // the one pass's images are gone
+}
+}  // namespace
+
 void Recompute() {
+  ShowCaptions();
+  const bool original = !Image(Form1->Original).Empty();
+  if (!MenusAtDefaults() && original) {
+    ConvertWithOptions();
+  } else if (haveResults) {
+    // Back to the defaults: the one pass's images of the picture's size again.
+    haveResults = false;
+    leftResult = rightResult = {};
+    if (original) {
+      const TBitmap& source = Image(Form1->Original);
+      Image(Form1->Gray) = TBitmap::ForOverwrite(source.Width(), source.Height(), TPixelFormat::pf8bit);
+      Image(Form1->ZX) = FreshPreview(source.Width(), source.Height());
+      Image(Form1->ZX2) = FreshPreview(source.Width(), source.Height());
+    }
+  }
   // The gray stage and both conversions in one pass on all cores.
-  if (ImagesAgree()) {
+  if (!haveResults && ImagesAgree()) {
     const TConverted now = Current();
     if (!converted || now != lastConversion) {
       const TBitmap& original = Image(Form1->Original);
@@ -129,6 +210,7 @@ void Recompute() {
   }
   Form1->BrightValue->SetCaption(OffsetText(Form1->Bright));
   Form1->ContrastValue->SetCaption(OffsetText(Form1->Contrast));
+  ApplyView();  // a fitted picture's region, the colours' table
   // Only what a recompute changes is painted again, at once: the derived
   // images and the value labels (Original too after a load).
   for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
@@ -143,4 +225,39 @@ TConvertSettings WindowSettings() {
   settings.contrast = Form1->Contrast->Position() - kOffsetRange;
   settings.brightBit = Form1->BrightCheck->Checked();
   return settings;
+}
+
+TConvertSettings BoxSettings(bool right) {
+  TConvertSettings settings = WindowSettings();
+  settings.fit = Form1->FitContain->Checked() ? TFit::Contain
+                 : Form1->FitCover->Checked() ? TFit::Cover
+                                              : TFit::None;
+  settings.pad = Form1->PadBlack->Checked() ? TPad::Black : TPad::White;
+  settings.cellHeight = Form1->Cells[3]->Checked()   ? 8
+                        : Form1->Cells[2]->Checked() ? 4
+                        : Form1->Cells[1]->Checked() ? 2
+                                                     : 1;
+  settings.dither = Form1->DitherOrdered->Checked()     ? TDither::Ordered
+                    : Form1->DitherDiffusion->Checked() ? TDither::Diffusion
+                                                        : TDither::None;
+  const bool best = right ? Form1->BestPairRight->Checked() : Form1->BestPairLeft->Checked();
+  settings.conversion = best ? TConversion::BestPair : right ? TConversion::Dominant : TConversion::MeanSplit;
+  if (Form1->SpectrumColours->Checked()) {
+    settings.palette = TPaletteKind::Spectrum;
+    settings.conversion = TConversion::BestPair;
+    if (!right) settings.dither = TDither::None;
+  }
+  return settings;
+}
+
+bool MenusAtDefaults() {
+  const TConvertSettings left = BoxSettings(false), right = BoxSettings(true);
+  return left.fit == TFit::None && left.palette == TPaletteKind::Gray && left.dither == TDither::None &&
+         left.cellHeight == 1 && left.conversion == TConversion::MeanSplit &&
+         right.conversion == TConversion::Dominant;
+}
+
+const TConvertResult* BoxResult(bool right) {
+  if (!haveResults) return nullptr;
+  return right ? &rightResult : &leftResult;
 }

@@ -2,6 +2,7 @@
 // loaded picture), Gray, ZX (mean-split) and ZX2 (dominant-level).
 #pragma once
 
+#include "convert/Convert.h"
 #include "convert/Settings.h"
 
 #include <string>
@@ -19,3 +20,15 @@ void Recompute();
 // The window's settings as its controls show them: the value labels' offsets
 // and "Set BRIGHT bit" (the window shows both conversions).
 TConvertSettings WindowSettings();
+
+// The settings of the left-hand (ZX) or the right-hand (ZX2) box: the window's,
+// with the Picture and Conversion menus' options. The left box is mean-split
+// (or the best pair), the right one dominant (or the best pair); with the
+// Spectrum's colours both take the best pair, the left one undithered.
+TConvertSettings BoxSettings(bool right);
+// Whether every option of those menus is at its default: the boxes are the
+// window's own one pass then, with the bytes it always wrote.
+bool MenusAtDefaults();
+// The conversion a box shows, when the menus are not at their defaults (the
+// saves write it); null otherwise.
+const TConvertResult* BoxResult(bool right);

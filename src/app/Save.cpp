@@ -13,8 +13,15 @@
 
 namespace {
 
+// With the menus' options a box's conversion is written with its own
+// settings (and cells); at their defaults, as the window always wrote it.
 void Save(const TBitmap& bitmap, TFormatId format) {
   if (bitmap.Height() == 0 || bitmap.Width() == 0) return;
+  const bool right = &bitmap == Form1->ZX2->Picture->Bitmap;
+  if (const TConvertResult* result = BoxResult(right)) {
+    WriteOutput(*result, BoxSettings(right), FormatOf(format), CurrentFile);
+    return;
+  }
   WriteOutput(bitmap, WindowSettings(), FormatOf(format), CurrentFile);
 }
 

@@ -3,6 +3,7 @@
 #include "app/FileList.h"
 #include "app/Pipeline.h"
 #include "app/Save.h"
+#include "app/View.h"
 #include "convert/Settings.h"
 
 #include "data/window-icon.xpm"
@@ -10,14 +11,9 @@
 TForm1* Form1 = nullptr;
 std::string CurrentFile;
 std::string CurrentDir;
+std::string StartPath;
 
 namespace {
-// Binds a handler of the main window to an event.
-template <class Form>
-TNotifyEvent Handler(Form* form, void (Form::*method)(TObject*)) {
-  return [form, method](TObject* sender) { (form->*method)(sender); };
-}
-
 TImage* NewImage(TForm* form, int left, int top) {
   auto* image = new TImage(form);
   image->SetBounds(left, top, 256, 192);
@@ -139,11 +135,21 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   Button4->OnClick = Handler(this, &TForm1::Button4Click);
   Button5->OnClick = Handler(this, &TForm1::Button5Click);
   Files->OnClick = Handler(this, &TForm1::FilesClick);
+
+  CreateMenu();
+  OnDropFiles = [this](TObject* sender, const std::vector<std::string>& paths) {
+    FormDropFiles(sender, paths);
+  };
+  for (TImage* image : {Original, Gray, ZX, ZX2}) {
+    image->OnMouseDown = [this](TObject* sender, int x, int y) { BoxMouseDown(sender, x, y); };
+    image->OnMouseMove = [this](TObject* sender, int x, int y) { BoxMouseMove(sender, x, y); };
+  }
 }
 
+// A start path that names nothing is reported, and "." listed as usual.
 void TForm1::FormCreate(TObject*) {
   SetDoubleBuffered(true);
-  ListBmpFiles(".");
+  if (StartPath.empty() || !OpenStartPath(StartPath)) ListBmpFiles(".");
   Recompute();
 }
 

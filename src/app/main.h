@@ -5,6 +5,7 @@
 #include "widgets/Widgets.h"
 
 #include <string>
+#include <vector>
 
 class TForm1 : public TForm {
  public:
@@ -53,11 +54,72 @@ class TForm1 : public TForm {
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
 
+  // Beyond the designed window: the menu bar (app/Menu.cpp), the picture
+  // dialog it opens, dropped files and the boxes' drags. Created after the
+  // controls above, so those keep their order.
+  TMainMenu* MainMenu1;
+  TMenuItem* FileMenu;
+  TMenuItem* OpenPicture;
+  TMenuItem* SelectDirectory;
+  TMenuItem* ListAllPictures;
+  TMenuItem* ExportFiles;
+  TMenuItem* ExitProgram;
+  TMenuItem* PictureMenu;
+  TMenuItem* FitNone;
+  TMenuItem* FitContain;
+  TMenuItem* FitCover;
+  TMenuItem* PadWhite;
+  TMenuItem* PadBlack;
+  TMenuItem* Cells[4];  // 8 x 1, 8 x 2, 8 x 4, 8 x 8
+  TMenuItem* ConversionMenu;
+  TMenuItem* GrayLevels;
+  TMenuItem* SpectrumColours;
+  TMenuItem* DitherNone;
+  TMenuItem* DitherOrdered;
+  TMenuItem* DitherDiffusion;
+  TMenuItem* NextDither;
+  TMenuItem* BestPairLeft;
+  TMenuItem* BestPairRight;
+  TMenuItem* ViewMenu;
+  TMenuItem* SpectrumLevels;
+  TMenuItem* Zoom1;
+  TMenuItem* Zoom2;
+  TMenuItem* Zoom4;
+  TMenuItem* ZoomIn;
+  TMenuItem* ZoomOut;
+  TOpenDialog* OpenPictureDialog;
+
+  void OpenPictureClick(TObject* Sender);
+  void ModeClick(TObject* Sender);  // any Picture or Conversion option: recompute
+  void NextDitherClick(TObject* Sender);
+  void ListAllPicturesClick(TObject* Sender);
+  void ExportFilesClick(TObject* Sender);  // app/Export.cpp
+  void ExitProgramClick(TObject* Sender);
+  void SpectrumLevelsClick(TObject* Sender);
+  void ZoomClick(TObject* Sender);
+  void ZoomInClick(TObject* Sender);
+  void ZoomOutClick(TObject* Sender);
+  void FormDropFiles(TObject* Sender, const std::vector<std::string>& Paths);
+  void BoxMouseDown(TObject* Sender, int X, int Y);
+  void BoxMouseMove(TObject* Sender, int X, int Y);
+
   explicit TForm1(TComponent* Owner);
+
+ private:
+  void CreateMenu();
 };
 
 extern TForm1* Form1;
+
+// Binds a handler of a window to an event.
+template <class Form>
+TNotifyEvent Handler(Form* form, void (Form::*method)(TObject*)) {
+  return [form, method](TObject* sender) { (form->*method)(sender); };
+}
 // Paths as bytes, never re-encoded: the file last loaded, and the directory
 // text last listed.
 extern std::string CurrentFile;
 extern std::string CurrentDir;
+// The path the program was started with (dapplework PATH); empty: none, and
+// the working directory is listed.
+extern std::string StartPath;

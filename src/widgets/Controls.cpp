@@ -53,6 +53,7 @@ TGraphicControl::~TGraphicControl() {
   if (form_ != nullptr) {
     auto& graphics = form_->graphics_;
     graphics.erase(std::remove(graphics.begin(), graphics.end(), this), graphics.end());
+    if (form_->mouseCapture_ == this) form_->mouseCapture_ = nullptr;
     Invalidate();
   }
 }

@@ -17,6 +17,9 @@
 
 class TForm;
 
+// A mouse event of the left button: the point in the control's coordinates.
+using TMouseEvent = std::function<void(TObject* sender, int x, int y)>;
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);
@@ -59,6 +62,12 @@ class TGraphicControl : public TControl {
   // Draws the control; the canvas is in client coordinates and clipped to
   // the control's bounds.
   virtual void Paint(TCanvas& canvas) = 0;
+
+  // The left button pressed on the control, moved while held after that
+  // press, and released (TForm routes them; see Forms.h).
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
 
  protected:
   void Changed() override;

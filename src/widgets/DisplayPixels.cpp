@@ -2,6 +2,7 @@
 
 #include "platform/Simd.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -91,5 +92,37 @@ void TDisplayPixels::Update(const TBitmap& bitmap, int width, int height) {
   const auto convert = bitmap.PixelFormat() == TPixelFormat::pf8bit ? GrayToDisplayPixels : ToDisplayPixels;
   for (int y = 0; y < height; ++y) {
     convert(bitmap.ScanLine(y), pixels_.data() + size_t(y) * size_t(width), width);
+  }
+}
+
+void TDisplayPixels::Update(const TBitmap& bitmap, int left, int top, int zoom, int width, int height,
+                            const uint32_t* colours) {
+  if (zoom == 1 && left == 0 && top == 0 && colours == nullptr) {
+    Update(bitmap, width, height);
+    return;
+  }
+  const int columns = (width + zoom - 1) / zoom;  // bitmap pixels a row shows, the last perhaps in part
+  assert(left + columns <= bitmap.Width() && top + (height + zoom - 1) / zoom <= bitmap.Height());
+  width_ = width;
+  height_ = height;
+  pixels_.resize(size_t(width) * size_t(height));
+  std::vector<uint32_t> row(static_cast<size_t>(columns));
+  const bool gray = bitmap.PixelFormat() == TPixelFormat::pf8bit;
+  const size_t step = gray ? 1 : 3;
+  const auto convert = gray ? GrayToDisplayPixels : ToDisplayPixels;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* to = pixels_.data() + size_t(y) * size_t(width);
+    if (y % zoom != 0) {
+      // Every row of a square is its first row again.
+      std::copy_n(to - size_t(width), size_t(width), to);
+      continue;
+    }
+    const uint8_t* from = bitmap.ScanLine(top + y / zoom) + step * size_t(left);
+    if (colours != nullptr) {
+      for (int x = 0; x < columns; ++x) row[size_t(x)] = colours[from[step * size_t(x)]];
+    } else {
+      convert(from, row.data(), columns);
+    }
+    for (int x = 0; x < width; ++x) to[x] = row[size_t(x / zoom)];
   }
 }

@@ -21,6 +21,12 @@ class TDisplayPixels {
   // The top-left width x height pixels of bitmap, which has at least that
   // many.
   void Update(const TBitmap& bitmap, int width, int height);
+  // width x height display pixels of bitmap enlarged zoom times (each pixel a
+  // zoom x zoom square), its pixel (left, top) first; bitmap has every pixel
+  // they show. With colours (256 display pixels), a pixel of a gray bitmap
+  // shows as colours[its gray value] (its first byte, or its one).
+  void Update(const TBitmap& bitmap, int left, int top, int zoom, int width, int height,
+              const uint32_t* colours = nullptr);
 
   const uint32_t* Pixels() const { return pixels_.data(); }
   int Width() const { return width_; }

@@ -16,23 +16,49 @@ void TImage::PictureChanged() {
   Invalidate();
 }
 
+void TImage::SetZoom(int zoom) {
+  zoom = std::max(zoom, 1);
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  Invalidate();
+}
+
+void TImage::SetViewOrigin(TPoint origin) {
+  origin = {std::max(origin.X, 0), std::max(origin.Y, 0)};
+  if (origin == origin_) return;
+  origin_ = origin;
+  Invalidate();
+}
+
+void TImage::SetGrayColours(const uint32_t* colours) {
+  if (colours == colours_) return;
+  colours_ = colours;
+  Invalidate();
+}
+
 void TImage::Paint(TCanvas& canvas) {
   const TBitmap& bitmap = *Picture->Bitmap;
   if (bitmap.Empty()) {
     return;
   }
   // Only the part that fits is drawn, so a huge picture costs no more than a
-  // small one.
-  const int width = std::min(bitmap.Width(), Width());
-  const int height = std::min(bitmap.Height(), Height());
+  // small one: the bitmap pixels from the origin on, each zoom_ wide.
+  const int64_t columns = int64_t(bitmap.Width()) - origin_.X;
+  const int64_t rows = int64_t(bitmap.Height()) - origin_.Y;
+  const int width = int(std::min<int64_t>(columns * zoom_, Width()));
+  const int height = int(std::min<int64_t>(rows * zoom_, Height()));
   if (width <= 0 || height <= 0) {
     return;
   }
   const uint64_t repaint = ParentForm() != nullptr ? ParentForm()->WholeRepaints() : 0;
   if (!shown_ || shownRows_ != bitmap.ScanLine(0) || shownWidth_ != bitmap.Width() ||
       shownHeight_ != bitmap.Height() || shownRepaint_ != repaint || display_.Width() != width ||
-      display_.Height() != height) {
-    display_.Update(bitmap, width, height);
+      display_.Height() != height || shownZoom_ != zoom_ || !(shownOrigin_ == origin_) ||
+      shownColours_ != colours_) {
+    display_.Update(bitmap, origin_.X, origin_.Y, zoom_, width, height, colours_);
+    shownColours_ = colours_;
+    shownZoom_ = zoom_;
+    shownOrigin_ = origin_;
     shown_ = true;
     shownRows_ = bitmap.ScanLine(0);
     shownWidth_ = bitmap.Width();

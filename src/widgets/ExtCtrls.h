@@ -21,7 +21,8 @@ class TPicture {
   explicit TPicture(std::unique_ptr<TBitmap> bitmap);
 };
 
-// Draws its bitmap unscaled, the bitmap's top-left pixel at the control's
+// Draws its bitmap enlarged Zoom times (1 by default: unscaled), the bitmap's
+// pixel at ViewOrigin (0, 0 by default: its top-left pixel) at the control's
 // top-left corner, clipped to the control; the rest of the control shows the
 // form's background. It draws from display pixels (DisplayPixels.h) made from
 // the visible corner of the bitmap when the bitmap is replaced or resized,
@@ -42,8 +43,26 @@ class TImage : public TGraphicControl {
 
   void Paint(TCanvas& canvas) override;
 
+  // Each bitmap pixel a zoom x zoom square (zoom >= 1). The setters repaint
+  // on a real change only.
+  int Zoom() const { return zoom_; }
+  void SetZoom(int zoom);
+  // The bitmap pixel shown at the control's top-left corner (not negative).
+  TPoint ViewOrigin() const { return origin_; }
+  void SetViewOrigin(TPoint origin);
+  // Shows a gray bitmap's pixel of gray value v as colours[v] (0xFFRRGGBB),
+  // for all 256 values; null (the default): as it is. The table is the
+  // caller's and must outlive its use.
+  void SetGrayColours(const uint32_t* colours);
+
  private:
   std::unique_ptr<TPicture> picture_;
+  int zoom_ = 1;
+  TPoint origin_;
+  const uint32_t* colours_ = nullptr;
+  int shownZoom_ = 1;
+  TPoint shownOrigin_;
+  const uint32_t* shownColours_ = nullptr;
   TDisplayPixels display_;
   // What display_ was made from; false: make it at the next paint.
   bool shown_ = false;

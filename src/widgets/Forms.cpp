@@ -4,6 +4,7 @@
 #include "widgets/Controls.h"
 #include "widgets/Dispatch.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/Menus.h"
 #include "widgets/StdCtrls.h"
 
 TApplication* Application = nullptr;
@@ -62,6 +63,49 @@ void TForm::PaintClient(TCanvas& canvas, const TRect& area) {
       canvas.PopClip();
     }
   }
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  if (menu == menu_) return;
+  if (menu_ != nullptr) {
+    menu_->DetachNative();
+    menu_->form_ = nullptr;
+  }
+  if (menu != nullptr && menu->form_ != nullptr) menu->form_->SetMenu(nullptr);
+  menu_ = menu;
+  SetNativeMenu(menu);
+  if (menu != nullptr) {
+    menu->form_ = this;
+    menu->AttachNative(*this);
+  }
+}
+
+void TForm::MouseInput(TMouseAction action, TPoint at) {
+  if (action == TMouseAction::Down) {
+    mouseCapture_ = nullptr;
+    for (auto i = graphics_.rbegin(); i != graphics_.rend(); ++i) {
+      TGraphicControl* control = *i;
+      if (control->OnMouseDown && control->Visible() && control->Enabled() &&
+          control->BoundsRect().Contains(at)) {
+        mouseCapture_ = control;
+        break;
+      }
+    }
+  }
+  TGraphicControl* control = mouseCapture_;
+  if (control == nullptr) return;
+  if (action == TMouseAction::Up) mouseCapture_ = nullptr;
+  const TMouseEvent& event = action == TMouseAction::Down   ? control->OnMouseDown
+                             : action == TMouseAction::Move ? control->OnMouseMove
+                                                            : control->OnMouseUp;
+  if (event) {
+    const int x = at.X - control->Left(), y = at.Y - control->Top();
+    Dispatch([&event, control, x, y] { event(control, x, y); });
+  }
+}
+
+void TForm::FilesDropped(const std::vector<std::string>& paths) {
+  if (OnDropFiles && !paths.empty()) Dispatch([this, &paths] { OnDropFiles(this, paths); });
 }
 
 void TForm::AfterConstruction() { DispatchEvent(OnCreate, this); }

@@ -11,6 +11,14 @@
 // event loop until the main form (the first created) is closed, and owns every
 // form.
 //
+// A form may carry a menu bar (SetMenu), above its client area: the client
+// area keeps its size and the window grows by the bar. Files or folders
+// dropped on the window reach OnDropFiles, through the dispatch wrapper. The
+// left mouse button pressed on a graphic control with an OnMouseDown handler
+// (the topmost such under the pointer) captures the mouse for it: the moves
+// and the release until then go to that control, in its own coordinates,
+// even outside it.
+//
 // The behaviour is written once, in Forms.cpp. A back end supplies the native
 // part: TForm's constructor, Handle, the caption, client size, border style,
 // colour and icon setters, ClientWidth, ClientHeight, Show, Hide, Visible,
@@ -29,6 +37,7 @@
 
 class TButton;
 class TGraphicControl;
+class TMainMenu;
 class TFormWindow;  // the back end's window of a form
 class TModalLoop;   // the back end's event loop of ShowModal
 class TNativeApplication;
@@ -77,6 +86,12 @@ class TForm : public TComponent {
   void SetDoubleBuffered(bool doubleBuffered) { doubleBuffered_ = doubleBuffered; }
 
   TNotifyEvent OnCreate;
+  // Paths as bytes, in the order the system gives them.
+  std::function<void(TObject* sender, const std::vector<std::string>& paths)> OnDropFiles;
+
+  // The menu bar (null: none); the menu stays the caller's (its owner's).
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* menu);
 
   void Show();
   void Hide();
@@ -107,6 +122,7 @@ class TForm : public TComponent {
   friend class TGraphicControl;
   friend class TFormWindow;
   friend class TApplication;
+  friend class TMainMenu;
   // What the back end's window asks of the form: paint area (the background,
   // then each graphic control clipped to itself), a key, the close box.
   void PaintClient(TCanvas& canvas, const TRect& area);
@@ -115,6 +131,10 @@ class TForm : public TComponent {
   // Cancel one. False when no button took the key.
   bool DialogKey(bool enter, THandle focus);
   bool CloseRequested();  // false: the close is refused (a modal form hides itself)
+  // The left button at a client point: pressed, moved while held, released.
+  enum class TMouseAction { Down, Move, Up };
+  void MouseInput(TMouseAction action, TPoint at);
+  void FilesDropped(const std::vector<std::string>& paths);
   TButton* FindButton(bool (*test)(const TButton&)) const;
 
   // Supplied by the back end:
@@ -135,9 +155,13 @@ class TForm : public TComponent {
   // The whole client area painted now, or at the next paint.
   void RepaintWindow();
   void InvalidateWindow();
+  // The menu's bar shown on the window (null: none), the client area kept.
+  void SetNativeMenu(TMainMenu* menu);
 
   TFormWindow* window_ = nullptr;  // cleared when the system destroys the window
   std::vector<TGraphicControl*> graphics_;
+  TGraphicControl* mouseCapture_ = nullptr;
+  TMainMenu* menu_ = nullptr;
   std::string caption_;
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;

@@ -10,4 +10,5 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/ExtCtrls.h"
 #include "widgets/Forms.h"
+#include "widgets/Menus.h"
 #include "widgets/StdCtrls.h"

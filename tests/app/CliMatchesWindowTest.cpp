@@ -2,6 +2,7 @@
 // converted with several settings and both methods through the real window's
 // sliders, bright-bit box and save buttons, and through the command line, and
 // every file is compared.
+#include "app/Export.h"
 #include "app/main.h"
 #include "platform/DirectorySearch.h"
 #include "support/RunProgram.h"
@@ -15,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -135,4 +137,145 @@ TEST(CliMatchesWindow, EveryFileOfTheSamplePicturesWithSeveralSettingsAndBothMet
   EXPECT_EQ(::chdir(startDir), 0);
 }
 
+}  // namespace
+
+namespace {
+// The window's saves and export with the Picture and Conversion menus set, against
+// the command line with the same options for each box.
+struct TMode {
+  const char* name;
+  TMenuItem* TForm1::*fit;
+  bool padBlack;
+  int cellIndex;  // 0..3: 8 x 1 .. 8 x 8
+  bool spectrum;
+  TMenuItem* TForm1::*dither;
+  bool bestLeft, bestRight;
+  std::vector<std::string> left, right;  // the command line's options for each box
+  bool raw;                              // gray: the RAW files too
+};
+
+void Choose(TMenuItem* item) {
+  if (!item->Checked()) item->Click();
+}
+
+TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
+  TTempDirectory dir;
+  const std::string samples = std::string(VELMORA_SOURCE_DIR) + "/examples";
+  for (const char* sub : {"window", "pictures"}) {
+    std::filesystem::create_directories(dir / sub);
+    for (const char* name : {"landscape.bmp", "portrait.bmp"})
+      std::filesystem::copy_file(samples + "/" + name, dir / (std::string(sub) + "/" + name));
+  }
+  char startDir[4096] = {};
+  ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
+  ASSERT_EQ(::chdir((dir / "window").c_str()), 0);
+  TErrorBoxCapture errors;
+  auto app = std::make_unique<TApplication>(qtArgc, qtArgv);
+  Application->CreateForm(Form1);
+  Form1->Show();
+  ASSERT_EQ(Form1->Files->Items->Count(), 2);
+  Form1->Bright->SetPosition(250 - 30);
+  Form1->Contrast->SetPosition(250 + 60);
+
+  const TMode modes[] = {
+      {"gray-contain-black-8x2-ordered",
+       &TForm1::FitContain,
+       true,
+       1,
+       false,
+       &TForm1::DitherOrdered,
+       false,
+       true,
+       {"--method", "mean-split"},
+       {"--method", "best-pair"},
+       true},
+      {"gray-cover-8x4-diffusion",
+       &TForm1::FitCover,
+       false,
+       2,
+       false,
+       &TForm1::DitherDiffusion,
+       true,
+       false,
+       {"--method", "best-pair"},
+       {"--method", "dominant"},
+       true},
+      {"spectrum-cover-8x8-diffusion",
+       &TForm1::FitCover,
+       false,
+       3,
+       true,
+       &TForm1::DitherDiffusion,
+       false,
+       false,
+       {"--method", "best-pair", "--palette", "spectrum", "--dither", "none"},
+       {"--method", "best-pair", "--palette", "spectrum"},
+       false},
+  };
+  for (const TMode& mode : modes) {
+    Choose(Form1->*mode.fit);
+    Choose(mode.padBlack ? Form1->PadBlack : Form1->PadWhite);
+    Choose(Form1->Cells[mode.cellIndex]);
+    Choose(mode.spectrum ? Form1->SpectrumColours : Form1->GrayLevels);
+    Choose(Form1->*mode.dither);
+    if (Form1->BestPairLeft->Checked() != mode.bestLeft) Form1->BestPairLeft->Click();
+    if (Form1->BestPairRight->Checked() != mode.bestRight) Form1->BestPairRight->Click();
+    const char* fit = mode.fit == &TForm1::FitContain ? "contain" : "cover";
+    const char* cells[] = {"8x1", "8x2", "8x4", "8x8"};
+    const char* dither = mode.dither == &TForm1::DitherOrdered ? "ordered" : "diffusion";
+    for (const bool right : {false, true}) {
+      const std::string name = std::string(mode.name) + (right ? "-right" : "-left");
+      const std::string fromWindow = dir / ("from-window-" + name);
+      std::filesystem::create_directories(fromWindow);
+      for (int i = 0; i < Form1->Files->Items->Count(); ++i) {
+        Form1->Files->SetItemIndex(i);
+        Form1->FilesClick(nullptr);
+        std::vector<TButton*> buttons = right ? std::vector<TButton*>{Form1->Button2, Form1->Save2}
+                                              : std::vector<TButton*>{Form1->Button1, Form1->Save1};
+        if (mode.raw) buttons.push_back(right ? Form1->Button5 : Form1->Button4);
+        for (TButton* button : buttons) QTest::mouseClick(button->Handle(), Qt::LeftButton);
+        if (right) {
+          std::vector<TFormatId> exports = {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap};
+          if (mode.cellIndex == 3) exports.push_back(TFormatId::Scr);
+          ExportSpectrumFiles(exports, fromWindow);
+        }
+      }
+      for (const auto& [file, bytes] : Files(".")) {
+        if (!IsFile(samples + "/" + file)) std::filesystem::rename(file, fromWindow + "/" + file);
+      }
+      std::string formats = mode.raw ? "mlt,bmp,raw" : "mlt,bmp";
+      if (right) formats += mode.cellIndex == 3 ? ",zx-mlt,timex-scr,tap,scr" : ",zx-mlt,timex-scr,tap";
+      std::vector<std::string> arguments = {VELMORA_CLI,
+                                            "--brightness",
+                                            "-30",
+                                            "--contrast",
+                                            "60",
+                                            "--fit",
+                                            fit,
+                                            "--pad",
+                                            mode.padBlack ? "black" : "white",
+                                            "--cell",
+                                            cells[mode.cellIndex],
+                                            "--dither",
+                                            dither};
+      if (mode.fit != &TForm1::FitContain)
+        arguments.erase(arguments.begin() + 7, arguments.begin() + 9);  // --pad
+      for (const std::string& option : right ? mode.right : mode.left) arguments.push_back(option);
+      for (const std::string& option :
+           {std::string("--format"), formats, std::string("-o"), std::string(dir / ("from-cli-" + name)),
+            std::string(dir / "pictures")})
+        arguments.push_back(option);
+      const TRunResult run = RunProgram(arguments);
+      ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+      const std::map<std::string, std::string> window = Files(fromWindow);
+      EXPECT_EQ(window.size(), 2 * (std::count(formats.begin(), formats.end(), ',') + 1u)) << name;
+      EXPECT_TRUE(window == Files(dir / ("from-cli-" + name))) << name;
+    }
+  }
+  EXPECT_TRUE(errors.Texts().empty());
+  app.reset();
+  Form1 = nullptr;
+  Form3 = nullptr;
+  EXPECT_EQ(::chdir(startDir), 0);
+}
 }  // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Chandir.h"
+#include "app/Export.h"
+#include "app/View.h"
 #include "app/main.h"
 #include "picture/TBitmap.h"
 #include "support/TempDirectory.h"
@@ -53,8 +55,10 @@ class TMainWindowTest : public ::testing::Test {
     app.reset();
     Form1 = nullptr;
     Form2 = nullptr;
+    Form3 = nullptr;
     CurrentFile.clear();
     CurrentDir.clear();
+    StartPath.clear();
     std::filesystem::current_path(startDirectory_);
   }
 

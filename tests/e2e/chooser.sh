@@ -22,12 +22,13 @@ crop() {
 start_x
 start_program chooser
 main=$(wait_window "$caption") || { cat "$log"; fail "no window titled \"$caption\""; }
+bar=$(menu_bar "$main") || fail "the main window is $(window_size "$main"), expected 888 x 643 below a menu bar"
 sleep 1
 before="$artifacts/chooser_main_before.png"
 import -window "$main" "$before"
 
 # "Select directory": x 16..289, y 475..505 of the main window's client area.
-xdotool mousemove --window "$main" 150 490 click 1
+xdotool mousemove --window "$main" 150 $((490 + bar)) click 1
 dialog=$(wait_window "Change directory") || fail "the chooser did not open"
 size=$(window_size "$dialog")
 [ "$size" = "312x349" ] || fail "the chooser's client area is $size, expected 312x349"
@@ -67,18 +68,18 @@ night=$(crop "$work/tall/night.bmp" 96x192+0+0 chooser_night)
 for _ in $(seq 1 200); do
   sleep 0.1
   import -window "$main" "$after"
-  shown=$(differing "$(crop "$after" 96x192+320+24 chooser_original_after)" "$night")
+  shown=$(differing "$(crop "$after" 96x192+320+$((24 + bar)) chooser_original_after)" "$night")
   [ "$shown" != "0" ] || break
 done
 [ "$shown" = "0" ] || fail "the Original box does not show tall/night.bmp ($shown pixels differ)"
 
 # Files (16, 24, 273 x 449) lists night.bmp now instead of the four pictures.
-files_diff=$(differing "$(crop "$before" 273x449+16+24 chooser_files_before)" \
-  "$(crop "$after" 273x449+16+24 chooser_files_after)")
+files_diff=$(differing "$(crop "$before" 273x449+16+$((24 + bar)) chooser_files_before)" \
+  "$(crop "$after" 273x449+16+$((24 + bar)) chooser_files_after)")
 [ "$files_diff" != "0" ] || fail "the file list did not change"
 echo "Files list: $files_diff pixels changed"
 
-was=$(differing "$(crop "$before" 96x192+320+24 chooser_original_before)" "$night")
+was=$(differing "$(crop "$before" 96x192+320+$((24 + bar)) chooser_original_before)" "$night")
 [ "$was" != "0" ] || fail "the Original box showed night.bmp before the move already"
 
 kill -0 "$APP_PID" 2>/dev/null || fail "the program exited"

@@ -2,12 +2,13 @@
 # The Windows program under Wine, clicked as a user clicks it, beside the Linux
 # program given the same clicks: both start in a copy of the sample pictures;
 # each window is found by its caption and must have a client area of
-# 888 x 643; then a click on the second entry of the list, one in the contrast
+# 888 x 643 below its menu bar; then a click on the second entry of the list, one in the contrast
 # track right of the thumb, a tick of the bright bit, and "Save MLT",
 # "Save RAW" and "Save BMP" of the mean-split picture. The six files must be
 # byte for byte the same. Then the Windows program's chooser: "Select
 # directory", a double-click on tall/, OK, and the list must show tall/'s
-# picture. Screenshots of both windows land in the artifacts.
+# picture. Then the Windows program's View menu: Ctrl+L colours the gray
+# box. Screenshots of both windows land in the artifacts.
 #
 # Usage: windows.sh LINUX_PROGRAM WINDOWS_EXE EXAMPLES ARTIFACTS WINE_DIR
 # (WINE_DIR: where its private Wine prefix lives, see scripts/wine-env);
@@ -33,9 +34,10 @@ start_x
 velmora_wine_start "$wine_dir" x11
 trap cleanup EXIT
 
-# click WINDOW X Y: a click at X, Y of the window's client area.
+# click WINDOW X Y: a click at X, Y of the main window's client area, below
+# its menu bar ($bar high).
 click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
+  xdotool mousemove --window "$1" "$2" $(($3 + bar)) click 1
   sleep 0.3
 }
 
@@ -61,9 +63,7 @@ convert_and_save() {
   (cd "$dir" && exec "$@") >"$log" 2>&1 &
   APP_PID=$!
   window=$(wait_window "$caption") || { cat "$artifacts/windows_$name.log"; fail "$name: no window titled \"$caption\""; }
-  local size
-  size=$(window_size "$window")
-  [ "$size" = "888x643" ] || fail "$name: client area is $size, expected 888x643"
+  bar=$(menu_bar "$window") || fail "$name: the window is $(window_size "$window"), expected 888 x 643 below a menu bar"
   sleep 1
   # Files (16, 24; rows of 16): the second entry, portrait.bmp.
   click "$window" 100 $((24 + 2 + 16 + 8))
@@ -107,7 +107,7 @@ xdotool mousemove --window "$dialog" 120 "$row_y" click --repeat 2 --delay 80 1
 sleep 1
 import -window "$dialog" "$artifacts/windows_chooser_tall.png"
 # OK: 24, 296, 121 x 33.
-click "$dialog" 84 312
+xdotool mousemove --window "$dialog" 84 312 click 1
 for _ in $(seq 1 100); do
   xwininfo -id "$dialog" 2>/dev/null | grep -q 'Map State: IsViewable' || break
   sleep 0.1
@@ -119,11 +119,26 @@ shown=""
 for _ in $(seq 1 100); do
   sleep 0.2
   import -window "$main" "$artifacts/windows_chooser_after.png"
-  convert "$artifacts/windows_chooser_after.png" -crop 96x192+320+24 +repage "$artifacts/windows_original.png"
+  convert "$artifacts/windows_chooser_after.png" -crop 96x192+320+$((24 + bar)) +repage "$artifacts/windows_original.png"
   shown=$(compare -metric AE "$artifacts/windows_original.png" "$artifacts/windows_night.png" null: 2>&1) || true
   [ "$shown" = "0" ] && break
 done
 [ "$shown" = "0" ] || fail "the Original box does not show tall\\night.bmp ($shown pixels differ)"
 kill -0 "$APP_PID" 2>/dev/null || fail "the Windows program exited"
+
+# The View menu's Ctrl+L: the gray box (616, 24) takes the Spectrum's colours.
+gray_saturation() { region_saturation "$1" 256 192 616 $((24 + bar)); }
+awk -v s="$(gray_saturation "$artifacts/windows_chooser_after.png")" 'BEGIN { exit !(s < 0.01) }' ||
+  fail "the Windows program's gray box has colour before Ctrl+L"
+click "$main" 200 530
+xdotool key ctrl+l
+coloured="$artifacts/windows_spectrum.png"
+for _ in $(seq 1 50); do
+  sleep 0.2
+  import -window "$main" "$coloured"
+  awk -v s="$(gray_saturation "$coloured")" 'BEGIN { exit !(s > 0.2) }' && break
+done
+awk -v s="$(gray_saturation "$coloured")" 'BEGIN { exit !(s > 0.2) }' ||
+  fail "Ctrl+L left the Windows program's gray box gray (saturation $(gray_saturation "$coloured"))"
 close_program "$main"
 echo "e2e windows: passed ($artifacts/windows_windows.png)"

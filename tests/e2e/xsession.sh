@@ -91,6 +91,22 @@ window_size() {
   echo "$(echo "$info" | awk '/Width:/ {print $2}')x$(echo "$info" | awk '/Height:/ {print $2}')"
 }
 
+# menu_bar ID: the height of the menu bar above the main window's client area,
+# which keeps its 888 x 643 (the bar is the window's, outside that area);
+# fails when the window is not 888 wide or has no bar.
+menu_bar() {
+  local size width height
+  size=$(window_size "$1")
+  width=${size%x*} height=${size#*x}
+  [ "$width" = 888 ] && [ "$height" -gt 643 ] && [ "$height" -lt 700 ] || return 1
+  echo $((height - 643))
+}
+
+# region_saturation PNG W H X Y: the mean saturation (0..1) of a region.
+region_saturation() {
+  convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace HSL -channel G -separate -format '%[fx:mean]' info:
+}
+
 # region_spread PNG W H X Y: standard deviation (0..1) of a region's pixels.
 region_spread() {
   convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace Gray -format '%[fx:standard_deviation]' info:

@@ -54,6 +54,37 @@ void KeyClickFocused(TForm* form, TKey key);
 // The window with the keyboard focus on form; null when none.
 THandle FocusedHandle(TForm* form);
 
+// The left button on a form's client area (graphic controls take it there).
+void FormMousePress(TForm* form, TPoint at);
+void FormMouseMove(TForm* form, TPoint at);  // with the button held
+void FormMouseRelease(TForm* form, TPoint at);
+
+// Menus: the command chosen from its drop-down menu as a click on it does
+// (nothing when the system shows it disabled); Ctrl and key (a letter, a
+// digit, '+' or '-') typed into the form's focused control.
+void ChooseMenuItem(TMenuItem* item);
+void ShortCutKeyClick(TForm* form, char key);
+// What the system's menu shows of an item of the bar's menus.
+struct TShownMenuItem {
+  std::string caption;
+  std::string shortCut;  // as the menu shows it beside the caption ("Ctrl+O")
+  bool checked = false;
+  bool enabled = false;
+};
+TShownMenuItem ShownMenuItem(TMenuItem* item);
+// The menus' captions on the bar, as shown.
+std::vector<std::string> ShownMenus(TForm* form);
+// The bar on the screen; empty when the form has none.
+TRect MenuBarBounds(TForm* form);
+
+// Answers the system's file-open dialog that is open now (TOpenDialog's
+// Execute): path typed in and OK, or Cancel for an empty path. Run it through
+// Later before the dialog opens.
+void AnswerFileDialog(const std::string& path);
+
+// Files or folders dropped on the form's client area.
+void DropFiles(TForm* form, const std::vector<std::string>& paths);
+
 // The close box of the form's frame.
 void CloseBox(TForm* form);
 

@@ -409,3 +409,229 @@ TEST_F(TWidgetsTest, ImageDrawsItsBitmapUnscaledAtItsCornerClippedToItself) {
   EXPECT_EQ(colourAt(50, 20), background);
   EXPECT_EQ(colourAt(10, 50), background);
 }
+
+TEST_F(TWidgetsTest, ImageShowsTheRegionFromItsOriginEnlargedByItsZoom) {
+  TImageForm* form = nullptr;
+  app->CreateForm(form);
+  const unsigned background = ColorToRGB(clBtnFace);
+  const auto colourAt = [&](int x, int y) { return PixelOf(Grab(form), x, y); };
+  TBitmap& bitmap = *form->Image->Picture->Bitmap;
+  bitmap = TBitmap(30, 20);  // white
+  const auto paint = [&](int x, int y, uint8_t blue) { bitmap.ScanLine(y)[3 * x] = blue; };
+  paint(5, 3, 0);
+  paint(29, 19, 0);  // the last pixel
+
+  form->Image->SetViewOrigin({4, 2});
+  form->Image->SetZoom(2);
+  form->Update();
+  // Pixel (5, 3) is the second square of the second row of squares: control (2..3, 2..3).
+  for (const TPoint p : {TPoint{2, 2}, TPoint{3, 3}}) {
+    EXPECT_EQ(colourAt(10 + p.X, 20 + p.Y), Rgb(255, 255, 0)) << p.X << "," << p.Y;
+  }
+  EXPECT_EQ(colourAt(10 + 1, 20 + 2), Rgb(255, 255, 255));
+  EXPECT_EQ(colourAt(10 + 4, 20 + 3), Rgb(255, 255, 255));
+
+  // Near the end the bitmap's last pixel is a square in the corner, then the background.
+  form->Image->SetZoom(4);
+  form->Image->SetViewOrigin({22, 12});  // pixel (29, 19) at (28..31, 28..31); the control ends at 29
+  form->Update();
+  EXPECT_EQ(colourAt(10 + 28, 20 + 28), Rgb(255, 255, 0));
+  EXPECT_EQ(colourAt(10 + 27, 20 + 28), Rgb(255, 255, 255));
+  form->Image->SetViewOrigin({25, 12});  // columns 25..29 fill 20 px, then the background
+  form->Update();
+  EXPECT_EQ(colourAt(10 + 19, 20 + 29), Rgb(255, 255, 0));
+  EXPECT_EQ(colourAt(10 + 20, 20 + 5), background);
+
+  form->Image->SetViewOrigin({-5, -1});  // never before the first pixel
+  EXPECT_EQ(form->Image->ViewOrigin(), (TPoint{0, 0}));
+}
+
+TEST_F(TWidgetsTest, MouseDragOnAGraphicControlIsCapturedUntilTheRelease) {
+  TImageForm* form = nullptr;
+  app->CreateForm(form);
+  form->Show();
+  std::vector<std::string> seen;
+  const auto record = [&seen](const char* what) {
+    return [&seen, what](TObject*, int x, int y) {
+      seen.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+  };
+  FormMousePress(form, {5, 5});  // no control there
+  FormMouseRelease(form, {5, 5});
+  form->Image->OnMouseDown = record("down");
+  form->Image->OnMouseMove = record("move");
+  form->Image->OnMouseUp = record("up");
+  FormMousePress(form, {12, 25});
+  FormMouseMove(form, {20, 30});
+  FormMouseMove(form, {90, 5});  // outside the image: still its drag
+  FormMouseRelease(form, {91, 4});
+  FormMouseMove(form, {20, 30});  // the button is up: nobody's
+  const std::vector<std::string> expected = {"down 2,5", "move 10,10", "move 80,-15", "up 81,-16"};
+  EXPECT_EQ(seen, expected);
+
+  // An error in a handler reaches the error box, and the drag is over.
+  seen.clear();
+  form->Image->OnMouseDown = [](TObject*, int, int) { throw Exception("no drag"); };
+  FormMousePress(form, {12, 25});
+  FormMouseRelease(form, {12, 25});
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"no drag."});
+  EXPECT_EQ(seen, std::vector<std::string>{"up 2,5"});
+}
+
+namespace {
+class TMenuForm : public TForm {
+ public:
+  explicit TMenuForm(TComponent* owner) : TForm(owner) {
+    SetBorderStyle(bsDialog);
+    SetBorderIcons(biSystemMenu);
+    SetClientWidth(300);
+    SetClientHeight(200);
+    Button = new TButton(this);
+    Button->SetBounds(10, 10, 80, 25);
+    Menu = new TMainMenu(this);
+    File = Item(Menu->Items, "File");
+    Open = Item(File, "Open...", 'O');
+    Item(File, "-");
+    Also = Item(File, "Also PNG");
+    Also->SetAutoCheck(true);
+    View = Item(Menu->Items, "View");
+    for (const char* caption : {"1x", "2x", "4x"}) {
+      TMenuItem* zoom = Item(View, caption);
+      zoom->SetRadioItem(true);
+      zoom->SetAutoCheck(true);
+      zoom->SetGroupIndex(1);
+      Zoom.push_back(zoom);
+    }
+    Zoom[0]->SetChecked(true);
+    In = Item(View, "Zoom in", '+');
+    Out = Item(View, "Zoom out", '-');
+    Never = Item(View, "Never", 'N');
+    Never->SetEnabled(false);
+  }
+  TMenuItem* Item(TMenuItem* parent, const char* caption, char key = 0) {
+    auto* item = new TMenuItem(Menu);
+    item->SetCaption(caption);
+    item->SetShortCut({key});
+    item->OnClick = [this](TObject* sender) { clicks.push_back(static_cast<TMenuItem*>(sender)->Caption()); };
+    parent->Add(item);
+    return item;
+  }
+  TButton* Button;
+  TMainMenu* Menu;
+  TMenuItem *File, *Open, *Also, *View, *In, *Out, *Never;
+  std::vector<TMenuItem*> Zoom;
+  std::vector<std::string> clicks;
+};
+}  // namespace
+
+TEST_F(TWidgetsTest, MenuBarSitsAboveTheClientAreaWhichKeepsItsSizeAndControls) {
+  TMenuForm* form = nullptr;
+  app->CreateForm(form);
+  form->Show();
+  ProcessEvents();
+  const TRect frameWithout = FrameBounds(form);
+  const TRect button = WindowBounds(form->Button);
+  EXPECT_TRUE(MenuBarBounds(form).Empty());
+
+  form->SetMenu(form->Menu);
+  ProcessEvents();
+  EXPECT_EQ(form->ClientWidth(), 300);
+  EXPECT_EQ(form->ClientHeight(), 200);
+  EXPECT_EQ(WindowBounds(form->Button), button);
+  EXPECT_EQ(ShownMenus(form), (std::vector<std::string>{"File", "View"}));
+  const TRect bar = MenuBarBounds(form);
+  const TRect client = ScreenBounds(form);
+  ASSERT_GT(bar.Height(), 0);
+  EXPECT_LE(bar.Bottom, client.Top);
+  EXPECT_EQ(bar.Left, client.Left);
+  EXPECT_EQ(bar.Width(), client.Width());
+  // The window grew by the bar, its frame stays a fixed dialog frame.
+  EXPECT_GE(FrameBounds(form).Height(), frameWithout.Height() + bar.Height());
+  EXPECT_EQ(FrameBounds(form).Width(), frameWithout.Width());
+  EXPECT_TRUE(FrameOf(form).fixedSize);
+  EXPECT_TRUE(FrameOf(form).closeBox);
+
+  form->SetMenu(nullptr);
+  ProcessEvents();
+  EXPECT_TRUE(MenuBarBounds(form).Empty());
+  EXPECT_EQ(form->ClientHeight(), 200);
+  EXPECT_EQ(WindowBounds(form->Button), button);
+}
+
+TEST_F(TWidgetsTest, MenuCommandsRunFromTheMenuAndByShortcutWithTheirMarksShown) {
+  TMenuForm* form = nullptr;
+  app->CreateForm(form);
+  form->SetMenu(form->Menu);
+  form->Show();
+  ProcessEvents();
+
+  const TShownMenuItem open = ShownMenuItem(form->Open);
+  EXPECT_EQ(open.caption, "Open...");
+  EXPECT_EQ(open.shortCut, "Ctrl+O");
+  EXPECT_TRUE(open.enabled);
+  EXPECT_TRUE(ShownMenuItem(form->Zoom[0]).checked);
+  EXPECT_FALSE(ShownMenuItem(form->Also).checked);
+  EXPECT_FALSE(ShownMenuItem(form->Never).enabled);
+
+  ChooseMenuItem(form->Open);
+  ShortCutKeyClick(form, 'O');
+  form->Button->SetFocus();
+  ShortCutKeyClick(form, '+');  // whichever control has the focus
+  ShortCutKeyClick(form, '-');
+  ShortCutKeyClick(form, 'N');  // disabled: neither way
+  ChooseMenuItem(form->Never);
+  ShortCutKeyClick(form, 'Q');  // no such shortcut
+  EXPECT_EQ(form->clicks, (std::vector<std::string>{"Open...", "Open...", "Zoom in", "Zoom out"}));
+
+  // A check item toggles; a radio item takes the mark from the others of its group.
+  ChooseMenuItem(form->Also);
+  EXPECT_TRUE(form->Also->Checked());
+  EXPECT_TRUE(ShownMenuItem(form->Also).checked);
+  ChooseMenuItem(form->Zoom[2]);
+  ChooseMenuItem(form->Zoom[2]);  // stays checked
+  EXPECT_EQ(std::vector<bool>({form->Zoom[0]->Checked(), form->Zoom[1]->Checked(), form->Zoom[2]->Checked()}),
+            std::vector<bool>({false, false, true}));
+  EXPECT_FALSE(ShownMenuItem(form->Zoom[0]).checked);
+  EXPECT_TRUE(ShownMenuItem(form->Zoom[2]).checked);
+  ChooseMenuItem(form->Also);
+  EXPECT_FALSE(ShownMenuItem(form->Also).checked);
+
+  // Setters show at once and fire nothing.
+  form->clicks.clear();
+  form->Zoom[1]->SetChecked(true);
+  form->Open->SetEnabled(false);
+  form->Open->SetCaption("Open picture...");
+  EXPECT_TRUE(ShownMenuItem(form->Zoom[1]).checked);
+  EXPECT_FALSE(ShownMenuItem(form->Zoom[2]).checked);
+  EXPECT_FALSE(ShownMenuItem(form->Open).enabled);
+  EXPECT_EQ(ShownMenuItem(form->Open).caption, "Open picture...");
+  ShortCutKeyClick(form, 'O');
+  EXPECT_TRUE(form->clicks.empty());
+
+  // A command's error reaches the error box.
+  form->In->OnClick = [](TObject*) { throw Exception("Cannot zoom"); };
+  ShortCutKeyClick(form, '+');
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Cannot zoom."});
+}
+
+TEST_F(TWidgetsTest, DroppedFilesReachOnDropFilesAsTheirPaths) {
+  TImageForm* form = nullptr;
+  app->CreateForm(form);
+  form->Show();
+  DropFiles(form, {"nobody listens.bmp"});  // no handler: nothing
+  std::vector<std::vector<std::string>> drops;
+  form->OnDropFiles = [&](TObject* sender, const std::vector<std::string>& paths) {
+    EXPECT_EQ(sender, form);
+    drops.push_back(paths);
+  };
+#ifdef _WIN32
+  const std::vector<std::string> paths = {"C:\\pictures\\a b.bmp", "C:\\pictures\\more"};
+#else
+  const std::vector<std::string> paths = {"/pictures/a b.bmp", "/pictures/more"};
+#endif
+  DropFiles(form, paths);
+  EXPECT_EQ(drops, std::vector<std::vector<std::string>>{paths});
+  form->OnDropFiles = [](TObject*, const std::vector<std::string>&) { throw Exception("Cannot open"); };
+  DropFiles(form, paths);
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Cannot open."});
+}

@@ -8,13 +8,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 class TNativeApplication : public QApplication {
@@ -24,14 +32,66 @@ class TNativeApplication : public QApplication {
 
 class TModalLoop : public QEventLoop {};
 
-// The form's window: its client area is the window itself.
+namespace {
+// Dropped local files and folders as the system's bytes.
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (data == nullptr) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return paths;
+}
+
+bool TakesDrop(TForm& form, const QMimeData* data) { return form.OnDropFiles && !DroppedPaths(data).empty(); }
+}  // namespace
+
+// The window of a form with a menu bar: the bar above, the form's client area
+// below it at its own size, so the window grows by the bar's height. The close
+// box and drops on the bar go to the client area's window, as if it had them.
+class TMenuFrame : public QWidget {
+ public:
+  explicit TMenuFrame(QWidget* client) : client_(client) {
+    setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(client);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Close:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        QCoreApplication::sendEvent(client_, event);
+        return true;
+      default:
+        return QWidget::event(event);
+    }
+  }
+
+ private:
+  QWidget* client_;
+};
+
+// The form's window: its client area is the window itself (or, with a menu
+// bar, the part of a TMenuFrame below the bar).
 class TFormWindow : public QWidget {
  public:
   explicit TFormWindow(TForm& form) : form_(form) {
     // The paint fills the whole area itself; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
   }
   ~TFormWindow() override { form_.window_ = nullptr; }
+
+  // The top-level window: itself, or its menu frame.
+  QWidget* Top() { return frame != nullptr ? frame : this; }
+  QWidget* frame = nullptr;
 
   // What graphic controls asked to have painted and no paint has covered yet.
   QRegion pending;
@@ -61,8 +121,28 @@ class TFormWindow : public QWidget {
       event->ignore();
     }
   }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) form_.MouseInput(TForm::TMouseAction::Down, At(event));
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (event->buttons() & Qt::LeftButton) form_.MouseInput(TForm::TMouseAction::Move, At(event));
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) form_.MouseInput(TForm::TMouseAction::Up, At(event));
+  }
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (TakesDrop(form_, event->mimeData())) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    event->acceptProposedAction();
+    form_.FilesDropped(DroppedPaths(event->mimeData()));
+  }
 
  private:
+  static TPoint At(const QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    return {p.x(), p.y()};
+  }
   TForm& form_;
 };
 
@@ -70,13 +150,15 @@ class TFormWindow : public QWidget {
 
 TForm::TForm(TComponent* owner) : TComponent(owner), window_(new TFormWindow(*this)) { UpdateWindowFlags(); }
 
-void TForm::DestroyNativeWindow() { delete window_; }
+void TForm::DestroyNativeWindow() {
+  if (window_ != nullptr) delete window_->Top();  // a menu frame takes its client along
+}
 
 THandle TForm::Handle() const { return window_; }
 
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
-  window_->setWindowTitle(QString::fromStdString(caption));
+  window_->Top()->setWindowTitle(QString::fromStdString(caption));
 }
 
 int TForm::ClientWidth() const { return window_->width(); }
@@ -124,38 +206,41 @@ void TForm::UpdateWindowFlags() {
       }
     }
   }
-  const bool visible = window_->isVisible();
-  window_->setWindowFlags(flags);
+  QWidget* top = window_->Top();
+  const bool visible = top->isVisible();
+  top->setWindowFlags(flags);
   if (visible) {
-    window_->show();
+    top->show();
   }
 }
 
 // Parented to the owner's window, it stays above it; UpdateWindowFlags, run
 // next, keeps it a window of its own.
-void TForm::SetNativeOwner(TForm& owner) { window_->setParent(owner.Handle()); }
+void TForm::SetNativeOwner(TForm& owner) { window_->Top()->setParent(owner.Handle()); }
 
 void TForm::SetColor(TColor color) {
   color_ = color;
   window_->update();
 }
 
-void TForm::SetIcon(const TIcon& icon) { window_->setWindowIcon(ToQIcon(icon)); }
+void TForm::SetIcon(const TIcon& icon) { window_->Top()->setWindowIcon(ToQIcon(icon)); }
 
 void TForm::Show() {
+  QWidget* top = window_->Top();
   if (!shownBefore_) {
     shownBefore_ = true;
+    if (top->layout() != nullptr) top->layout()->activate();
     if (position_ == poScreenCenter) {
       if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+        top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
       }
     }
     // The first control in keyboard order takes the focus, as it does when
     // the window is activated.
     if (window_->focusWidget() == nullptr) {
       for (QWidget* next = window_->nextInFocusChain(); next != window_; next = next->nextInFocusChain()) {
-        if (next->window() == window_ && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
+        if (next->window() == top && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
             !next->isHidden()) {
           next->setFocus(Qt::TabFocusReason);
           break;
@@ -163,17 +248,17 @@ void TForm::Show() {
       }
     }
   }
-  window_->show();
-  window_->activateWindow();
+  top->show();
+  top->activateWindow();
 }
 
-void TForm::Hide() { window_->hide(); }
+void TForm::Hide() { window_->Top()->hide(); }
 
-bool TForm::Visible() const { return window_->isVisible(); }
+bool TForm::Visible() const { return window_->Top()->isVisible(); }
 
-void TForm::Close() { window_->close(); }
+void TForm::Close() { window_->Top()->close(); }
 
-void TForm::BeginModal() { window_->setWindowModality(Qt::ApplicationModal); }
+void TForm::BeginModal() { window_->Top()->setWindowModality(Qt::ApplicationModal); }
 
 void TForm::RunModalLoop() {
   TModalLoop loop;
@@ -185,8 +270,29 @@ void TForm::RunModalLoop() {
 void TForm::QuitModalLoop() { modalLoop_->quit(); }
 
 void TForm::EndModal() {
-  window_->hide();
-  window_->setWindowModality(Qt::NonModal);
+  window_->Top()->hide();
+  window_->Top()->setWindowModality(Qt::NonModal);
+}
+
+// The first menu puts the client area into a frame of its own, with the bar
+// above it; the frame stays for the form's life (without a menu, the bar is
+// just gone).
+void TForm::SetNativeMenu(TMainMenu* menu) {
+  if (menu == nullptr || window_->Top() != window_) return;
+  const bool visible = window_->isVisible();
+  const QPoint place = window_->pos();
+  const QIcon icon = window_->windowIcon();
+  const Qt::WindowModality modality = window_->windowModality();
+  auto* frame = new TMenuFrame(window_);
+  window_->frame = frame;
+  frame->setWindowTitle(QString::fromStdString(caption_));
+  frame->setWindowIcon(icon);
+  frame->setWindowModality(modality);
+  frame->move(place);
+  window_->show();
+  UpdateWindowFlags();
+  frame->layout()->activate();
+  if (visible) frame->show();
 }
 
 void TForm::RepaintWindow() { window_->repaint(); }

@@ -3,9 +3,15 @@
 #include "widgets/Controls.h"
 #include "widgets/Dispatch.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/Menus.h"
 #include "widgets/Native.h"
 #include "widgets/StdCtrls.h"
 #include "widgets/win32/Win32Native.h"
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 HICON defaultIcon = nullptr;  // the program's, for forms without one of their own
@@ -46,6 +52,12 @@ class TNativeApplication {
 };
 
 namespace {
+// The client point of a mouse message (signed: a captured mouse may be left
+// of or above the window).
+TPoint PointOf(LPARAM lParam) {
+  return {Unscaled(int(short(LOWORD(lParam)))), Unscaled(int(short(HIWORD(lParam))))};
+}
+
 RECT ClientRectOf(HWND window) {
   RECT client = {};
   GetClientRect(window, &client);
@@ -113,6 +125,37 @@ LRESULT TFormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_COMMAND:
+      // A command of the menu bar (0) or of its accelerators (1).
+      if (lParam == 0 && HIWORD(wParam) <= 1) {
+        if (form_.menu_ != nullptr) form_.menu_->CommandChosen(int(LOWORD(wParam)));
+        return 0;
+      }
+      control = reinterpret_cast<HWND>(lParam);
+      break;
+    case WM_LBUTTONDOWN:
+      SetCapture(window);
+      form_.MouseInput(TForm::TMouseAction::Down, PointOf(lParam));
+      return 0;
+    case WM_MOUSEMOVE:
+      if (wParam & MK_LBUTTON) form_.MouseInput(TForm::TMouseAction::Move, PointOf(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == window) ReleaseCapture();
+      form_.MouseInput(TForm::TMouseAction::Up, PointOf(lParam));
+      return 0;
+    case WM_DROPFILES: {
+      const HDROP drop = reinterpret_cast<HDROP>(wParam);
+      std::vector<std::string> paths;
+      const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
+        DragQueryFileA(drop, i, path.data(), UINT(path.size() + 1));
+        paths.push_back(std::move(path));
+      }
+      DragFinish(drop);
+      form_.FilesDropped(paths);
+      return 0;
+    }
     case WM_HSCROLL:
     case WM_VSCROLL:
       control = reinterpret_cast<HWND>(lParam);
@@ -158,6 +201,11 @@ void TFormWindow::Paint() {
 void TFormWindow::Process(MSG& message) {
   const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   TFormWindow* form = Of(root);
+  // The menu's shortcuts, whichever control has the focus.
+  if (form != nullptr && message.message == WM_KEYDOWN) {
+    const HACCEL accelerators = AcceleratorsOf(form->form_.menu_);
+    if (accelerators != nullptr && TranslateAcceleratorA(root, accelerators, &message)) return;
+  }
   if (form != nullptr && message.message == WM_KEYDOWN &&
       (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) && !(GetKeyState(VK_CONTROL) & 0x8000) &&
       !(GetKeyState(VK_MENU) & 0x8000)) {
@@ -180,6 +228,7 @@ TForm::TForm(TComponent* owner) : TComponent(owner), window_(new TFormWindow(*th
   CreateWindowExA(0, MAKEINTATOM(FormClass()), "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                   CW_USEDEFAULT, Scaled(640), Scaled(480), nullptr, nullptr, GetModuleHandleA(nullptr),
                   window_);
+  DragAcceptFiles(window_->window, TRUE);
   UpdateWindowFlags();
 }
 
@@ -209,7 +258,7 @@ RECT ClientRect(HWND window) {
 // Sizes the window so that its client area is width x height.
 void SetClientSize(HWND window, int width, int height) {
   RECT outer = {0, 0, width, height};
-  AdjustWindowRectEx(&outer, DWORD(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
+  AdjustWindowRectEx(&outer, DWORD(GetWindowLongPtrA(window, GWL_STYLE)), GetMenu(window) != nullptr,
                      DWORD(GetWindowLongPtrA(window, GWL_EXSTYLE)));
   SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -377,6 +426,9 @@ void TForm::InvalidateArea(const TRect& area) {
     InvalidateRect(window_->window, &rect, FALSE);
   }
 }
+
+// The menu's native part puts its bar on the window itself.
+void TForm::SetNativeMenu(TMainMenu*) {}
 
 // --- TApplication
 

@@ -64,6 +64,10 @@ TRect UnscaledCovering(const RECT& native);
 // 96 and 144 DPI, 2 at 192).
 int PictureZoom();
 
+// The shortcuts of a form's menu; null when none.
+class TMainMenu;
+HACCEL AcceleratorsOf(const TMainMenu* menu);
+
 // Runs one message as the event loops do: Enter and Esc go to the form's
 // buttons, Tab moves the focus, everything else to its window.
 void ProcessMessage(MSG& message);

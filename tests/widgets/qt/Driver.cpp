@@ -3,12 +3,20 @@
 #include "widgets/qt/QtNative.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -17,6 +25,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 Qt::Key QtKey(TKey key) {
@@ -111,7 +120,117 @@ void KeyClickFocused(TForm* form, TKey key) {
 
 THandle FocusedHandle(TForm* form) { return form->Handle()->focusWidget(); }
 
-void CloseBox(TForm* form) { form->Handle()->close(); }
+void FormMousePress(TForm* form, TPoint at) { QTest::mousePress(form->Handle(), Qt::LeftButton, {}, At(at)); }
+void FormMouseMove(TForm* form, TPoint at) { QTest::mouseMove(form->Handle(), At(at)); }
+void FormMouseRelease(TForm* form, TPoint at) {
+  QTest::mouseRelease(form->Handle(), Qt::LeftButton, {}, At(at));
+}
+
+namespace {
+QMenuBar* BarOf(TForm* form) { return form->Handle()->window()->findChild<QMenuBar*>(); }
+
+// The item's action, found by its place in the bar (separators count).
+QAction* ActionOf(TMenuItem* item) {
+  TMainMenu* menu = nullptr;
+  for (TMenuItem* root = item; root != nullptr; root = root->Parent()) {
+    if (root->Parent() == nullptr) menu = dynamic_cast<TMainMenu*>(root->Owner());
+  }
+  if (menu == nullptr || menu->Form() == nullptr) return nullptr;
+  QMenuBar* bar = BarOf(menu->Form());
+  if (bar == nullptr) return nullptr;
+  const auto indexIn = [](TMenuItem* parent, TMenuItem* child) {
+    for (int i = 0; i < parent->Count(); ++i) {
+      if (parent->Items(i) == child) return i;
+    }
+    return -1;
+  };
+  TMenuItem* top = item->Parent() == menu->Items ? item : item->Parent();
+  QAction* menuAction = bar->actions().value(indexIn(menu->Items, top));
+  if (menuAction == nullptr || top == item) return menuAction;
+  return menuAction->menu()->actions().value(indexIn(top, item));
+}
+
+Qt::Key QtKey(char key) {
+  if (key == '+') return Qt::Key_Plus;
+  if (key == '-') return Qt::Key_Minus;
+  return Qt::Key(key);  // letters and digits are their upper-case characters
+}
+}  // namespace
+
+void ChooseMenuItem(TMenuItem* item) {
+  QAction* action = ActionOf(item);
+  if (action == nullptr) return;
+  // As a click on it: the menu opens, the command is chosen, the menu closes.
+  QMenu* menu = qobject_cast<QMenu*>(action->parent());
+  if (menu != nullptr) menu->popup(QPoint(0, 0));
+  if (action->isEnabled()) {
+    if (menu != nullptr) menu->hide();
+    action->trigger();
+  } else if (menu != nullptr) {
+    menu->hide();
+  }
+  ProcessEvents();
+}
+
+void ShortCutKeyClick(TForm* form, char key) {
+  QWidget* top = form->Handle()->window();
+  top->activateWindow();
+  QApplication::setActiveWindow(top);
+  QWidget* focus = top->focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : form->Handle(), QtKey(key), Qt::ControlModifier);
+  ProcessEvents();
+}
+
+TShownMenuItem ShownMenuItem(TMenuItem* item) {
+  QAction* action = ActionOf(item);
+  if (action == nullptr) return {};
+  return {action->text().toStdString(), action->shortcut().toString(QKeySequence::NativeText).toStdString(),
+          action->isChecked(), action->isEnabled()};
+}
+
+std::vector<std::string> ShownMenus(TForm* form) {
+  std::vector<std::string> captions;
+  if (QMenuBar* bar = BarOf(form)) {
+    for (QAction* action : bar->actions()) captions.push_back(action->text().toStdString());
+  }
+  return captions;
+}
+
+TRect MenuBarBounds(TForm* form) {
+  QMenuBar* bar = BarOf(form);
+  if (bar == nullptr || !bar->isVisible()) return {};
+  return ToTRect(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+}
+
+void AnswerFileDialog(const std::string& path) {
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (dialog == nullptr) {
+    Later([path] { AnswerFileDialog(path); });  // not open yet
+    return;
+  }
+  if (path.empty()) {
+    dialog->reject();
+    return;
+  }
+  dialog->selectFile(QFile::decodeName(path.c_str()));
+  // The dialog's own OK: it takes the file only when it exists.
+  QMetaObject::invokeMethod(dialog, "accept");
+}
+
+void DropFiles(TForm* form, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls.append(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+  data.setUrls(urls);
+  const QPointF at(form->ClientWidth() / 2, form->ClientHeight() / 2);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(form->Handle(), &enter);
+  if (!enter.isAccepted()) return;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(form->Handle(), &drop);
+}
+
+void CloseBox(TForm* form) { form->Handle()->window()->close(); }
 
 TBitmap Grab(TForm* form) {
   const QImage shot = form->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB888);
@@ -127,7 +246,7 @@ TBitmap Grab(TForm* form) {
 }
 
 bool SaveScreenshot(TForm* form, const std::string& pathWithoutExtension) {
-  return form->Handle()->grab().save(QString::fromStdString(pathWithoutExtension + ".png"));
+  return form->Handle()->window()->grab().save(QString::fromStdString(pathWithoutExtension + ".png"));
 }
 
 TRect ItemRect(TWinControl* list, int index) {
@@ -163,16 +282,19 @@ std::string ShownText(TListBox* list, int index) {
 int ShownCount(TListBox* list) { return qobject_cast<QListView*>(list->Handle())->model()->rowCount(); }
 
 TFrame FrameOf(TForm* form) {
-  QWidget* window = form->Handle();
+  QWidget* window = form->Handle()->window();
   const Qt::WindowFlags flags = window->windowFlags();
   return {bool(flags & Qt::WindowTitleHint),          window->minimumSize() == window->maximumSize(),
           bool(flags & Qt::WindowCloseButtonHint),    bool(flags & Qt::WindowMinimizeButtonHint),
           bool(flags & Qt::WindowMaximizeButtonHint), !window->windowIcon().isNull()};
 }
 
-TRect ScreenBounds(TForm* form) { return ToTRect(form->Handle()->geometry()); }
+TRect ScreenBounds(TForm* form) {
+  QWidget* client = form->Handle();
+  return ToTRect(QRect(client->mapToGlobal(QPoint(0, 0)), client->size()));
+}
 
-TRect FrameBounds(TForm* form) { return ToTRect(form->Handle()->frameGeometry()); }
+TRect FrameBounds(TForm* form) { return ToTRect(form->Handle()->window()->frameGeometry()); }
 
 std::vector<std::string> ShownDrives(TDriveComboBox* box) {
   auto* combo = qobject_cast<QComboBox*>(box->Handle());
@@ -192,7 +314,10 @@ TFont ShownFont(TWinControl* control) {
 
 TRect WorkArea() { return ToTRect(QGuiApplication::primaryScreen()->availableGeometry()); }
 
-void MoveForm(TForm* form, int dx, int dy) { form->Handle()->move(form->Handle()->pos() + QPoint(dx, dy)); }
+void MoveForm(TForm* form, int dx, int dy) {
+  QWidget* window = form->Handle()->window();
+  window->move(window->pos() + QPoint(dx, dy));
+}
 
 struct TPaintCounter::TState : QObject {
   int count = 0;

@@ -3,7 +3,10 @@
 #include "widgets/win32/Win32Native.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -191,6 +194,167 @@ THandle FocusedHandle(TForm* form) {
   Activate(form);
   const HWND focus = GetFocus();
   return focus != nullptr && IsChild(form->Handle(), focus) ? focus : nullptr;
+}
+
+void FormMousePress(TForm* form, TPoint at) {
+  Deliver(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(at));
+}
+void FormMouseMove(TForm* form, TPoint at) {
+  Deliver(form->Handle(), WM_MOUSEMOVE, MK_LBUTTON, PointParam(at));
+}
+void FormMouseRelease(TForm* form, TPoint at) { Deliver(form->Handle(), WM_LBUTTONUP, 0, PointParam(at)); }
+
+namespace {
+struct TNativeItem {
+  HWND window = nullptr;
+  HMENU menu = nullptr;  // the drop-down menu holding it, or the bar for a menu
+  UINT position = 0;
+};
+
+// The item's place in the system's bar (separators count).
+TNativeItem NativeItemOf(TMenuItem* item) {
+  TMainMenu* menu = nullptr;
+  for (TMenuItem* root = item; root != nullptr; root = root->Parent()) {
+    if (root->Parent() == nullptr) menu = dynamic_cast<TMainMenu*>(root->Owner());
+  }
+  if (menu == nullptr || menu->Form() == nullptr) return {};
+  const HWND window = menu->Form()->Handle();
+  const HMENU bar = GetMenu(window);
+  if (bar == nullptr) return {};
+  const auto indexIn = [](TMenuItem* parent, TMenuItem* child) {
+    for (int i = 0; i < parent->Count(); ++i) {
+      if (parent->Items(i) == child) return i;
+    }
+    return -1;
+  };
+  TMenuItem* top = item->Parent() == menu->Items ? item : item->Parent();
+  const int topIndex = indexIn(menu->Items, top);
+  if (top == item) return {window, bar, UINT(topIndex)};
+  return {window, GetSubMenu(bar, topIndex), UINT(indexIn(top, item))};
+}
+
+UINT VirtualKey(char key) {
+  if (key == '+') return VK_OEM_PLUS;
+  if (key == '-') return VK_OEM_MINUS;
+  return UINT(key);
+}
+}  // namespace
+
+void ChooseMenuItem(TMenuItem* item) {
+  const TNativeItem native = NativeItemOf(item);
+  if (native.menu == nullptr) return;
+  const UINT state = GetMenuState(native.menu, native.position, MF_BYPOSITION);
+  if (state & (MF_DISABLED | MF_GRAYED)) return;
+  // What the system sends when the user clicks the command.
+  const UINT id = GetMenuItemID(native.menu, int(native.position));
+  SendMessageA(native.window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  ProcessEvents();
+}
+
+void ShortCutKeyClick(TForm* form, char key) {
+  Activate(form);
+  HWND focus = GetFocus();
+  if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus)))
+    focus = form->Handle();
+  SetKey(VK_CONTROL, true);
+  Deliver(focus, WM_KEYDOWN, VirtualKey(key), 1);
+  Deliver(focus, WM_KEYUP, VirtualKey(key), LPARAM(0xC0000001));
+  SetKey(VK_CONTROL, false);
+  ProcessEvents();
+}
+
+TShownMenuItem ShownMenuItem(TMenuItem* item) {
+  const TNativeItem native = NativeItemOf(item);
+  if (native.menu == nullptr) return {};
+  char text[512] = {};
+  MENUITEMINFOA info = {};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STATE | MIIM_STRING;
+  info.dwTypeData = text;
+  info.cch = sizeof text - 1;
+  GetMenuItemInfoA(native.menu, native.position, TRUE, &info);
+  const std::string shown = text;
+  const size_t tab = shown.find('\t');
+  return {shown.substr(0, tab), tab == std::string::npos ? std::string() : shown.substr(tab + 1),
+          (info.fState & MFS_CHECKED) != 0, !(info.fState & (MFS_DISABLED | MFS_GRAYED))};
+}
+
+std::vector<std::string> ShownMenus(TForm* form) {
+  std::vector<std::string> captions;
+  const HMENU bar = GetMenu(form->Handle());
+  for (int i = 0; bar != nullptr && i < GetMenuItemCount(bar); ++i) {
+    char text[256] = {};
+    GetMenuStringA(bar, UINT(i), text, sizeof text, MF_BYPOSITION);
+    captions.push_back(text);
+  }
+  return captions;
+}
+
+TRect MenuBarBounds(TForm* form) {
+  if (GetMenu(form->Handle()) == nullptr) return {};
+  MENUBARINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetMenuBarInfo(form->Handle(), LONG(OBJID_MENU), 0, &info)) return {};
+  // The system's rectangle takes in the line below the bar, which Wine
+  // reports one row into the client area.
+  TRect bar = ToTRect(info.rcBar);
+  bar.Bottom = std::min(bar.Bottom, ScreenBounds(form).Top);
+  return bar;
+}
+
+namespace {
+// A dialog box of this thread (the common dialogs' class).
+BOOL CALLBACK FindDialogBox(HWND window, LPARAM result) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) == "#32770" && IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND OpenDialogBox() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindDialogBox, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+}  // namespace
+
+void AnswerFileDialog(const std::string& path) {
+  const HWND dialog = OpenDialogBox();
+  if (dialog == nullptr) {
+    Later([path] { AnswerFileDialog(path); });  // not open yet
+    return;
+  }
+  if (path.empty()) {
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  // The file name box: a combo box in the Explorer style (cmb13), else an edit (edt1).
+  HWND name = GetDlgItem(dialog, 0x47C);
+  if (name == nullptr) name = GetDlgItem(dialog, 0x480);
+  SetWindowTextA(name, path.c_str());
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+void DropFiles(TForm* form, const std::vector<std::string>& paths) {
+  // The system's drop: a DROPFILES header, then each path and a zero, and a
+  // zero more.
+  size_t size = sizeof(DROPFILES) + 1;
+  for (const std::string& path : paths) size += path.size() + 1;
+  const HGLOBAL memory = GlobalAlloc(GHND, size);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->pt = {form->ClientWidth() / 2, form->ClientHeight() / 2};
+  header->fWide = FALSE;
+  char* next = reinterpret_cast<char*>(header + 1);
+  for (const std::string& path : paths) {
+    std::copy(path.begin(), path.end(), next);
+    next += path.size() + 1;
+  }
+  GlobalUnlock(memory);
+  SendMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);  // the window frees it
 }
 
 void CloseBox(TForm* form) { SendMessageA(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }

@@ -1,0 +1,391 @@
+// The main window's menu bar, its commands and shortcuts, the start path,
+// drops, the zoom and the drag of the boxes' region, and the levels in the
+// Spectrum's colours, through the real window and the back end's driver.
+#include "app/FileList.h"
+#include "app/MainWindowFixture.h"
+#include "app/Pipeline.h"
+#include "platform/Path.h"
+
+#if VELMORA_HAVE_PNG
+#include "support/PngWrite.h"
+#endif
+#if VELMORA_HAVE_JPEG
+#include "support/JpegWrite.h"
+#endif
+
+#include <array>
+#include <fstream>
+
+namespace {
+std::vector<std::string> ListedNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < Form1->Files->Items->Count(); ++i) names.push_back(Form1->Files->Items->Strings(i));
+  return names;
+}
+
+#if VELMORA_HAVE_PNG && VELMORA_HAVE_JPEG
+void WriteData(const std::string& path, const std::vector<uint8_t>& bytes) {
+  WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+#endif
+
+std::string Native(const std::string& path) {
+  std::string native = path;
+  for (char& c : native) {
+    if (IsAnySeparator(c)) c = kPathSeparator;
+  }
+  return native;
+}
+
+unsigned ShownPixel(const TBitmap& bitmap, int x, int y) { return PixelOf(bitmap, x, y); }
+
+// Where the four boxes are, and their images.
+const TPoint kBoxes[] = {{320, 24}, {616, 24}, {320, 280}, {616, 280}};
+std::array<TImage*, 4> Boxes() { return {Form1->Original, Form1->Gray, Form1->ZX, Form1->ZX2}; }
+}  // namespace
+
+TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
+  Start();
+  Show();
+  EXPECT_EQ(ShownMenus(Form1), (std::vector<std::string>{"File", "Picture", "Conversion", "View"}));
+  EXPECT_EQ(Form1->ClientWidth(), 888);
+  EXPECT_EQ(Form1->ClientHeight(), 643);
+  EXPECT_LE(MenuBarBounds(Form1).Bottom, ScreenBounds(Form1).Top);
+  const struct {
+    TMenuItem* TForm1::*item;
+    const char* caption;
+    const char* shortCut;
+    bool checked;
+  } rows[] = {
+      {&TForm1::OpenPicture, "Open picture...", "Ctrl+O", false},
+      {&TForm1::SelectDirectory, "Select directory...", "", false},
+      {&TForm1::ListAllPictures, "List PNG and JPEG too", "", false},
+      {&TForm1::ExportFiles, "Export Spectrum files...", "Ctrl+E", false},
+      {&TForm1::ExitProgram, "Exit", "", false},
+      {&TForm1::FitNone, "As it is", "Ctrl+1", true},
+      {&TForm1::FitContain, "Fit inside the screen", "Ctrl+2", false},
+      {&TForm1::FitCover, "Fill the screen", "Ctrl+3", false},
+      {&TForm1::PadWhite, "Pad white", "", true},
+      {&TForm1::PadBlack, "Pad black", "", false},
+      {&TForm1::GrayLevels, "Gray levels", "Ctrl+G", true},
+      {&TForm1::SpectrumColours, "Spectrum colours", "Ctrl+K", false},
+      {&TForm1::DitherNone, "Dithering none", "", true},
+      {&TForm1::DitherOrdered, "Dithering ordered", "", false},
+      {&TForm1::DitherDiffusion, "Dithering diffusion", "", false},
+      {&TForm1::NextDither, "Next dithering", "Ctrl+D", false},
+      {&TForm1::BestPairLeft, "Best pair for the left-hand box", "", false},
+      {&TForm1::BestPairRight, "Best pair for the right-hand box", "", false},
+      {&TForm1::SpectrumLevels, "Levels in Spectrum colours", "Ctrl+L", false},
+      {&TForm1::Zoom1, "Zoom 1x", "", true},
+      {&TForm1::Zoom2, "Zoom 2x", "", false},
+      {&TForm1::Zoom4, "Zoom 4x", "", false},
+      {&TForm1::ZoomIn, "Zoom in", "Ctrl++", false},
+      {&TForm1::ZoomOut, "Zoom out", "Ctrl+-", false},
+  };
+  for (const auto& row : rows) {
+    const TShownMenuItem shown = ShownMenuItem(Form1->*row.item);
+    EXPECT_EQ(shown.caption, row.caption);
+    EXPECT_EQ(shown.shortCut, row.shortCut) << row.caption;
+    EXPECT_EQ(shown.checked, row.checked) << row.caption;
+    EXPECT_TRUE(shown.enabled) << row.caption;
+  }
+  const char* cells[] = {"Cells 8 x 1", "Cells 8 x 2", "Cells 8 x 4", "Cells 8 x 8"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ShownMenuItem(Form1->Cells[i]).caption, cells[i]);
+    EXPECT_EQ(ShownMenuItem(Form1->Cells[i]).checked, i == 0);
+  }
+  EXPECT_TRUE(MenusAtDefaults());
+}
+
+// Each option recomputes at once: the shortcuts and items reach the boxes'
+// settings and captions, and Ctrl+D steps through the dithering.
+TEST_F(TMainWindowTest, PictureAndConversionOptionsRecomputeAtOnce) {
+  Write("a.bmp", Pattern(600, 300));
+  Start();
+  Show();
+  EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 600);
+  ShortCutKeyClick(Form1, '2');  // fit inside the screen
+  EXPECT_EQ(BoxSettings(true).fit, TFit::Contain);
+  EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 256);
+  EXPECT_EQ(Bitmap(Form1->ZX2).Height(), 192);
+  EXPECT_EQ(Bitmap(Form1->Gray).Width(), 256);
+  ShortCutKeyClick(Form1, 'K');
+  EXPECT_EQ(BoxSettings(false).palette, TPaletteKind::Spectrum);
+  EXPECT_EQ(BoxSettings(false).conversion, TConversion::BestPair);
+  EXPECT_EQ(Form1->Label5->Caption(), "Colours");
+  std::vector<TDither> dithers;
+  for (int i = 0; i < 3; ++i) {
+    ShortCutKeyClick(Form1, 'D');
+    dithers.push_back(BoxSettings(true).dither);
+    EXPECT_EQ(BoxSettings(false).dither, TDither::None);  // the left box undithered
+  }
+  EXPECT_EQ(dithers, (std::vector<TDither>{TDither::Ordered, TDither::Diffusion, TDither::None}));
+  ShortCutKeyClick(Form1, 'D');
+  EXPECT_EQ(Form1->Label2->Caption(), "Best-pair cells, Spectrum colours, ordered");
+  ChooseMenuItem(Form1->Cells[3]);
+  EXPECT_EQ(BoxSettings(true).cellHeight, 8);
+  EXPECT_EQ(Bitmap(Form1->ZX2).PixelFormat(), TPixelFormat::pf24bit);  // the palette's RGB
+
+  // All back to the defaults: the window's own conversion of the whole picture.
+  ShortCutKeyClick(Form1, '1');
+  ShortCutKeyClick(Form1, 'G');
+  ChooseMenuItem(Form1->DitherNone);
+  ChooseMenuItem(Form1->Cells[0]);
+  EXPECT_TRUE(MenusAtDefaults());
+  EXPECT_EQ(Form1->Label1->Caption(), "Mean-split cells");
+  EXPECT_EQ(Form1->Label2->Caption(), "Dominant-level cells");
+  EXPECT_EQ(Form1->Label5->Caption(), "Grayscale");
+  EXPECT_EQ(Bitmap(Form1->ZX2).Width(), 600);
+  TBitmap zx2 = Bitmap(Form1->ZX2);
+  ConvertPicture(Bitmap(Form1->Original), zx2, BoxSettings(true));
+  EXPECT_TRUE(zx2 == Bitmap(Form1->ZX2));
+  EXPECT_TRUE(errors.Texts().empty());
+}
+
+TEST_F(TMainWindowTest, StartPathListsADirectoryOrOpensAFileOrReportsWhatIsMissing) {
+  std::filesystem::create_directories(dir / "pictures");
+  Write("pictures/b.bmp", Pattern(40, 16, 1));
+  Write("pictures/c.bmp", Pattern(24, 8, 2));
+  WriteBytes(dir / "pictures/a.bmp", "BM");  // first in the list, and broken
+  Write("here.bmp", Pattern(8, 8, 3));
+
+  // A file: its directory listed, itself current and loaded; the broken first entry is never read.
+  StartPath = dir / "pictures/c.bmp";
+  Start();
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+  EXPECT_EQ(Form1->Files->ItemIndex(), 2);
+  EXPECT_EQ(CurrentDir, dir / "pictures");
+  EXPECT_EQ(Native(CurrentFile), Native(dir / "pictures/c.bmp"));
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(24, 8, 2));
+  TearDown();
+  SetUp();
+
+  // A directory instead of ".": listed, its first entry loaded (here the broken one).
+  std::filesystem::create_directories(dir / "more");
+  Write("more/z.bmp", Pattern(16, 8, 4));
+  StartPath = dir / "more";
+  Start();
+  EXPECT_EQ(CurrentDir, dir / "more");
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"z.bmp"});
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(16, 8, 4));
+  TearDown();
+  SetUp();
+
+  // Nothing there: the error box, and "." as usual.
+  Write("here.bmp", Pattern(8, 8, 3));
+  StartPath = dir / "gone.bmp";
+  Start();
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Cannot open file " + StartPath + "."});
+  EXPECT_EQ(CurrentDir, ".");
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"here.bmp"});
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(8, 8, 3));
+}
+
+TEST_F(TMainWindowTest, OpenPictureListsTheChosenFilesDirectoryAndLoadsIt) {
+  std::filesystem::create_directories(dir / "sub");
+  Write("sub/p.bmp", Pattern(16, 8, 5));
+  Write("sub/q.bmp", Pattern(16, 8, 6));
+  Start();
+  Show();
+  const std::string chosen = Native(dir / "sub/q.bmp");
+  Later([chosen] { AnswerFileDialog(chosen); });
+  ShortCutKeyClick(Form1, 'O');
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"p.bmp", "q.bmp"}));
+  EXPECT_EQ(Form1->Files->ItemIndex(), 1);
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(16, 8, 6));
+  // Cancel changes nothing.
+  const std::string shown = CurrentFile;
+  Later([] { AnswerFileDialog(""); });
+  ChooseMenuItem(Form1->OpenPicture);
+  EXPECT_EQ(CurrentFile, shown);
+  EXPECT_EQ(ListedNames().size(), 2u);
+}
+
+TEST_F(TMainWindowTest, DroppedFileOrFolderIsOpenedAsTheMenuOpensIt) {
+  std::filesystem::create_directories(dir / "sub");
+  Write("sub/p.bmp", Pattern(16, 8, 5));
+  Write("sub/q.bmp", Pattern(16, 8, 6));
+  Start();
+  Show();
+  DropFiles(Form1, {dir / "sub/q.bmp", dir / "sub/p.bmp"});  // the first counts
+  EXPECT_EQ(CurrentDir, dir / "sub");
+  EXPECT_EQ(Form1->Files->ItemIndex(), 1);
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(16, 8, 6));
+  DropFiles(Form1, {"."});
+  EXPECT_EQ(CurrentDir, ".");
+  EXPECT_EQ(Form1->Files->Items->Count(), 0);
+  DropFiles(Form1, {dir / "nothing.bmp"});
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Cannot open file " + (dir / "nothing.bmp") + "."});
+  // The picture shown stays, and names its files.
+  EXPECT_EQ(Native(CurrentFile), Native(dir / "sub/q.bmp"));
+}
+
+#if VELMORA_HAVE_PNG && VELMORA_HAVE_JPEG
+TEST_F(TMainWindowTest, ListingPngAndJpegTooAddsThemInTheListsOrder) {
+  Write("b.bmp", Pattern(16, 8, 1));
+  WriteData(dir / "a.png", PngOf(Pattern(16, 8, 2)));
+  WriteData(dir / "c.JPG", EncodeJpeg(Pattern(16, 8, 3)));
+  WriteData(dir / "d.jpeg", EncodeJpeg(Pattern(16, 8, 4)));
+  Start();
+  Show();
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"b.bmp"});
+  ChooseMenuItem(Form1->ListAllPictures);
+  EXPECT_TRUE(ShownMenuItem(Form1->ListAllPictures).checked);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.png", "b.bmp", "c.JPG", "d.jpeg"}));
+  EXPECT_EQ(Form1->Files->ItemIndex(), 1);  // the picture shown, not loaded again
+  Form1->Files->SetItemIndex(0);
+  Form1->FilesClick(nullptr);
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(16, 8, 2));
+  ChooseMenuItem(Form1->ListAllPictures);
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"b.bmp"});
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(16, 8, 2));  // still shown
+  EXPECT_TRUE(errors.Texts().empty());
+}
+#endif
+
+TEST(ViewGeometry, OriginStaysOnThePicture) {
+  const struct {
+    TPoint wanted;
+    int zoom, width, height;
+    TPoint clamped;
+  } rows[] = {
+      {{10, 10}, 1, 256, 192, {0, 0}},        // exactly a box: nowhere to go
+      {{10, 10}, 1, 100, 50, {0, 0}},         // smaller than a box
+      {{500, 500}, 1, 600, 400, {344, 208}},  // 600 - 256, 400 - 192
+      {{500, 500}, 2, 600, 400, {472, 304}},  // 128 x 96 shown
+      {{600, 600}, 4, 600, 400, {536, 352}},  // 64 x 48 shown
+      {{-3, -9}, 4, 600, 400, {0, 0}},       {{30, 20}, 4, 100, 60, {30, 12}},  // the last row ends the box
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(ClampViewOrigin(row.wanted, row.zoom, row.width, row.height), row.clamped)
+        << row.wanted.X << "," << row.wanted.Y << " zoom " << row.zoom;
+  }
+}
+
+TEST_F(TMainWindowTest, ZoomShowsTheSameRegionInEveryBoxAndADragPansItOnThePicture) {
+  Write("wide.bmp", Pattern(600, 400));
+  Start();
+  Show();
+  const auto expectShown = [&](TPoint origin, int zoom, bool filled = true) {
+    const TBitmap shot = Grab(Form1);
+    for (TImage* image : Boxes()) {
+      EXPECT_EQ(image->Zoom(), zoom);
+      EXPECT_EQ(image->ViewOrigin(), origin);
+    }
+    // Each box's corner square and its last pixel are the region's.
+    for (size_t i = 0; i < std::size(kBoxes); ++i) {
+      TImage* image = Boxes()[i];
+      const TBitmap& bitmap = Bitmap(image);
+      for (const TPoint at : {TPoint{0, 0}, TPoint{255, 191}}) {
+        if (!filled && at.X > 0) continue;
+        EXPECT_EQ(ShownPixel(shot, kBoxes[i].X + at.X, kBoxes[i].Y + at.Y),
+                  PixelOf(bitmap, origin.X + at.X / zoom, origin.Y + at.Y / zoom))
+            << "box " << i << " at " << at.X << "," << at.Y;
+      }
+    }
+  };
+  expectShown({0, 0}, 1);
+
+  ShortCutKeyClick(Form1, '+');  // the centre (128, 96) stays
+  EXPECT_TRUE(Form1->Zoom2->Checked());
+  expectShown({64, 48}, 2);
+  // Dragging in the lower left box by (-100, -50) moves the region by (50, 25).
+  FormMousePress(Form1, {400, 350});
+  FormMouseMove(Form1, {350, 320});
+  FormMouseMove(Form1, {300, 300});
+  FormMouseRelease(Form1, {300, 300});
+  expectShown({114, 73}, 2);
+  // Far beyond the picture's corner: the region ends there.
+  FormMousePress(Form1, {700, 400});
+  FormMouseMove(Form1, {-2000, -2000});
+  FormMouseRelease(Form1, {-2000, -2000});
+  expectShown({472, 304}, 2);
+
+  ChooseMenuItem(Form1->Zoom4);
+  EXPECT_FALSE(Form1->Zoom2->Checked());
+  expectShown({504, 328}, 4);    // centre (536, 352) kept
+  ShortCutKeyClick(Form1, '+');  // 4x is the most
+  expectShown({504, 328}, 4);
+  ShortCutKeyClick(Form1, '-');
+  ShortCutKeyClick(Form1, '-');
+  EXPECT_TRUE(Form1->Zoom1->Checked());
+  expectShown({344, 208}, 1);
+
+  // Another picture: the region stays on it; a small one shows from its corner.
+  Write("small.bmp", Pattern(100, 50, 7));
+  DropFiles(Form1, {dir / "small.bmp"});
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(100, 50, 7));
+  expectShown({0, 0}, 1, false);
+  EXPECT_TRUE(errors.Texts().empty());
+}
+
+TEST_F(TMainWindowTest, LevelsInSpectrumColoursChangeOnlyWhatTheBoxesShow) {
+  Write("a.bmp", Pattern(256, 192));
+  Start();
+  Show();
+  const TBitmap zx = Bitmap(Form1->ZX);
+  const TBitmap before = Grab(Form1);
+  ShortCutKeyClick(Form1, 'L');
+  EXPECT_TRUE(ShownMenuItem(Form1->SpectrumLevels).checked);
+  const auto expectColours = [&](bool bright) {
+    const TBitmap shot = Grab(Form1);
+    const uint32_t* colours = LevelColours(bright);
+    for (size_t i = 1; i < std::size(kBoxes); ++i) {
+      TImage* image = Boxes()[i];
+      for (const TPoint at : {TPoint{3, 5}, TPoint{100, 77}, TPoint{255, 191}}) {
+        const unsigned gray = PixelOf(Bitmap(image), at.X, at.Y) & 0xFF;
+        EXPECT_EQ(ShownPixel(shot, kBoxes[i].X + at.X, kBoxes[i].Y + at.Y), colours[gray] & 0xFFFFFFu);
+      }
+    }
+    // The original keeps its colours.
+    EXPECT_EQ(ShownPixel(shot, 330, 30), ShownPixel(before, 330, 30));
+  };
+  expectColours(false);
+  EXPECT_EQ(LevelColours(false)[0] & 0xFFFFFFu, 0u);
+  EXPECT_EQ(LevelColours(false)[7 * 32 + 15] & 0xFFFFFFu, Rgb(0xD7, 0xD7, 0xD7));
+  EXPECT_EQ(LevelColours(true)[2 * 32] & 0xFFFFFFu, Rgb(0xFF, 0, 0));  // 2: red
+  EXPECT_EQ(LevelColours(true)[1 * 32] & 0xFFFFFFu, Rgb(0, 0, 0xFF));  // 1: blue
+  MouseClick(Form1->BrightCheck);                                      // the files' BRIGHT bit
+  expectColours(true);
+  EXPECT_TRUE(Bitmap(Form1->ZX) == zx);  // what the saves write
+  ShortCutKeyClick(Form1, 'L');
+  const TBitmap after = Grab(Form1);
+  EXPECT_EQ(ShownPixel(after, 330 + 296, 300), ShownPixel(before, 330 + 296, 300));
+}
+
+TEST_F(TMainWindowTest, ExportWritesTheChosenSpectrumFilesOfTheRightHandBoxIntoTheFolder) {
+  Write("a.bmp", Pattern(256, 192));
+  std::filesystem::create_directories(dir / "out");
+  Start();
+  Show();
+  Later([this] {
+    ASSERT_NE(Form3, nullptr);
+    EXPECT_TRUE(Form3->Visible());
+    EXPECT_EQ(Form3->Folder->Caption(), ".");
+    Form3->Folder->SetCaption(dir / "out");
+    Form3->FormatBoxes[1]->SetChecked(false);  // no timex-scr
+    MouseClick(Form3->BitBtn1);                // Export
+  });
+  ShortCutKeyClick(Form1, 'E');
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/a_zx.mlt"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/a_timex.scr"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/a.tap"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "out/a_zx.mlt"), 12288u);
+
+  // Cancel writes nothing.
+  std::filesystem::remove(dir / "out/a.tap");
+  Later([] { KeyClickFocused(Form3, TKey::Escape); });
+  ChooseMenuItem(Form1->ExportFiles);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/a.tap"));
+}
+
+TEST_F(TMainWindowTest, ExitEndsTheLoop) {
+  Start();
+  TWatchdog watchdog(10000, [] { Application->Terminate(); });
+  Later([] { ChooseMenuItem(Form1->ExitProgram); });
+  Application->Run();
+  EXPECT_FALSE(Form1->Visible());
+}
