@@ -133,13 +133,14 @@ void LoadSource(const std::string& path) {
 }
 
 namespace {
-// The captions above the boxes name what each shows.
+// The captions above the boxes name what each shows, short enough that the
+// right-hand one ends inside the window.
 void ShowCaptions() {
   const auto method = [](const TConvertSettings& settings, const char* plain) {
-    std::string text = settings.conversion == TConversion::BestPair ? "Best-pair cells" : plain;
-    if (settings.palette == TPaletteKind::Spectrum) text += ", Spectrum colours";
+    std::string text = settings.conversion == TConversion::BestPair ? "Best pair" : plain;
+    if (settings.palette == TPaletteKind::Spectrum) text += ", colours";
     if (settings.dither == TDither::Ordered) text += ", ordered";
-    if (settings.dither == TDither::Diffusion) text += ", diffusion";
+    if (settings.dither == TDither::Diffusion) text += ", diffused";
     return text;
   };
   // Set on a change only: a slider step repaints no caption.

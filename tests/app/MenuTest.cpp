@@ -121,7 +121,12 @@ TEST_F(TMainWindowTest, PictureAndConversionOptionsRecomputeAtOnce) {
   }
   EXPECT_EQ(dithers, (std::vector<TDither>{TDither::Ordered, TDither::Diffusion, TDither::None}));
   ShortCutKeyClick(Form1, 'D');
-  EXPECT_EQ(Form1->Label2->Caption(), "Best-pair cells, Spectrum colours, ordered");
+  ShortCutKeyClick(Form1, 'D');  // diffusion: the longest caption ends inside the window
+  EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, diffused");
+  EXPECT_LE(Form1->Label2->Left() + Form1->Label2->Width(), Form1->ClientWidth());
+  ShortCutKeyClick(Form1, 'D');
+  ShortCutKeyClick(Form1, 'D');
+  EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, ordered");
   ChooseMenuItem(Form1->Cells[3]);
   EXPECT_EQ(BoxSettings(true).cellHeight, 8);
   EXPECT_EQ(Bitmap(Form1->ZX2).PixelFormat(), TPixelFormat::pf24bit);  // the palette's RGB
