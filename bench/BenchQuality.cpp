@@ -163,7 +163,7 @@ void Register() {
   std::vector<TMode> modes;
   for (const bool spectrum : {false, true}) {
     for (const TDither dither : {TDither::None, TDither::Ordered, TDither::Diffusion}) {
-      for (const int k : {1, 8}) {
+      for (const int k : {1, 2, 4, 8}) {
         modes.push_back(TMode{spectrum, dither, k});
       }
     }

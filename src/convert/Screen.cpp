@@ -26,11 +26,15 @@ constexpr int kMaxCellPixels = 64;
 constexpr int kMaxEntries = 15;
 constexpr int kLinearShift = 4;
 constexpr int32_t kLinearMax = 65535;
-// Diffused values may leave the range by this much: a colour the cell's pair
-// reaches only on average keeps its error, while a saturated area cannot pile
-// error up without bound.
+// Diffused values of 8 x 1 cells may leave the range by this much: a colour
+// the cell's pair reaches only on average keeps its error, while a saturated
+// area cannot pile error up without bound. Taller cells get half of it: a
+// cell's one pair shows less of what its rows ask, and the error it leaves,
+// carried along whole rows, pushes the cells after it onto wild pairs; half
+// still keeps a flat area's mean.
 constexpr int32_t kCarryMargin = 32768;
-inline int32_t Clamped(int32_t v) { return std::clamp(v, -kCarryMargin, kLinearMax + kCarryMargin); }
+inline int32_t CarryMargin(int cellHeight) { return cellHeight == 1 ? kCarryMargin : kCarryMargin / 2; }
+inline int32_t Clamped(int32_t v, int32_t margin) { return std::clamp(v, -margin, kLinearMax + margin); }
 
 // The Bayer 8 x 8 threshold map, values 0..63.
 constexpr std::array<std::array<uint8_t, 8>, 8> MakeBayer() {
@@ -419,7 +423,8 @@ inline TShares Shares(int32_t e) {
 // times so a flat area keeps its mean, plus the sum of their squares (the
 // noise within the cell). Values in 12 bits.
 template <int C>
-int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette, TEntryPair pair) {
+int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette, TEntryPair pair,
+                  int32_t margin) {
   int32_t work[kMaxCellPixels * C];
   std::copy_n(cell, 8 * rows * C, work);
   const int32_t* a = palette.value[pair.first];
@@ -432,7 +437,7 @@ int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette
       const int j = dir > 0 ? s : 7 - s;
       int32_t* v = work + (8 * r + j) * C;
       for (int c = 0; c < C; ++c) {
-        v[c] = Clamped(v[c]);
+        v[c] = Clamped(v[c], margin);
       }
       const int32_t* chosen = Distance(v, b, C, palette.shift) < Distance(v, a, C, palette.shift) ? b : a;
       const int32_t* at = cell + (8 * r + j) * C;
@@ -465,12 +470,12 @@ int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette
 // cost kept (the earlier candidate on a tie).
 template <int C>
 TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0, const TPalette& palette,
-                               const TCellSums& sums, const TMixPairs& mix) {
+                               const TCellSums& sums, const TMixPairs& mix, int32_t margin) {
   const TCandidates candidates = RankMixPairs<C>(sums, mix);
   TEntryPair best = candidates.pair[0];
   int64_t bestCost = std::numeric_limits<int64_t>::max();
   for (int i = 0; i < candidates.count; ++i) {
-    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i]);
+    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i], margin);
     if (cost < bestCost) {
       bestCost = cost;
       best = candidates.pair[i];
@@ -571,6 +576,7 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
   const int k = screen.cellHeight;
   const int columns = screen.CellColumns();
   const size_t rowValues = size_t(width) * C;
+  const int32_t margin = CarryMargin(k);
   // Rows 0..k-1: the band of cells; row k: the next band's first row, which
   // the band's last row passes error into.
   std::vector<int32_t> rows(size_t(k + 1) * rowValues);
@@ -601,17 +607,17 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
             for (int j = 0; j < 8; ++j) {
               int32_t v[C];
               for (int c = 0; c < C; ++c) {
-                cell[(8 * rr + j) * C + c] = Clamped(from[j * C + c]);
+                cell[(8 * rr + j) * C + c] = Clamped(from[j * C + c], margin);
                 v[c] = cell[(8 * rr + j) * C + c] >> kLinearShift;
               }
               AddToSums<C>(sums, v);
             }
           }
-          cellPair[size_t(cx)] = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix);
+          cellPair[size_t(cx)] = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix, margin);
         }
         int32_t v[C];
         for (int c = 0; c < C; ++c) {
-          v[c] = Clamped(here[size_t(x) * C + size_t(c)]);
+          v[c] = Clamped(here[size_t(x) * C + size_t(c)], margin);
         }
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];

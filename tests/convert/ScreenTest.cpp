@@ -371,7 +371,7 @@ KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
     hashes.push_back(hash(screen));
   }
   const std::vector<uint64_t> expected = {7180366810297603186u, 16939236105089698598u, 13222123755536988824u,
-                                          5515529275752058940u, 1877038047490825342u,  8749546238170861917u};
+                                          5515529275752058940u, 10825919447887752174u, 16881114585500240128u};
   EXPECT_EQ(hashes, expected);
 }
 
