@@ -6,6 +6,7 @@
 #include "picture/TBitmap.h"
 #include "support/PngWrite.h"
 #include "support/RunProgram.h"
+#include "support/Sanitizers.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "picture/PngRead.h"
 #include "platform/Memory.h"
 #include "support/PngWrite.h"
+#include "support/Sanitizers.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "platform/WorkerPool.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ASAN 1
-#endif
 #endif
 
 #include <algorithm>
