@@ -299,6 +299,9 @@ struct TMixPair {
   int32_t d[3] = {};
   int64_t length = 0;         // |d|^2
   int64_t inverseLength = 0;  // 2^32 / |d|^2, 0 for a single colour
+  // The weights of the cell's covariances in the spread along d: d_i d_j,
+  // twice for i != j (RankMixPairs's products' order).
+  int64_t weight[6] = {};
 };
 
 struct TMixPairs {
@@ -318,6 +321,10 @@ TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& p
       m.length += int64_t(m.d[c]) * m.d[c];
     }
     m.inverseLength = m.length == 0 ? 0 : (int64_t(1) << 32) / m.length;
+    static constexpr int kFirst[6] = {0, 1, 2, 0, 0, 1}, kSecond[6] = {0, 1, 2, 1, 2, 2};
+    for (int j = 0; j < (palette.channels == 3 ? 6 : 1); ++j) {
+      m.weight[j] = (j < 3 ? 1 : 2) * int64_t(m.d[kFirst[j]]) * m.d[kSecond[j]];
+    }
     mix.pairs.push_back(m);
   }
   return mix;
@@ -381,16 +388,23 @@ TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
       const int64_t r = q[c] - ((u * p.d[c]) >> 16);
       cost += r * r;
     }
+    const bool full = ranked.count == kCandidates;
     if (p.length != 0) {
       int64_t along = 0;
       for (int j = 0; j < kProducts; ++j) {
-        along += (j < 3 ? 1 : 2) * int64_t(p.d[kFirst[j]]) * p.d[kSecond[j]] * cov[j];
+        along += p.weight[j] * cov[j];
       }
       const int64_t spread = std::max<int64_t>(0, (along >> 8) * p.inverseLength >> 24);
+      // The noise term is never negative (the root is at most the mean of
+      // spread and mixed), so a pair whose cost without it cannot beat the
+      // last candidate is out without the root.
+      if (full && cost - spread >= costs[kCandidates - 1]) {
+        continue;
+      }
       const int64_t mixed = ((u * (65536 - u)) >> 16) * p.length >> 16;
       cost += ((spread + mixed - 2 * SquareRoot(spread * mixed)) * kMixNoise >> 4) - spread;
     }
-    if (ranked.count < kCandidates || cost < costs[ranked.count - 1]) {
+    if (!full || cost < costs[kCandidates - 1]) {
       int i = std::min(ranked.count, kCandidates - 1);
       for (; i > 0 && cost < costs[i - 1]; --i) {
         costs[i] = costs[i - 1];
@@ -423,8 +437,10 @@ inline TShares Shares(int32_t e) {
 // times so a flat area keeps its mean, plus the sum of their squares (the
 // noise within the cell). Values in 12 bits.
 template <int C>
+// A trial stops as soon as its noise alone reaches bound (the cost to beat):
+// it then returns a cost no less than bound.
 int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette, TEntryPair pair,
-                  int32_t margin) {
+                  int32_t margin, int64_t bound) {
   int32_t work[kMaxCellPixels * C];
   std::copy_n(cell, 8 * rows * C, work);
   const int32_t* a = palette.value[pair.first];
@@ -457,6 +473,9 @@ int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette
           }
         }
       }
+      if (noise >= bound) {
+        return noise;
+      }
     }
   }
   int64_t cost = noise;
@@ -475,7 +494,7 @@ TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0, const TPal
   TEntryPair best = candidates.pair[0];
   int64_t bestCost = std::numeric_limits<int64_t>::max();
   for (int i = 0; i < candidates.count; ++i) {
-    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i], margin);
+    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i], margin, bestCost);
     if (cost < bestCost) {
       bestCost = cost;
       best = candidates.pair[i];
