@@ -362,17 +362,34 @@ struct TCandidates {
 
 // The kCandidates pairs of least cost, least first (the earlier pair first on
 // a tie).
+// v / n as C++ divides (towards zero); a whole band's count is a constant,
+// which spares the division.
+inline int64_t DividedByPixels(int64_t v, int64_t n) {
+  switch (n) {
+    case 8:
+      return v / 8;
+    case 16:
+      return v / 16;
+    case 32:
+      return v / 32;
+    case 64:
+      return v / 64;
+    default:
+      return v / n;
+  }
+}
+
 template <int C>
 TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
   const int64_t n = sums.pixels;
   int64_t m[3] = {}, cov[6] = {};
   for (int c = 0; c < C; ++c) {
-    m[c] = sums.sum[c] / n;
+    m[c] = DividedByPixels(sums.sum[c], n);
   }
   static constexpr int kFirst[6] = {0, 1, 2, 0, 0, 1}, kSecond[6] = {0, 1, 2, 1, 2, 2};
   constexpr int kProducts = C == 3 ? 6 : 1;
   for (int j = 0; j < kProducts; ++j) {
-    cov[j] = sums.product[j] / n - m[kFirst[j]] * m[kSecond[j]];
+    cov[j] = DividedByPixels(sums.product[j], n) - m[kFirst[j]] * m[kSecond[j]];
   }
   TCandidates ranked;
   int64_t costs[kCandidates] = {};
