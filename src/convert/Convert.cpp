@@ -46,18 +46,7 @@ void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPo
 TBitmap Preview(const TScreen& screen, bool spectrum, int width, int height) {
   TBitmap preview = spectrum ? TBitmap(width, height) : FreshPreview(width, height);
   for (int y = 0; y < screen.height; ++y) {
-    uint8_t* out = preview.ScanLine(y);
-    for (int x = 0; x < screen.width; ++x) {
-      const uint8_t p = screen.Pixel(x, y);
-      if (spectrum) {
-        const TRgb rgb = SpectrumRgb(p, screen.Cell(x, y).bright);
-        out[3 * x] = rgb.blue;
-        out[3 * x + 1] = rgb.green;
-        out[3 * x + 2] = rgb.red;
-      } else {
-        out[x] = uint8_t(LevelValue(32 * p));
-      }
-    }
+    DrawScreenRow(screen, spectrum, y, spectrum ? 3 : 1, preview.ScanLine(y));
   }
   return preview;
 }

@@ -299,6 +299,9 @@ struct TMixPair {
   int32_t d[3] = {};
   int64_t length = 0;         // |d|^2
   int64_t inverseLength = 0;  // 2^32 / |d|^2, 0 for a single colour
+  // The weights of the cell's covariances in the spread along d: d_i d_j,
+  // twice for i != j (RankMixPairs's products' order).
+  int64_t weight[6] = {};
 };
 
 struct TMixPairs {
@@ -318,6 +321,10 @@ TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& p
       m.length += int64_t(m.d[c]) * m.d[c];
     }
     m.inverseLength = m.length == 0 ? 0 : (int64_t(1) << 32) / m.length;
+    static constexpr int kFirst[6] = {0, 1, 2, 0, 0, 1}, kSecond[6] = {0, 1, 2, 1, 2, 2};
+    for (int j = 0; j < (palette.channels == 3 ? 6 : 1); ++j) {
+      m.weight[j] = (j < 3 ? 1 : 2) * int64_t(m.d[kFirst[j]]) * m.d[kSecond[j]];
+    }
     mix.pairs.push_back(m);
   }
   return mix;
@@ -355,17 +362,34 @@ struct TCandidates {
 
 // The kCandidates pairs of least cost, least first (the earlier pair first on
 // a tie).
+// v / n as C++ divides (towards zero); a whole band's count is a constant,
+// which spares the division.
+inline int64_t DividedByPixels(int64_t v, int64_t n) {
+  switch (n) {
+    case 8:
+      return v / 8;
+    case 16:
+      return v / 16;
+    case 32:
+      return v / 32;
+    case 64:
+      return v / 64;
+    default:
+      return v / n;
+  }
+}
+
 template <int C>
 TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
   const int64_t n = sums.pixels;
   int64_t m[3] = {}, cov[6] = {};
   for (int c = 0; c < C; ++c) {
-    m[c] = sums.sum[c] / n;
+    m[c] = DividedByPixels(sums.sum[c], n);
   }
   static constexpr int kFirst[6] = {0, 1, 2, 0, 0, 1}, kSecond[6] = {0, 1, 2, 1, 2, 2};
   constexpr int kProducts = C == 3 ? 6 : 1;
   for (int j = 0; j < kProducts; ++j) {
-    cov[j] = sums.product[j] / n - m[kFirst[j]] * m[kSecond[j]];
+    cov[j] = DividedByPixels(sums.product[j], n) - m[kFirst[j]] * m[kSecond[j]];
   }
   TCandidates ranked;
   int64_t costs[kCandidates] = {};
@@ -381,16 +405,23 @@ TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
       const int64_t r = q[c] - ((u * p.d[c]) >> 16);
       cost += r * r;
     }
+    const bool full = ranked.count == kCandidates;
     if (p.length != 0) {
       int64_t along = 0;
       for (int j = 0; j < kProducts; ++j) {
-        along += (j < 3 ? 1 : 2) * int64_t(p.d[kFirst[j]]) * p.d[kSecond[j]] * cov[j];
+        along += p.weight[j] * cov[j];
       }
       const int64_t spread = std::max<int64_t>(0, (along >> 8) * p.inverseLength >> 24);
+      // The noise term is never negative (the root is at most the mean of
+      // spread and mixed), so a pair whose cost without it cannot beat the
+      // last candidate is out without the root.
+      if (full && cost - spread >= costs[kCandidates - 1]) {
+        continue;
+      }
       const int64_t mixed = ((u * (65536 - u)) >> 16) * p.length >> 16;
       cost += ((spread + mixed - 2 * SquareRoot(spread * mixed)) * kMixNoise >> 4) - spread;
     }
-    if (ranked.count < kCandidates || cost < costs[ranked.count - 1]) {
+    if (!full || cost < costs[kCandidates - 1]) {
       int i = std::min(ranked.count, kCandidates - 1);
       for (; i > 0 && cost < costs[i - 1]; --i) {
         costs[i] = costs[i - 1];
@@ -423,8 +454,10 @@ inline TShares Shares(int32_t e) {
 // times so a flat area keeps its mean, plus the sum of their squares (the
 // noise within the cell). Values in 12 bits.
 template <int C>
+// A trial stops as soon as its noise alone reaches bound (the cost to beat):
+// it then returns a cost no less than bound.
 int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette, TEntryPair pair,
-                  int32_t margin) {
+                  int32_t margin, int64_t bound) {
   int32_t work[kMaxCellPixels * C];
   std::copy_n(cell, 8 * rows * C, work);
   const int32_t* a = palette.value[pair.first];
@@ -457,6 +490,9 @@ int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette
           }
         }
       }
+      if (noise >= bound) {
+        return noise;
+      }
     }
   }
   int64_t cost = noise;
@@ -475,7 +511,7 @@ TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0, const TPal
   TEntryPair best = candidates.pair[0];
   int64_t bestCost = std::numeric_limits<int64_t>::max();
   for (int i = 0; i < candidates.count; ++i) {
-    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i], margin);
+    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i], margin, bestCost);
     if (cost < bestCost) {
       bestCost = cost;
       best = candidates.pair[i];
@@ -847,21 +883,54 @@ void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight,
   RunParts(pool, screen.CellRows(), cellRow);
 }
 
+void DrawScreenRow(const TScreen& screen, bool spectrum, int y, int bytesPerPixel, uint8_t* out) {
+  // Looked up once: blue, green, red of colour | bright << 3, and each level's
+  // value (a pixel is 0..7; the table covers any byte as the formula would).
+  struct TTables {
+    uint8_t bgr[16][3];
+    uint8_t level[256];
+  };
+  static const TTables tables = [] {
+    TTables t{};
+    for (int e = 0; e < 16; ++e) {
+      const TRgb rgb = SpectrumRgb(e & 7, e >= 8);
+      t.bgr[e][0] = rgb.blue;
+      t.bgr[e][1] = rgb.green;
+      t.bgr[e][2] = rgb.red;
+    }
+    for (int p = 0; p < 256; ++p) {
+      t.level[p] = uint8_t(LevelValue(32 * p));
+    }
+    return t;
+  }();
+  const uint8_t* in = &screen.pixels[size_t(y) * size_t(screen.width)];
+  if (spectrum) {
+    const TCellAttribute* cells = &screen.cells[size_t(y / screen.cellHeight) * size_t(screen.CellColumns())];
+    for (int cx = 0; cx < screen.CellColumns(); ++cx) {
+      const int half = cells[cx].bright ? 8 : 0;
+      for (int j = 0; j < 8; ++j) {
+        const uint8_t* bgr = tables.bgr[half + (in[8 * cx + j] & 7)];
+        uint8_t* o = out + 3 * (8 * cx + j);
+        o[0] = bgr[0];
+        o[1] = bgr[1];
+        o[2] = bgr[2];
+      }
+    }
+  } else if (bytesPerPixel == 1) {
+    for (int x = 0; x < screen.width; ++x) {
+      out[x] = tables.level[in[x]];
+    }
+  } else {
+    for (int x = 0; x < screen.width; ++x) {
+      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = tables.level[in[x]];
+    }
+  }
+}
+
 void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture) {
   picture.SetSize(screen.width, screen.height);
   for (int y = 0; y < screen.height; ++y) {
-    uint8_t* out = picture.ScanLine(y);
-    for (int x = 0; x < screen.width; ++x) {
-      const uint8_t p = screen.Pixel(x, y);
-      if (spectrum) {
-        const TRgb rgb = SpectrumRgb(p, screen.Cell(x, y).bright);
-        out[3 * x] = rgb.blue;
-        out[3 * x + 1] = rgb.green;
-        out[3 * x + 2] = rgb.red;
-      } else {
-        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = uint8_t(LevelValue(32 * p));
-      }
-    }
+    DrawScreenRow(screen, spectrum, y, 3, picture.ScanLine(y));
   }
 }
 

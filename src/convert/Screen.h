@@ -102,6 +102,10 @@ void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight,
 // The screen as it shows: gray levels as their values (spectrum == false), or
 // the palette's RGB. picture is resized to the screen.
 void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture);
+// Row y of the screen as it shows into out: gray levels as their values, one
+// byte a pixel where bytesPerPixel is 1, else three (blue, green, red); the
+// palette's RGB three bytes a pixel.
+void DrawScreenRow(const TScreen& screen, bool spectrum, int y, int bytesPerPixel, uint8_t* out);
 
 // The exact best pair of one cell, for tests and other callers: errors holds,
 // for each of the palette's entries k, the error of every pixel i at

@@ -375,4 +375,69 @@ KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
   EXPECT_EQ(hashes, expected);
 }
 
+// Every palette, dither and cell height on a photo-like picture whose height
+// leaves a short last band of cells, and the screen as drawn: these bytes were
+// taken before the kernels were sped up and must never move.
+KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
+  TBitmap picture(136, 44);
+  std::mt19937 random(5);
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      const int n = int(random() % 24);
+      p[3 * x] = uint8_t(std::min(255, x * 255 / 136 + n));
+      p[3 * x + 1] = uint8_t(std::min(255, y * 255 / 44 + n));
+      p[3 * x + 2] = uint8_t(std::min(255, (x + 3 * y) % 97 * 2 + n));
+    }
+  }
+  std::vector<uint64_t> hashes;
+  for (const bool spectrum : {false, true}) {
+    for (const TDither dither : {TDither::None, TDither::Ordered, TDither::Diffusion}) {
+      for (const int k : kCellHeights) {
+        for (const bool brightOnly : {false, true}) {
+          if (brightOnly && !spectrum) {
+            continue;
+          }
+          TScreen screen;
+          if (spectrum) {
+            ApplySpectrumScreen(picture, screen, k, dither, brightOnly);
+          } else {
+            ApplyGrayScreen(GrayPlaneOf(picture), screen, k, dither);
+          }
+          TBitmap drawn;
+          DrawScreen(screen, spectrum, drawn);
+          uint64_t h = 1469598103934665603u;
+          const auto add = [&h](uint8_t byte) { h = (h ^ byte) * 1099511628211u; };
+          for (const uint8_t p : screen.pixels) {
+            add(p);
+          }
+          for (const TCellAttribute& cell : screen.cells) {
+            add(cell.ink);
+            add(cell.paper);
+            add(cell.bright);
+          }
+          for (int y = 0; y < drawn.Height(); ++y) {
+            for (int i = 0; i < 3 * drawn.Width(); ++i) {
+              add(drawn.ScanLine(y)[i]);
+            }
+          }
+          hashes.push_back(h);
+        }
+      }
+    }
+  }
+  const std::vector<uint64_t> expected = {
+      242937890787224794u,   9103582232888392944u,  11859663243859134041u, 21691029438056116u,
+      8482140368142246899u,  7371401711720944009u,  4620390568155537349u,  16943485116740207255u,
+      8559203365828635633u,  838966915685672543u,   6429524431535344921u,  18417095545609301983u,
+      8130910848219556727u,  12964869484262178856u, 17659878053422729296u, 8594689653583982162u,
+      1503978784362549110u,  11098382783699211523u, 5927061192390635704u,  6713947541144091328u,
+      4950595696373355824u,  6877087305695642938u,  3393042727724160546u,  8590470536984454588u,
+      15001628253185747872u, 5013926972505562436u,  1661152781828742840u,  6430390921371674056u,
+      5615692362972107902u,  4199645048482291104u,  16130876235500306730u, 328885418493480489u,
+      17913972994752284597u, 17504082691389400459u, 4920464964000995948u,  8829727537000822810u,
+  };
+  EXPECT_EQ(hashes, expected);
+}
+
 }  // namespace
