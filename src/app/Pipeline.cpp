@@ -157,14 +157,14 @@ void TouchPages(TBitmap& image, TWorkerPool& pool) {
 // after the read as before, with the errors it always reported.
 class TEarlyDerived {
  public:
-  TEarlyDerived(const std::string& path) {
+  explicit TEarlyDerived(const std::string& path) {
     const std::optional<TPictureSize> size = PictureSize(path);
     if (!size || int64_t(size->width) * size->height < kEarlyPixels) return;
     width_ = size->width;
     height_ = size->height;
     TWorkerPool& pool = Workers();
     try {
-      thread_ = std::jthread([this, &pool] {
+      thread_ = std::thread([this, &pool] {
         try {
           TDerived derived = MakeDerived(width_, height_);
           for (TBitmap* image : {&derived.gray, &derived.zx, &derived.zx2}) TouchPages(*image, pool);
@@ -177,6 +177,13 @@ class TEarlyDerived {
     }
   }
 
+  // Joined on every way out, a failed read's too, before the images go.
+  ~TEarlyDerived() {
+    if (thread_.joinable()) thread_.join();
+  }
+  TEarlyDerived(const TEarlyDerived&) = delete;
+  TEarlyDerived& operator=(const TEarlyDerived&) = delete;
+
   // Waits for the images; they are given only for a picture of their size.
   std::optional<TDerived> Take(int width, int height) {
     if (thread_.joinable()) thread_.join();
@@ -187,7 +194,7 @@ class TEarlyDerived {
  private:
   int width_ = 0, height_ = 0;
   std::optional<TDerived> derived_;
-  std::jthread thread_;  // last: joined before the images go, even on an error
+  std::thread thread_;
 };
 }  // namespace
 
