@@ -1,7 +1,9 @@
 // The start: from creating the main window in a directory whose first picture
 // is large to the window's first paint (its creation handler lists the
 // directory, loads the picture and converts it), beside loading the same file
-// alone, on Qt's offscreen platform.
+// alone, on Qt's offscreen platform. On Linux, peak_MB is the process's peak
+// resident memory over the window's starts, counted from just before the
+// first (the picture written for them is gone by then).
 #include "Baseline.h"
 #include "app/main.h"
 #include "picture/TBitmap.h"
@@ -18,9 +20,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
+
+#ifdef __linux__
+// The peak resident memory starts again from what the process holds now.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The peak resident memory since the last reset, in MB; 0 where unknown.
+double PeakMemoryMB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kilobytes = 0;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      status >> kilobytes;
+      break;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return kilobytes * 1024 / 1e6;
+}
+#endif
 
 // Notes the first paint of the widget it watches.
 class TPaintWatch : public QObject {
@@ -53,6 +76,9 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   bool loaded = true;
   double workSeconds = 0, baselineSeconds = 0;
+#ifdef __linux__
+  ResetPeakMemory();
+#endif
   for (auto _ : state) {
     const auto t0 = Clock::now();
     Application->CreateForm(Form1);
@@ -77,6 +103,9 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     state.SetIterationTime(w);
   }
   state.counters["vs_baseline"] = workSeconds / baselineSeconds;
+#ifdef __linux__
+  state.counters["peak_MB"] = PeakMemoryMB();
+#endif
   if (::chdir(previous) != 0) std::abort();
   if (!loaded) state.SkipWithError("picture not loaded");
   state.SetLabel(std::to_string(width) + " x " + std::to_string(height));

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 TBitmap& Image(TImage* image) { return *image->Picture->Bitmap; }
@@ -104,23 +107,110 @@ std::string OffsetText(const TTrackBar* slider) {
 }
 }  // namespace
 
+namespace {
+// Gray, ZX and ZX2 for a picture of a size, as a load gives them. Gray is
+// rewritten whole by the Recompute after the load, so it needs no filling;
+// the conversions rewrite every whole cell, so fresh previews white right of
+// the last cell give what resizing the old ones would, except that those
+// W mod 8 columns are white after every load instead of keeping an earlier
+// picture's pixels.
+struct TDerived {
+  TBitmap gray, zx, zx2;
+};
+
+TDerived MakeDerived(int width, int height) {
+  TDerived derived;
+  derived.gray = TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit);
+  derived.zx = FreshPreview(width, height);
+  derived.zx2 = FreshPreview(width, height);
+  return derived;
+}
+
+// From this many pixels on, the derived images are made while the file is
+// read: most of a big picture's first conversion was the system zeroing their
+// fresh pages, which then happens beside the read instead of after it.
+constexpr int64_t kEarlyPixels = int64_t(1) << 22;
+
+// Writes a byte into every page of image's pixels on the pool, so that the
+// system gives it its pages now. The byte is white, 255: the previews' columns
+// right of the last cell hold it already, and every other pixel of the three
+// images is rewritten by the conversion. Row padding is left alone.
+void TouchPages(TBitmap& image, TWorkerPool& pool) {
+  constexpr size_t kPage = 4096;
+  const int height = image.Height();
+  const size_t rowBytes = size_t(image.Width()) * size_t(image.BytesPerPixel());
+  if (height <= 0 || rowBytes == 0) return;
+  const int parts = std::min(height, pool.Threads() * 4);
+  auto touch = [&](int part) {
+    for (int y = int(int64_t(part) * height / parts); y < int(int64_t(part + 1) * height / parts); ++y) {
+      uint8_t* row = image.ScanLine(y);
+      for (size_t x = 0; x < rowBytes; x += kPage) row[x] = 255;
+      row[rowBytes - 1] = 255;
+    }
+  };
+  pool.Run(parts, touch);
+}
+
+// The derived images of a picture being loaded, made on a thread of their own
+// while the caller reads the file. Should anything fail there (memory, a
+// thread the system refuses), Take gives nothing and the load makes them
+// after the read as before, with the errors it always reported.
+class TEarlyDerived {
+ public:
+  explicit TEarlyDerived(const std::string& path) {
+    const std::optional<TPictureSize> size = PictureSize(path);
+    if (!size || int64_t(size->width) * size->height < kEarlyPixels) return;
+    width_ = size->width;
+    height_ = size->height;
+    TWorkerPool& pool = Workers();
+    try {
+      thread_ = std::thread([this, &pool] {
+        try {
+          TDerived derived = MakeDerived(width_, height_);
+          for (TBitmap* image : {&derived.gray, &derived.zx, &derived.zx2}) TouchPages(*image, pool);
+          derived_ = std::move(derived);
+        } catch (...) {
+          derived_.reset();
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  // Joined on every way out, a failed read's too, before the images go.
+  ~TEarlyDerived() {
+    if (thread_.joinable()) thread_.join();
+  }
+  TEarlyDerived(const TEarlyDerived&) = delete;
+  TEarlyDerived& operator=(const TEarlyDerived&) = delete;
+
+  // Waits for the images; they are given only for a picture of their size.
+  std::optional<TDerived> Take(int width, int height) {
+    if (thread_.joinable()) thread_.join();
+    if (!derived_ || width != width_ || height != height_) return std::nullopt;
+    return std::move(derived_);
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::optional<TDerived> derived_;
+  std::thread thread_;
+};
+}  // namespace
+
 void LoadSource(const std::string& path) {
+  TEarlyDerived early(path);
   TBitmap original = LoadPicture(path);  // by its bytes, as the command line loads it
   original.SetPixelFormat(TPixelFormat::pf24bit);
   // The derived images are made in full before anything is replaced, so a
   // failure (a picture too large to hold four times) leaves every image and
-  // CurrentFile as they were. Gray is rewritten whole by the Recompute below,
-  // so it needs no filling; the conversions rewrite every whole cell, so fresh
-  // previews white right of the last cell give what resizing the old ones
-  // would, except that those W mod 8 columns are white after every load
-  // instead of keeping an earlier picture's pixels.
-  TBitmap gray = TBitmap::ForOverwrite(original.Width(), original.Height(), TPixelFormat::pf8bit);
-  TBitmap zx = FreshPreview(original.Width(), original.Height());
-  TBitmap zx2 = FreshPreview(original.Width(), original.Height());
+  // CurrentFile as they were.
+  std::optional<TDerived> derived = early.Take(original.Width(), original.Height());
+  if (!derived) derived = MakeDerived(original.Width(), original.Height());
   Image(Form1->Original) = std::move(original);
-  Image(Form1->Gray) = std::move(gray);
-  Image(Form1->ZX) = std::move(zx);
-  Image(Form1->ZX2) = std::move(zx2);
+  Image(Form1->Gray) = std::move(derived->gray);
+  Image(Form1->ZX) = std::move(derived->zx);
+  Image(Form1->ZX2) = std::move(derived->zx2);
   converted = counted = false;
   fittedFrom = {};
   // Set only with the pictures: a failed load leaves CurrentFile naming the

@@ -301,6 +301,41 @@ TEST_F(TMainWindowTest, LargePictureIsProcessedWholeAndShownFromItsTopLeft) {
   EXPECT_NE(PixelOf(shot, 320 + 256, 24 + 10), PixelOf(picture, 256, 10));
 }
 
+// Pictures of 4 Mpixels and more get their derived images made while the file
+// is read: the bytes are the kernels' all the same, at the start and on a
+// load over a picture of the same size, with white columns right of the last
+// cell (2053 = 256 cells and 5 columns).
+TEST_F(TMainWindowTest, BigPictureGetsTheKernelsBytesAtTheStartAndOnEveryLoad) {
+  Write("a.bmp", Pattern(2053, 2048, 1));
+  Write("b.bmp", Pattern(2053, 2048, 2));
+  Start();
+  ExpectPipelineOutput();
+  EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX), 2048, 2053));
+  EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX2), 2048, 2053));
+  Form1->Bright->SetPosition(300);
+  Form1->Files->SetItemIndex(1);
+  Form1->FilesClick(nullptr);
+  EXPECT_TRUE(*Form1->Original->Picture->Bitmap == Pattern(2053, 2048, 2));
+  ExpectPipelineOutput();
+  EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX), 2048, 2053));
+  EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX2), 2048, 2053));
+}
+
+// A big picture whose header reads but whose pixels do not: the images made
+// beside the read are dropped and the window keeps what it showed.
+TEST_F(TMainWindowTest, BigPictureCutShortKeepsPicturesLabelsAndCurrentFile) {
+  Write("a.bmp", Pattern(16, 8));
+  Write("b.bmp", Pattern(2048, 2048));
+  std::filesystem::resize_file(dir / "b.bmp", 1 << 20);
+  Start();
+  Show();
+  const TWindowState before = State();
+  KeyClick(Form1->Files, TKey::Down);
+  EXPECT_EQ(errors.Texts().size(), 1u);
+  EXPECT_TRUE(State() == before);
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + "a.bmp");
+}
+
 TEST_F(TMainWindowTest, FailedLoadKeepsPicturesLabelsAndCurrentFile) {
   Write("a.bmp", Pattern(16, 8));
   WriteBytes(dir / "b.bmp", Junk(70));
