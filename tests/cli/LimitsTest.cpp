@@ -103,28 +103,6 @@ void WritePlainPng(const std::string& path, int width, int height) {
   WriteBytes(path, std::string(png.begin(), png.end()));
 }
 
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> Temporaries(const std::string& directory) {
-  std::vector<std::string> found;
-  for (const std::string& name : Names(directory)) {
-    if (name.rfind(".velmora-", 0) == 0) found.push_back(name);
-  }
-  return found;
-}
-
-std::map<std::string, std::string> Contents(const std::string& directory) {
-  std::map<std::string, std::string> contents;
-  for (const std::string& name : Names(directory)) contents[name] = ReadBytes(directory + "/" + name);
-  return contents;
-}
-
 bool SetLimit(int resource, rlim_t bytes) {
   const rlimit limit{bytes, bytes};
   return ::setrlimit(resource, &limit) == 0;
@@ -140,7 +118,7 @@ struct TSmallPictures {
       Picture(40 + i, 30, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
     TRun run({"-q", "-j", "1", "-o", dir / "expected", dir / "in"}, dir / "");
     EXPECT_EQ(run.Wait(), 0) << run.Err();
-    expected = Contents(dir / "expected");
+    expected = DirectoryContents(dir / "expected");
     EXPECT_EQ(expected.size(), 90u);
   }
 };
@@ -182,7 +160,7 @@ TEST(CliLimits, ARunGoesOnWithTheThreadsItCouldStart) {
     TRun run({"-q", "-j", c.jobs, "-o", out, pictures.dir / "in"}, pictures.dir / "", c.setup);
     EXPECT_EQ(run.Wait(), 0) << run.Err();
     EXPECT_EQ(run.Err(), "");
-    EXPECT_TRUE(Contents(out) == pictures.expected);
+    EXPECT_TRUE(DirectoryContents(out) == pictures.expected);
   }
 }
 
@@ -204,7 +182,7 @@ TEST(CliLimits, TheMemoryGateSeesTheAddressSpaceLimit) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(fs::file_size(dir / "out/m" + std::to_string(i) + ".raw"), 9000000u) << i;
   }
-  EXPECT_TRUE(Temporaries(dir / "out").empty());
+  EXPECT_TRUE(TemporaryNames(dir / "out").empty());
 }
 
 // The memory control group of this test (v1 or v2), where a group of our own
@@ -288,7 +266,7 @@ TEST(CliLimits, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
   arguments.insert(arguments.end(), {"-o", dir / "expected", dir / "in"});
   TRun complete(arguments, dir / "");
   ASSERT_EQ(complete.Wait(), 0) << complete.Err();
-  const std::map<std::string, std::string> expected = Contents(dir / "expected");
+  const std::map<std::string, std::string> expected = DirectoryContents(dir / "expected");
 
   int interrupted = 0;
   for (const int signal : {SIGINT, SIGTERM, SIGINT, SIGTERM}) {
@@ -297,12 +275,12 @@ TEST(CliLimits, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
     fs::create_directory(out);
     // Files of an earlier run, which a target must keep until it is replaced whole.
     for (int i = 0; i < 40; i += 3) WriteBytes(out + "/p" + std::to_string(i) + ".raw", "earlier");
-    const std::map<std::string, std::string> before = Contents(out);
+    const std::map<std::string, std::string> before = DirectoryContents(out);
     arguments = common;
     arguments.insert(arguments.end(), {"-o", out, dir / "in"});
     TRun run(arguments, dir / "");
     // Once the first new file is there, writes are running.
-    for (int wait = 0; wait < 5000 && Names(out).size() <= before.size() + 1; ++wait) {
+    for (int wait = 0; wait < 5000 && DirectoryNames(out).size() <= before.size() + 1; ++wait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     run.Signal(signal);
@@ -311,14 +289,8 @@ TEST(CliLimits, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
     if (status == 0) continue;  // it ended before the signal came
     ++interrupted;
     EXPECT_EQ(status, 128 + signal) << run.Err();
-    EXPECT_EQ(Temporaries(out), std::vector<std::string>());
-    for (const auto& [name, bytes] : Contents(out)) {
-      const auto earlier = before.find(name);
-      const auto whole = expected.find(name);
-      EXPECT_TRUE((whole != expected.end() && bytes == whole->second) ||
-                  (earlier != before.end() && bytes == earlier->second))
-          << name;
-    }
+    EXPECT_EQ(TemporaryNames(out), std::vector<std::string>());
+    EXPECT_EQ(NeitherWholeNorAsBefore(DirectoryContents(out), expected, before), std::vector<std::string>());
   }
   EXPECT_GT(interrupted, 0) << "every run ended before its signal";
 }

@@ -85,21 +85,6 @@ TBitmap Picture(int width, int height, unsigned seed) {
   return picture;
 }
 
-std::vector<std::string> Temporaries(const std::string& directory) {
-  std::vector<std::string> found;
-  for (const std::string& name : DirectoryNames(directory)) {
-    if (name.rfind(".velmora-", 0) == 0) found.push_back(name);
-  }
-  return found;
-}
-
-std::map<std::string, std::string> Contents(const std::string& directory) {
-  std::map<std::string, std::string> contents;
-  for (const std::string& name : DirectoryNames(directory))
-    contents[name] = ReadBytes(directory + "\\" + name);
-  return contents;
-}
-
 // How the test sends the event: Ctrl+Break to the program's own process
 // group (which a program started in a new group takes; Ctrl+C it ignores
 // there), or Ctrl+C to every process of the console (group 0), the program
@@ -179,7 +164,7 @@ void InterruptRuns(const TWay& way) {
   arguments.insert(arguments.end(), {"-o", dir / "expected", dir / "in"});
   const TRunResult complete = RunProgram(arguments);
   ASSERT_EQ(complete.status, 0) << complete.err;
-  const std::map<std::string, std::string> expected = Contents(dir / "expected");
+  const std::map<std::string, std::string> expected = DirectoryContents(dir / "expected");
 
   int interrupted = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -188,7 +173,7 @@ void InterruptRuns(const TWay& way) {
     MakeDirectory(out);
     // Files of an earlier run, which a target must keep until it is replaced whole.
     for (int i = 0; i < 40; i += 3) WriteBytes(out + "\\p" + std::to_string(i) + ".raw", "earlier");
-    const std::map<std::string, std::string> before = Contents(out);
+    const std::map<std::string, std::string> before = DirectoryContents(out);
     arguments = common;
     arguments.insert(arguments.end(), {"-o", out, dir / "in"});
     TChild run(arguments, way.newGroup ? CREATE_NEW_PROCESS_GROUP : 0, dir / "run.out");
@@ -204,14 +189,8 @@ void InterruptRuns(const TWay& way) {
     if (status == 0) continue;  // it ended before the event came
     ++interrupted;
     EXPECT_EQ(status, DWORD(STATUS_CONTROL_C_EXIT)) << WithoutCarriageReturns(ReadWhole(dir / "run.out"));
-    EXPECT_EQ(Temporaries(out), std::vector<std::string>());
-    for (const auto& [name, bytes] : Contents(out)) {
-      const auto earlier = before.find(name);
-      const auto whole = expected.find(name);
-      EXPECT_TRUE((whole != expected.end() && bytes == whole->second) ||
-                  (earlier != before.end() && bytes == earlier->second))
-          << name;
-    }
+    EXPECT_EQ(TemporaryNames(out), std::vector<std::string>());
+    EXPECT_EQ(NeitherWholeNorAsBefore(DirectoryContents(out), expected, before), std::vector<std::string>());
   }
   EXPECT_GT(interrupted, 0) << "every run ended before its event";
 }
@@ -298,7 +277,7 @@ TEST(JobMemoryLimit, APictureThatCannotFitGetsTheMemoryMessage) {
     EXPECT_EQ(WithoutCarriageReturns(ReadWhole(dir / "run.out")),
               dir / "in\\big.png: Not enough memory for a picture of 8192 x 8192 pixels\n");
     EXPECT_EQ(ReadBytes(out + "\\small.raw").size(), 256u * 192u);
-    EXPECT_EQ(Temporaries(out), std::vector<std::string>());
+    EXPECT_EQ(TemporaryNames(out), std::vector<std::string>());
   }
 }
 

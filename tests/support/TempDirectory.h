@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -294,3 +295,42 @@ inline std::string RunWithFileSizeLimit(rlim_t limit, const std::function<void()
   return message;
 }
 #endif
+
+// The names in a directory that the safe output file's temporaries take.
+inline std::vector<std::string> TemporaryNames(const std::string& directory) {
+  std::vector<std::string> found;
+  for (const std::string& name : DirectoryNames(directory)) {
+    if (name.rfind(".velmora-", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// Every entry of a directory (not below it) by name, with its bytes.
+inline std::map<std::string, std::string> DirectoryContents(const std::string& directory) {
+#ifdef _WIN32
+  const char separator = '\\';
+#else
+  const char separator = '/';
+#endif
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : DirectoryNames(directory))
+    contents[name] = ReadBytes(directory + separator + name);
+  return contents;
+}
+
+// The files of contents that an interrupted run left neither whole (as in
+// whole) nor as they were (as in before).
+inline std::vector<std::string> NeitherWholeNorAsBefore(const std::map<std::string, std::string>& contents,
+                                                        const std::map<std::string, std::string>& whole,
+                                                        const std::map<std::string, std::string>& before) {
+  std::vector<std::string> damaged;
+  for (const auto& [name, bytes] : contents) {
+    const auto done = whole.find(name);
+    const auto earlier = before.find(name);
+    if ((done == whole.end() || bytes != done->second) &&
+        (earlier == before.end() || bytes != earlier->second)) {
+      damaged.push_back(name);
+    }
+  }
+  return damaged;
+}
