@@ -17,24 +17,44 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_x() {
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/setup installs it)"
-  local fd_file
-  fd_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
-  XVFB_PID=$!
   trap stop_all EXIT
-  for _ in $(seq 1 100); do
-    [ -s "$fd_file" ] && break
+  # A server that took its display but does not answer (seen on a loaded
+  # machine) is ended and another one started.
+  local fd_file attempt
+  for attempt in 1 2 3; do
+    fd_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+      [ -s "$fd_file" ] && break
+      sleep 0.1
+    done
+    if [ -s "$fd_file" ]; then
+      export DISPLAY=":$(head -n1 "$fd_file")"
+      rm -f "$fd_file"
+      timeout 10 xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    rm -f "$fd_file"
+    stop_process "$XVFB_PID"
+    XVFB_PID=""
+  done
+  fail "Xvfb did not start or does not answer"
+}
+
+# stop_process PID: ends it, by force when it has not gone after 5 s.
+stop_process() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 1 50); do
+    kill -0 "$1" 2>/dev/null || return 0
     sleep 0.1
   done
-  [ -s "$fd_file" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$fd_file")"
-  rm -f "$fd_file"
+  kill -9 "$1" 2>/dev/null
+  return 0
 }
 
 stop_all() {
-  [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
+  [ -n "${APP_PID:-}" ] && stop_process "$APP_PID"
+  [ -n "${XVFB_PID:-}" ] && stop_process "$XVFB_PID"
   [ -n "${work:-}" ] && rm -rf "$work"
   return 0
 }
