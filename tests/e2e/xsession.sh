@@ -18,23 +18,25 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start_x() {
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/setup installs it)"
   trap stop_all EXIT
-  # A server that took its display but does not answer (seen on a loaded
-  # machine) is ended and another one started.
-  local fd_file attempt
-  for attempt in 1 2 3; do
-    fd_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+  # A display number of its own, taken by the server's lock before it makes
+  # its socket: servers that choose one themselves (-displayfd) while others
+  # start can pick the same number, and the one that loses removes the
+  # other's socket as it exits. A number another server holds makes this one
+  # exit, and the next number is tried.
+  local attempt display
+  for attempt in $(seq 1 20); do
+    display=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$display-lock" ] && continue
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
-      [ -s "$fd_file" ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      if timeout 5 xdpyinfo -display ":$display" >/dev/null 2>&1; then
+        export DISPLAY=":$display"
+        return 0
+      fi
       sleep 0.1
     done
-    if [ -s "$fd_file" ]; then
-      export DISPLAY=":$(head -n1 "$fd_file")"
-      rm -f "$fd_file"
-      timeout 10 xdpyinfo >/dev/null 2>&1 && return 0
-    fi
-    rm -f "$fd_file"
     stop_process "$XVFB_PID"
     XVFB_PID=""
   done
