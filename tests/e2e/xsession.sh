@@ -27,7 +27,7 @@ start_x() {
   for attempt in $(seq 1 20); do
     display=$((100 + RANDOM % 800))
     [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp 2>"$artifacts/xvfb-$display.log" &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
       kill -0 "$XVFB_PID" 2>/dev/null || break
@@ -68,8 +68,22 @@ start_program() {
   work=$(cd "$work" && pwd -P)  # as the program will see it
   cp -r "$examples"/. "$work"/
   log="$artifacts/$1.log"
-  (cd "$work" && exec "$program") >"$log" 2>&1 &
-  APP_PID=$!
+  local attempt
+  for attempt in 1 2 3; do
+    (cd "$work" && exec "$program") >"$log" 2>&1 &
+    APP_PID=$!
+    # A program that found no X server at all (seen on a loaded two-core
+    # machine, its server alive a moment before) gets a new server.
+    for _ in $(seq 1 20); do
+      kill -0 "$APP_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$APP_PID" 2>/dev/null && return 0
+    grep -q "could not connect to display" "$log" || return 0
+    cp "$log" "$artifacts/$1-no-display-$attempt.log"
+    stop_process "$XVFB_PID"
+    start_x
+  done
 }
 
 # close_program ID: closes the program's window ID as its close button does and
