@@ -4,6 +4,7 @@
 // pictures and pictures past the size limit.
 #include "picture/BmpWrite.h"
 #include "picture/TBitmap.h"
+#include "support/NoisePicture.h"
 #include "support/PngWrite.h"
 #include "support/RunProgram.h"
 #include "support/Sanitizers.h"
@@ -79,18 +80,6 @@ class TRun {
   int errFd_ = -1;
 };
 
-TBitmap Picture(int width, int height, unsigned seed) {
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* p = picture.ScanLine(y);
-    for (int i = 0; i < 3 * width; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      p[i] = uint8_t((seed >> 16) & 255);
-    }
-  }
-  return picture;
-}
-
 // A valid PNG of a plain picture: 1-bit gray, so a big one is a small file.
 void WritePlainPng(const std::string& path, int width, int height) {
   TPngImage image;
@@ -115,7 +104,7 @@ struct TSmallPictures {
   TSmallPictures() {
     fs::create_directory(dir / "in");
     for (int i = 0; i < 30; ++i)
-      Picture(40 + i, 30, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
+      NoisePicture(40 + i, 30, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
     TRun run({"-q", "-j", "1", "-o", dir / "expected", dir / "in"}, dir / "");
     EXPECT_EQ(run.Wait(), 0) << run.Err();
     expected = DirectoryContents(dir / "expected");
@@ -260,7 +249,7 @@ TEST(CliLimits, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
   TTempDirectory dir;
   fs::create_directory(dir / "in");
   for (int i = 0; i < 40; ++i)
-    Picture(900, 700, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
+    NoisePicture(900, 700, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
   const std::vector<std::string> common{"-q", "-j", "4", "--format", "mlt,raw,bmp,tap"};
   std::vector<std::string> arguments = common;
   arguments.insert(arguments.end(), {"-o", dir / "expected", dir / "in"});
@@ -299,7 +288,7 @@ TEST(CliLimits, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
 // name given twice is converted once.
 TEST(CliLimits, ALinkToAnotherPictureIsAPictureOfItsOwn) {
   TTempDirectory dir;
-  Picture(32, 16, 7).SaveToFile(dir / "b.bmp");
+  NoisePicture(32, 16, 7).SaveToFile(dir / "b.bmp");
   fs::create_symlink("b.bmp", dir / "a.bmp");
   TRun run({"-q", dir / "", dir / "b.bmp"}, dir / "");
   EXPECT_EQ(run.Wait(), 0) << run.Err();
@@ -313,10 +302,10 @@ TEST(CliLimits, ALinkToAnotherPictureIsAPictureOfItsOwn) {
 // replaced, as every picture is converted as it was when the run began.
 TEST(CliLimits, ALinkToAnOutputIsReadBeforeTheOutputIsReplaced) {
   TTempDirectory dir;
-  Picture(48, 8, 1).SaveToFile(dir / "x.bmp");
-  Picture(48, 8, 2).SaveToFile(dir / "x_mlt.bmp");  // as a earlier run of another x.bmp left it
+  NoisePicture(48, 8, 1).SaveToFile(dir / "x.bmp");
+  NoisePicture(48, 8, 2).SaveToFile(dir / "x_mlt.bmp");  // as a earlier run of another x.bmp left it
   fs::create_symlink("x_mlt.bmp", dir / "y.bmp");
-  Picture(48, 8, 2).SaveToFile(dir / "copy.bmp");
+  NoisePicture(48, 8, 2).SaveToFile(dir / "copy.bmp");
   for (const char* jobs : {"1", "8"}) {
     TRun run({"-q", "-j", jobs, "--format", "raw", dir / "copy.bmp", dir / "x.bmp", dir / "y.bmp"}, dir / "");
     EXPECT_EQ(run.Wait(), 0) << run.Err();
@@ -328,7 +317,7 @@ TEST(CliLimits, ALinkToAnOutputIsReadBeforeTheOutputIsReplaced) {
 // memory, for each header that can claim such a size.
 TEST(CliLimits, AnOversizedPictureIsTooLargeNotShortOfMemory) {
   TTempDirectory dir;
-  const TBitmap tiny = Picture(2, 2, 3);
+  const TBitmap tiny = NoisePicture(2, 2, 3);
   tiny.SaveToFile(dir / "info.bmp");
   std::string info = ReadBytes(dir / "info.bmp");
   for (int i = 0; i < 4; ++i) {

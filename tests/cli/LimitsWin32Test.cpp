@@ -4,6 +4,7 @@
 // the case is skipped with what is missing.
 #include "cli/ConsoleEventProbe.h"
 #include "picture/TBitmap.h"
+#include "support/NoisePicture.h"
 #include "support/PngWrite.h"
 #include "support/RunProgram.h"
 #include "support/TempDirectory.h"
@@ -72,18 +73,6 @@ class TChild {
   PROCESS_INFORMATION process_{};
   bool started_ = false;
 };
-
-TBitmap Picture(int width, int height, unsigned seed) {
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* p = picture.ScanLine(y);
-    for (int i = 0; i < 3 * width; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      p[i] = uint8_t((seed >> 16) & 255);
-    }
-  }
-  return picture;
-}
 
 // How the test sends the event: Ctrl+Break to the program's own process
 // group (which a program started in a new group takes; Ctrl+C it ignores
@@ -158,7 +147,7 @@ void InterruptRuns(const TWay& way) {
   }
   MakeDirectory(dir / "in");
   for (int i = 0; i < 40; ++i)
-    Picture(900, 700, unsigned(i)).SaveToFile(dir / ("in\\p" + std::to_string(i) + ".bmp"));
+    NoisePicture(900, 700, unsigned(i)).SaveToFile(dir / ("in\\p" + std::to_string(i) + ".bmp"));
   const std::vector<std::string> common{kCli, "-q", "-j", "4", "--format", "mlt,raw,bmp,tap"};
   std::vector<std::string> arguments = common;
   arguments.insert(arguments.end(), {"-o", dir / "expected", dir / "in"});

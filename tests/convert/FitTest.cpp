@@ -12,19 +12,6 @@ namespace {
 
 constexpr TColour kOrange{30, 120, 230};
 
-TBitmap Flat(int width, int height, TColour colour) {
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = picture.ScanLine(y) + 3 * x;
-      p[0] = colour.blue;
-      p[1] = colour.green;
-      p[2] = colour.red;
-    }
-  }
-  return picture;
-}
-
 bool Near(const uint8_t* p, TColour c) {
   return std::abs(p[0] - c.blue) <= 1 && std::abs(p[1] - c.green) <= 1 && std::abs(p[2] - c.red) <= 1;
 }

@@ -63,6 +63,20 @@ inline TBitmap GrayPicture(const std::vector<int>& grays, int height = 1) {
   return bitmap;
 }
 
+// A picture of one colour.
+inline TBitmap Flat(int width, int height, TColour colour) {
+  TBitmap picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = picture.ScanLine(y) + 3 * x;
+      p[0] = colour.blue;
+      p[1] = colour.green;
+      p[2] = colour.red;
+    }
+  }
+  return picture;
+}
+
 inline TBitmap Filled(int width, int height, uint8_t byte) {
   TBitmap bitmap = TBitmap::ForOverwrite(width, height);
   for (int y = 0; y < height; ++y) {

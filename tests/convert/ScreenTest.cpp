@@ -29,19 +29,6 @@ TBitmap RandomColour(int width, int height, uint32_t seed) {
   return picture;
 }
 
-TBitmap Flat(int width, int height, TColour colour) {
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = picture.ScanLine(y) + 3 * x;
-      p[0] = colour.blue;
-      p[1] = colour.green;
-      p[2] = colour.red;
-    }
-  }
-  return picture;
-}
-
 // The colour error as the kernels measure it: linear light, distances
 // shifted right by 4, squared, summed over red, green and blue.
 uint64_t ColourError(const uint8_t* bgr, TRgb rgb) {
