@@ -36,6 +36,35 @@ inline void ConvertCellRows(const TBitmap& gray, TBitmap& preview, TCellRow conv
   }
 }
 
+// The widest row function of a conversion that code allows. Rows<kIn, kOut>
+// names them: Plain always, Ssse3 and, for one-byte input, Avx2 where built.
+template <template <int, int> class Rows, int kIn, int kOut>
+TCellRow WidestRow(TVectorCode code) {
+#ifdef VELMORA_AVX2
+  if constexpr (kIn == 1) {
+    if (code >= TVectorCode::Avx2) {
+      return Rows<kIn, kOut>::Avx2;
+    }
+  }
+#endif
+#ifdef VELMORA_SSSE3
+  if (code >= TVectorCode::Ssse3) {
+    return Rows<kIn, kOut>::Ssse3;
+  }
+#else
+  (void)code;
+#endif
+  return Rows<kIn, kOut>::Plain;
+}
+
+template <template <int, int> class Rows>
+TCellRow CellRowFor(int inStep, int outStep, TVectorCode code) {
+  if (inStep == 1) {
+    return outStep == 1 ? WidestRow<Rows, 1, 1>(code) : WidestRow<Rows, 1, 3>(code);
+  }
+  return outStep == 1 ? WidestRow<Rows, 3, 1>(code) : WidestRow<Rows, 3, 3>(code);
+}
+
 // Rows of packed gray values into preview rows of previewStep bytes a pixel,
 // for the one-pass conversion, in the widest code allowed.
 void MeanSplitRow(const uint8_t* values, uint8_t* preview, int cells, int previewStep, TVectorCode code);

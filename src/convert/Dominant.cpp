@@ -191,38 +191,25 @@ VELMORA_TARGET_AVX2 void ConvertRowAvx2(const uint8_t* in, uint8_t* out, int cel
 }
 #endif
 
+// The conversion's row functions, for CellRowFor.
 template <int kIn, int kOut>
-TCellRow RowFunction(TVectorCode code) {
-#ifdef VELMORA_AVX2
-  if constexpr (kIn == 1) {
-    if (code >= TVectorCode::Avx2) {
-      return ConvertRowAvx2<kOut>;
-    }
-  }
-#endif
+struct TRows {
+  static constexpr TCellRow Plain = ConvertRowPlain<kIn, kOut>;
 #ifdef VELMORA_SSSE3
-  if (code >= TVectorCode::Ssse3) {
-    return ConvertRowSsse3<kIn, kOut>;
-  }
-#else
-  (void)code;
+  static constexpr TCellRow Ssse3 = ConvertRowSsse3<kIn, kOut>;
 #endif
-  return ConvertRowPlain<kIn, kOut>;
-}
-
-TCellRow RowFor(int inStep, int outStep, TVectorCode code) {
-  if (inStep == 1) {
-    return outStep == 1 ? RowFunction<1, 1>(code) : RowFunction<1, 3>(code);
-  }
-  return outStep == 1 ? RowFunction<3, 1>(code) : RowFunction<3, 3>(code);
-}
+#ifdef VELMORA_AVX2
+  static constexpr TCellRow Avx2 = ConvertRowAvx2<kOut>;
+#endif
+};
 
 }  // namespace
 
 void ApplyDominant(const TBitmap& gray, TBitmap& preview) {
-  ConvertCellRows(gray, preview, RowFor(gray.BytesPerPixel(), preview.BytesPerPixel(), VectorCode()));
+  ConvertCellRows(gray, preview,
+                  CellRowFor<TRows>(gray.BytesPerPixel(), preview.BytesPerPixel(), VectorCode()));
 }
 
 void DominantRow(const uint8_t* values, uint8_t* preview, int cells, int previewStep, TVectorCode code) {
-  RowFor(1, previewStep, code)(values, preview, cells);
+  CellRowFor<TRows>(1, previewStep, code)(values, preview, cells);
 }
