@@ -4,6 +4,7 @@
 #include "platform/Interrupt.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
@@ -42,6 +43,17 @@ void Pause() {
 #else
   const timespec millisecond{0, 1000000};
   nanosleep(&millisecond, nullptr);
+#endif
+}
+
+// A clock that only runs forward, in milliseconds; safe in a signal handler.
+int64_t Milliseconds() {
+#ifdef _WIN32
+  return int64_t(GetTickCount64());
+#else
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 #endif
 }
 
@@ -101,8 +113,10 @@ void ForgetTemporary(TListedTemporary* entry) {
 void RemoveListedTemporaries(void (*remove)(const char* path, intptr_t handle) noexcept) noexcept {
   removing.store(true);
   // Sections are a few system calls each; one that hangs (a stuck network
-  // drive) does not keep the program from ending.
-  for (int wait = 0; wait < 2000 && inSections.load() > mySections; ++wait) Pause();
+  // drive) does not keep the program from ending: two seconds at most, by the
+  // clock (a pause may last far longer than asked, 16 ms on Windows).
+  const int64_t end = Milliseconds() + 2000;
+  while (inSections.load() > mySections && Milliseconds() < end) Pause();
   for (TListedTemporary* e = entries.load(std::memory_order_acquire); e != nullptr; e = e->next) {
     if (e->state.load(std::memory_order_acquire) == TListedTemporary::Listed)
       remove(e->path, e->handle.load());
