@@ -14,6 +14,7 @@
 
 #include "convert/Kernels.h"
 #include "convert/Palette.h"
+#include "platform/Simd.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -28,7 +29,9 @@ namespace {
 constexpr int kLightShift = 4;  // kLinearLight's 16 bits to 12
 constexpr int kRadius = 2;      // the blur's reach
 constexpr int kTaps[2 * kRadius + 1] = {4, 15, 26, 15, 4};
-constexpr int kCurveShift = 8;  // a blurred light to the curve's 16-bit index
+constexpr int kCurveBits = 12;
+constexpr int kCurveEntries = 1 << kCurveBits;
+constexpr int kCurveShift = 24 - kCurveBits;  // a blurred light to the curve's index
 constexpr int kTile = 32;
 // A tile's region: the screen is read two reaches around it (b one reach
 // around the tile, and c of the tile's pixels needs b one reach around them).
@@ -72,26 +75,30 @@ constexpr int64_t kOverlapZero = kBlur.overlap[kHalo];  // 1158
 // kLinearLight's points linearly) and its slope (256ths of a 16th per step
 // of 12-bit light).
 struct TCurve {
-  uint16_t value[65536];
-  uint16_t slope[65536];
+  uint16_t value[kCurveEntries];
+  uint16_t slope[kCurveEntries];
+  uint16_t end[2];  // what a vector gather of the last slope reads past it
 };
 const TCurve& Curve() {
   static const TCurve* curve = [] {
     auto* t = new TCurve{};
     int v = 0;
-    for (int l = 0; l < 65536; ++l) {
+    for (int i = 0; i < kCurveEntries; ++i) {
+      const int l = i << (16 - kCurveBits);
       while (v < 254 && kLinearLight[v + 1] <= l) {
         ++v;
       }
       const int step = kLinearLight[v + 1] - kLinearLight[v];
-      t->value[l] = uint16_t(std::min(16 * 255, 16 * v + 16 * (l - kLinearLight[v]) / step));
-      t->slope[l] = uint16_t(65536 / step);
+      t->value[i] = uint16_t(std::min(16 * 255, 16 * v + 16 * (l - kLinearLight[v]) / step));
+      t->slope[i] = uint16_t(65536 / step);
     }
     return t;
   }();
   return *curve;
 }
-inline int CurveIndex(int64_t blurred) { return int(std::clamp<int64_t>(blurred >> kCurveShift, 0, 65535)); }
+inline int CurveIndex(int64_t blurred) {
+  return int(std::clamp<int64_t>(blurred >> kCurveShift, 0, kCurveEntries - 1));
+}
 
 // Beside the sRGB term, one of each 16 x 16 block's mean light: the sRGB
 // term alone, its curve bent, would let the dots' ripple lift (or a flat
@@ -219,16 +226,96 @@ struct TGraySource {
   int32_t Light(int x, int y, int) const { return kLinearLight[plane.At(x, y)] >> kLightShift; }
 };
 
+#ifdef VELMORA_AVX2
+// The blur's rows as vectors, three lanes of 0 after the five taps.
+alignas(32) constexpr int32_t kTapRows[5][8] = {
+    {16, 60, 104, 60, 16, 0, 0, 0},   {60, 225, 390, 225, 60, 0, 0, 0}, {104, 390, 676, 390, 104, 0, 0, 0},
+    {60, 225, 390, 225, 60, 0, 0, 0}, {16, 60, 104, 60, 16, 0, 0, 0},
+};
+static_assert(kTapRows[1][2] == kTaps[1] * kTaps[2] && kTapRows[2][2] == kTaps[2] * kTaps[2]);
+
+// The curve's entries at Bo + b + v (lanes of 32 bits; each gather reads two
+// bytes past the entry, inside the curve's tables).
+VELMORA_TARGET_AVX2 inline __m256i CurveAt(const uint16_t* table, __m256i blurred) {
+  __m256i index = _mm256_srai_epi32(blurred, kCurveShift);
+  index =
+      _mm256_min_epi32(_mm256_max_epi32(index, _mm256_setzero_si256()), _mm256_set1_epi32(kCurveEntries - 1));
+  return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
+                          _mm256_set1_epi32(0xFFFF));
+}
+
+// The window's lanes that count: the five of a row, inside the picture.
+VELMORA_TARGET_AVX2 inline __m256i Counted(const uint8_t* inside) {
+  const __m256i five = _mm256_setr_epi32(-1, -1, -1, -1, -1, 0, 0, 0);
+  const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inside)));
+  return _mm256_and_si256(_mm256_cmpgt_epi32(in, _mm256_setzero_si256()), five);
+}
+
+// J's change over one channel's 5 x 5 window (rows kRegion apart) if its
+// centre's light changed by d: as TTileState::Gain summed, 32-bit lanes (each
+// at most 2^24, 25 of them).
+VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
+                                           const int32_t* r, const uint8_t* inside, int32_t d,
+                                           const TCurve& curve) {
+  const __m256i dd = _mm256_set1_epi32(d);
+  __m256i acc = _mm256_setzero_si256();
+  for (int dy = 0; dy < 5; ++dy) {
+    const size_t row = size_t(dy) * kRegion;
+    const __m256i v =
+        _mm256_mullo_epi32(dd, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy])));
+    const __m256i blurred =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row))),
+                         v);
+    const __m256i after = _mm256_sub_epi32(CurveAt(curve.value, blurred),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
+    const __m256i gain = _mm256_sub_epi32(_mm256_mullo_epi32(after, after), _mm256_mullo_epi32(now, now));
+    acc = _mm256_add_epi32(acc, _mm256_and_si256(gain, Counted(inside + row)));
+  }
+  __m128i h = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+  return _mm_cvtsi128_si32(h);
+}
+
+// The window's b moved by d's blur, r and the slope after it where counted.
+VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const int32_t* fo, int32_t* r,
+                                         int32_t* slope, const uint8_t* inside, int32_t d,
+                                         const TCurve& curve) {
+  const __m256i dd = _mm256_set1_epi32(d);
+  for (int dy = 0; dy < 5; ++dy) {
+    const size_t row = size_t(dy) * kRegion;
+    const __m256i v =
+        _mm256_mullo_epi32(dd, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy])));
+    const __m256i moved = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row)), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + row), moved);
+    const __m256i blurred =
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)), moved);
+    const __m256i counted = Counted(inside + row);
+    const __m256i newR = _mm256_sub_epi32(CurveAt(curve.value, blurred),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
+    const __m256i newSlope = CurveAt(curve.slope, blurred);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(r + row),
+        _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row)), newR, counted));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slope + row),
+                        _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(slope + row)),
+                                           newSlope, counted));
+  }
+}
+#endif
+
 // One tile's view, indexed by region position (the tile's origin at kHalo,
 // kHalo), per channel: b = G * (shown - original), the blurred original Bo
-// and its curve value, r = F(Bo + b) - F(Bo), the slope S at Bo + b and r S.
+// and its curve value, r = F(Bo + b) - F(Bo) and the slope S at Bo + b.
 // Positions outside the picture have inside 0 and count nowhere.
 template <int C>
 struct TTileState {
   int x0 = 0, y0 = 0;  // the region's origin in the picture (may be negative)
   std::vector<int32_t> b, bo, fo, r, slope;
-  std::vector<int64_t> rs;
   std::vector<uint8_t> inside;
+  const TCurve& curve = Curve();
   // Each block's summed error, blocks of the tile.
   int64_t mean[C][kBlocks][kBlocks] = {};
   int64_t& Mean(int c, int rx, int ry) { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
@@ -239,23 +326,20 @@ struct TTileState {
         fo(b.size()),
         r(b.size()),
         slope(b.size()),
-        rs(b.size()),
         inside(kRegion * kRegion) {}
   static size_t At(int c, int rx, int ry) {
     return (size_t(c) * kRegion + size_t(ry)) * kRegion + size_t(rx);
   }
   // J's change at p if b there changed by v.
   int64_t Gain(size_t p, int32_t v) const {
-    const int64_t after = Curve().value[CurveIndex(int64_t(bo[p]) + b[p] + v)] - fo[p];
+    const int64_t after = curve.value[CurveIndex(int64_t(bo[p]) + b[p] + v)] - fo[p];
     return after * after - int64_t(r[p]) * r[p];
   }
   // After b changed at at.
   void Update(size_t at) {
-    const TCurve& curve = Curve();
     const int i = CurveIndex(int64_t(bo[at]) + b[at]);
     r[at] = curve.value[i] - fo[at];
     slope[at] = curve.slope[i];
-    rs[at] = int64_t(r[at]) * slope[at];
   }
 };
 
@@ -268,7 +352,8 @@ class TRefiner {
       : source_(source),
         work_(work),
         candidates_(std::clamp(settings.candidates, 0, kMaxCandidates)),
-        swaps_(settings.swaps) {
+        swaps_(settings.swaps),
+        avx2_(VectorCode() >= TVectorCode::Avx2) {
     // The entries a cell may show, for the pairs' table.
     bool used[kMaxEntries] = {};
     for (const TEntryPair& p : *work_.pairs) {
@@ -379,7 +464,6 @@ class TRefiner {
           } else {
             t.r[at] = 0;
             t.slope[at] = 0;
-            t.rs[at] = 0;
           }
         }
       }
@@ -394,7 +478,7 @@ class TRefiner {
         const size_t at = t.At(ch, rx - kRadius, ry + dy - kRadius);
         for (int dx = 0; dx < 5; ++dx) {
           const int64_t s = t.slope[at + size_t(dx)];
-          sc += kBlur.tap[dy][dx] * t.rs[at + size_t(dx)];
+          sc += kBlur.tap[dy][dx] * int64_t(t.r[at + size_t(dx)] * t.slope[at + size_t(dx)]);
           sk += kBlur.tapSquare[dy][dx] * s * s;
         }
       }
@@ -412,13 +496,18 @@ class TRefiner {
       }
       const int64_t m = t.Mean(c, rx, ry);
       total += MeanTerm(m + d[c]) - MeanTerm(m);
+      const size_t at = t.At(c, rx - kRadius, ry - kRadius);
+      const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
+#ifdef VELMORA_AVX2
+      if (avx2_) {
+        total += WindowGainAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
+        continue;
+      }
+#endif
       for (int dy = 0; dy < 5; ++dy) {
-        const size_t at = t.At(c, rx - kRadius, ry + dy - kRadius);
-        const uint8_t* inside = &t.inside[size_t(ry + dy - kRadius) * kRegion + size_t(rx - kRadius)];
         for (int dx = 0; dx < 5; ++dx) {
-          const size_t p = at + size_t(dx);
-          if (inside[dx]) {
-            total += t.Gain(p, d[c] * kBlur.tap[dy][dx]);
+          if (inside[dy * kRegion + dx]) {
+            total += t.Gain(at + size_t(dy * kRegion + dx), d[c] * kBlur.tap[dy][dx]);
           }
         }
       }
@@ -433,13 +522,20 @@ class TRefiner {
         continue;
       }
       t.Mean(c, rx, ry) += d[c];
+      const size_t at = t.At(c, rx - kRadius, ry - kRadius);
+      const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
+#ifdef VELMORA_AVX2
+      if (avx2_) {
+        WindowApplyAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], &t.slope[at], inside, d[c], t.curve);
+        continue;
+      }
+#endif
       for (int dy = 0; dy < 5; ++dy) {
-        const size_t at = t.At(c, rx - kRadius, ry + dy - kRadius);
-        const uint8_t* inside = &t.inside[size_t(ry + dy - kRadius) * kRegion + size_t(rx - kRadius)];
         for (int dx = 0; dx < 5; ++dx) {
-          t.b[at + size_t(dx)] += d[c] * kBlur.tap[dy][dx];
-          if (inside[dx]) {
-            t.Update(at + size_t(dx));
+          const size_t p = at + size_t(dy * kRegion + dx);
+          t.b[p] += d[c] * kBlur.tap[dy][dx];
+          if (inside[dy * kRegion + dx]) {
+            t.Update(p);
           }
         }
       }
@@ -531,7 +627,11 @@ class TRefiner {
       TEntryPair ranked[kMaxCandidates];
       int64_t scores[kMaxCandidates];
       int count = 0;
+      const TEntryPair current = work_.pair[cellIndex];
       for (const TEntryPair& p : *work_.pairs) {
+        if (p.first == current.first && p.second == current.second) {
+          continue;  // the flips below try it
+        }
         int64_t s = 0;
         for (int i = 0; i < n; ++i) {
           s += std::min(alone[p.first][i], alone[p.second][i]);
@@ -669,30 +769,29 @@ class TRefiner {
   }
 
   // The members of pair for the cell's pixels (n, 8 a row, from region
-  // position (rx0, ry0)), now showing now: each pixel outside the pair takes
-  // the member that lowers J more, then each pixel flips where that lowers J,
-  // each measured exactly with the choices before it in place; the tile is
-  // left as it was.
+  // position (rx0, ry0)), now showing now: one pixel after another, each
+  // outside the pair takes the member that lowers J more, each in it flips
+  // where that lowers J, measured exactly with the choices before it in
+  // place (a second round gains next to nothing: the flips after the move
+  // do the same). The tile is left as it was.
   void Choose(TTileState<C>& t, TEntryPair pair, int n, int rx0, int ry0, const uint8_t* now, uint8_t* next) {
     std::copy_n(now, n, next);
-    for (int pass = 0; pass < 2; ++pass) {
-      for (int i = 0; i < n; ++i) {
-        const int rx = rx0 + i % 8, ry = ry0 + i / 8;
-        int32_t d[3];
-        if (next[i] != pair.first && next[i] != pair.second) {
-          int32_t d2[3];
-          Difference(pair.first, next[i], d);
-          Difference(pair.second, next[i], d2);
-          const bool second = PixelChange(t, rx, ry, d2) < PixelChange(t, rx, ry, d);
-          Apply(t, rx, ry, second ? d2 : d);
-          next[i] = second ? pair.second : pair.first;
-        } else if (pair.first != pair.second) {
-          const uint8_t other = next[i] == pair.first ? pair.second : pair.first;
-          Difference(other, next[i], d);
-          if (PixelChange(t, rx, ry, d) < 0) {
-            Apply(t, rx, ry, d);
-            next[i] = other;
-          }
+    for (int i = 0; i < n; ++i) {
+      const int rx = rx0 + i % 8, ry = ry0 + i / 8;
+      int32_t d[3];
+      if (next[i] != pair.first && next[i] != pair.second) {
+        int32_t d2[3];
+        Difference(pair.first, next[i], d);
+        Difference(pair.second, next[i], d2);
+        const bool second = PixelChange(t, rx, ry, d2) < PixelChange(t, rx, ry, d);
+        Apply(t, rx, ry, second ? d2 : d);
+        next[i] = second ? pair.second : pair.first;
+      } else if (pair.first != pair.second) {
+        const uint8_t other = next[i] == pair.first ? pair.second : pair.first;
+        Difference(other, next[i], d);
+        if (PixelChange(t, rx, ry, d) < 0) {
+          Apply(t, rx, ry, d);
+          next[i] = other;
         }
       }
     }
@@ -709,6 +808,7 @@ class TRefiner {
   TWork& work_;
   int candidates_;
   bool swaps_;
+  bool avx2_;
   std::vector<uint8_t> members_;
   TTileState<C> state_;
   std::vector<int32_t> original_, error_, tmpO_, tmpE_;

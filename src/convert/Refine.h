@@ -33,7 +33,7 @@ struct TRefineSettings {
   // Passes over the whole picture; 0 leaves the screen as it is.
   int sweeps = 2;
   // Pairs tried for a cell in each pass.
-  int candidates = 3;
+  int candidates = 4;
   // Neighbouring pixels trading their members.
   bool swaps = true;
 };
