@@ -106,8 +106,10 @@ inline int CurveIndex(int64_t blurred) {
 // is the square of the block's summed error (12-bit light), shifted.
 constexpr int kBlock = 16;  // whole blocks in a tile, its grid moved or not
 constexpr int kBlocks = kTile / kBlock;
-constexpr int kMeanShift = 5;
-inline int64_t MeanTerm(int64_t m) { return (m * m) >> kMeanShift; }
+// Taller cells mix fewer colours in a block (an 8 x 8 cell has one pair for
+// a quarter of it), so the sRGB term pulls their mean further: the term
+// holds them harder.
+inline int MeanShift(int cellHeight) { return cellHeight == 1 ? 8 : cellHeight == 8 ? 5 : 7; }
 
 // The entries' light per channel (12 bits).
 struct TLights {
@@ -142,6 +144,8 @@ struct TWork {
   int width = 0, height = 0, cellHeight = 1, columns = 0, cellRows = 0;
   bool spectrum = false;
   bool brightOnly = false;
+  int meanShift = 8;  // the block mean term: (summed error)^2 >> meanShift
+  int64_t MeanTerm(int64_t m) const { return (m * m) >> meanShift; }
   std::vector<uint8_t> entry;
   std::vector<TEntryPair> pair;
   std::vector<uint8_t> bright;
@@ -163,6 +167,7 @@ TWork ReadScreen(const TScreen& screen, bool spectrum, bool brightOnly) {
   work.cellRows = screen.CellRows();
   work.spectrum = spectrum;
   work.brightOnly = brightOnly;
+  work.meanShift = MeanShift(screen.cellHeight);
   work.entry.resize(screen.pixels.size());
   work.pair.resize(screen.cells.size());
   work.bright.resize(screen.cells.size());
@@ -482,8 +487,8 @@ class TRefiner {
           sk += kBlur.tapSquare[dy][dx] * s * s;
         }
       }
-      c[ch] = sc + (t.Mean(ch, rx, ry) << 20 >> kMeanShift);
-      k[ch] = (sk >> 20) + (int64_t(1) << 20 >> kMeanShift);
+      c[ch] = sc + (t.Mean(ch, rx, ry) << 20 >> work_.meanShift);
+      k[ch] = (sk >> 20) + (int64_t(1) << 20 >> work_.meanShift);
     }
   }
 
@@ -495,7 +500,7 @@ class TRefiner {
         continue;
       }
       const int64_t m = t.Mean(c, rx, ry);
-      total += MeanTerm(m + d[c]) - MeanTerm(m);
+      total += work_.MeanTerm(m + d[c]) - work_.MeanTerm(m);
       const size_t at = t.At(c, rx - kRadius, ry - kRadius);
       const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
 #ifdef VELMORA_AVX2
@@ -577,7 +582,7 @@ class TRefiner {
         continue;
       }
       const int64_t m = t.Mean(c, rx, ry);
-      total += MeanTerm(m + sum) - MeanTerm(m);
+      total += work_.MeanTerm(m + sum) - work_.MeanTerm(m);
       for (int y = 0; y < high; ++y) {
         const size_t at = t.At(c, rx - kRadius, ry + y - kRadius);
         const uint8_t* inside = &t.inside[size_t(ry + y - kRadius) * kRegion + size_t(rx - kRadius)];
@@ -744,7 +749,8 @@ class TRefiner {
       }
       if ((ax - kHalo) / kBlock != (bx - kHalo) / kBlock || (ay - kHalo) / kBlock != (by - kHalo) / kBlock) {
         const int64_t ma = t.Mean(c, ax, ay), mb = t.Mean(c, bx, by);
-        total += MeanTerm(ma + d[c]) - MeanTerm(ma) + MeanTerm(mb - d[c]) - MeanTerm(mb);
+        total +=
+            work_.MeanTerm(ma + d[c]) - work_.MeanTerm(ma) + work_.MeanTerm(mb - d[c]) - work_.MeanTerm(mb);
       }
       int32_t db[kSide][kSide] = {};
       for (int dy = 0; dy < 5; ++dy) {
@@ -876,7 +882,7 @@ uint64_t Objective(const Source& source, const TWork& work) {
             m += e[size_t(y) * size_t(W) + size_t(x)];
           }
         }
-        j += uint64_t(MeanTerm(m));
+        j += uint64_t(work.MeanTerm(m));
       }
     }
     for (int y = 0; y < H; ++y) {
