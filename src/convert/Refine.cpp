@@ -41,12 +41,10 @@ constexpr int kMaxCell = 64;
 constexpr int kMaxEntries = 15;
 constexpr int kMaxCandidates = 16;
 
-// 2-D taps and their squares; the autocorrelation of the 1-D taps (the
-// blur's overlap between two pixels dx apart).
+// 2-D taps and their squares.
 struct TBlurTables {
   int32_t tap[5][5];
   int64_t tapSquare[5][5];
-  int64_t overlap[2 * kHalo + 1];  // index dx + 4
 };
 constexpr TBlurTables MakeBlurTables() {
   TBlurTables t{};
@@ -56,20 +54,9 @@ constexpr TBlurTables MakeBlurTables() {
       t.tapSquare[y][x] = int64_t(t.tap[y][x]) * t.tap[y][x];
     }
   }
-  for (int d = -kHalo; d <= kHalo; ++d) {
-    int64_t s = 0;
-    for (int i = 0; i < 5; ++i) {
-      const int j = i + d;
-      if (j >= 0 && j < 5) {
-        s += int64_t(kTaps[i]) * kTaps[j];
-      }
-    }
-    t.overlap[d + kHalo] = s;
-  }
   return t;
 }
 constexpr TBlurTables kBlur = MakeBlurTables();
-constexpr int64_t kOverlapZero = kBlur.overlap[kHalo];  // 1158
 
 // The sRGB curve by 16-bit light: its value (16ths of a level, between
 // kLinearLight's points linearly) and its slope (256ths of a 16th per step
