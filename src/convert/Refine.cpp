@@ -540,51 +540,6 @@ class TRefiner {
     }
   }
 
-  // J's change if the cell's pixels (8 a row, from region position (rx, ry))
-  // took next instead of now, exactly.
-  int64_t CellChange(const TTileState<C>& t, int rx, int ry, int rows, const uint8_t* now,
-                     const uint8_t* next) const {
-    constexpr int kWide = 8 + 2 * kRadius;
-    const int high = rows + 2 * kRadius;
-    int64_t total = 0;
-    for (int c = 0; c < C; ++c) {
-      int32_t db[(kMaxCell / 8 + 2 * kRadius) * kWide] = {};
-      bool any = false;
-      int64_t sum = 0;  // the cell lies in one block
-      for (int i = 0; i < 8 * rows; ++i) {
-        const int32_t d = work_.lights.value[next[i]][c] - work_.lights.value[now[i]][c];
-        if (d == 0) {
-          continue;
-        }
-        any = true;
-        sum += d;
-        const int px = i % 8, py = i / 8;
-        for (int dy = 0; dy < 5; ++dy) {
-          for (int dx = 0; dx < 5; ++dx) {
-            db[(py + dy) * kWide + px + dx] += d * kBlur.tap[dy][dx];
-          }
-        }
-      }
-      if (!any) {
-        continue;
-      }
-      const int64_t m = t.Mean(c, rx, ry);
-      total += work_.MeanTerm(m + sum) - work_.MeanTerm(m);
-      for (int y = 0; y < high; ++y) {
-        const size_t at = t.At(c, rx - kRadius, ry + y - kRadius);
-        const uint8_t* inside = &t.inside[size_t(ry + y - kRadius) * kRegion + size_t(rx - kRadius)];
-        for (int x = 0; x < kWide; ++x) {
-          const int32_t v = db[y * kWide + x];
-          const size_t p = at + size_t(x);
-          if (v != 0 && inside[x]) {
-            total += t.Gain(p, v);
-          }
-        }
-      }
-    }
-    return total;
-  }
-
   void Cell(TTileState<C>& t, int cx, int cy) {
     const int k = work_.cellHeight;
     const int px0 = 8 * cx, py0 = cy * k;
@@ -646,8 +601,7 @@ class TRefiner {
       uint8_t bestNext[kMaxCell];
       for (int r = 0; r < count; ++r) {
         uint8_t next[kMaxCell];
-        Choose(t, ranked[r], n, rx0, ry0, now, next);
-        const int64_t change = CellChange(t, rx0, ry0, rows, now, next);
+        const int64_t change = Choose(t, ranked[r], n, rx0, ry0, now, next);
         if (change < bestChange) {
           bestChange = change;
           best = r;
@@ -766,9 +720,12 @@ class TRefiner {
   // outside the pair takes the member that lowers J more, each in it flips
   // where that lowers J, measured exactly with the choices before it in
   // place (a second round gains next to nothing: the flips after the move
-  // do the same). The tile is left as it was.
-  void Choose(TTileState<C>& t, TEntryPair pair, int n, int rx0, int ry0, const uint8_t* now, uint8_t* next) {
+  // do the same). The tile is left as it was. Returns J's change from now to
+  // next: the sum of the steps' exact changes.
+  int64_t Choose(TTileState<C>& t, TEntryPair pair, int n, int rx0, int ry0, const uint8_t* now,
+                 uint8_t* next) {
     std::copy_n(now, n, next);
+    int64_t total = 0;
     for (int i = 0; i < n; ++i) {
       const int rx = rx0 + i % 8, ry = ry0 + i / 8;
       int32_t d[3];
@@ -776,13 +733,17 @@ class TRefiner {
         int32_t d2[3];
         Difference(pair.first, next[i], d);
         Difference(pair.second, next[i], d2);
-        const bool second = PixelChange(t, rx, ry, d2) < PixelChange(t, rx, ry, d);
+        const int64_t first = PixelChange(t, rx, ry, d), other = PixelChange(t, rx, ry, d2);
+        const bool second = other < first;
+        total += second ? other : first;
         Apply(t, rx, ry, second ? d2 : d);
         next[i] = second ? pair.second : pair.first;
       } else if (pair.first != pair.second) {
         const uint8_t other = next[i] == pair.first ? pair.second : pair.first;
         Difference(other, next[i], d);
-        if (PixelChange(t, rx, ry, d) < 0) {
+        const int64_t change = PixelChange(t, rx, ry, d);
+        if (change < 0) {
+          total += change;
           Apply(t, rx, ry, d);
           next[i] = other;
         }
@@ -795,6 +756,7 @@ class TRefiner {
         Apply(t, rx0 + i % 8, ry0 + i / 8, d);
       }
     }
+    return total;
   }
 
   const Source& source_;
