@@ -6,8 +6,8 @@
 // from kLinearLight, the same on every system). The objective J sums
 // (F(Bs) - F(Bo))^2 over the picture's pixels and channels, Bo the blurred
 // original. A move is kept only when J, computed exactly over the move's
-// window, falls. Which moves to try is guessed from J made linear around the
-// current screen: a change d of one pixel's light changes J by about
+// window, falls. The pairs a cell tries are ranked by J made linear around
+// the current screen: a change d of one pixel's light changes J by about
 // (2 d c + d^2 k) / 2^20, c = sum G r S and k = sum G^2 S^2 / 2^20 around it,
 // r = F(Bs) - F(Bo) and S the curve's slope at Bs (256ths of F per light step).
 #include "convert/Refine.h"
@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -58,9 +57,10 @@ constexpr TBlurTables MakeBlurTables() {
 }
 constexpr TBlurTables kBlur = MakeBlurTables();
 
-// The sRGB curve by 16-bit light: its value (16ths of a level, between
-// kLinearLight's points linearly) and its slope (256ths of a 16th per step
-// of 12-bit light).
+// The sRGB curve by 12-bit light (a blurred light's top bits; finer steps
+// gain nothing and leave the table out of the first cache): its value (16ths
+// of a level, between kLinearLight's points linearly) and its slope (256ths
+// of a 16th per step of 12-bit light).
 struct TCurve {
   uint16_t value[kCurveEntries];
   uint16_t slope[kCurveEntries];
