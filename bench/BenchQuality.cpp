@@ -4,11 +4,18 @@
 // light mixes in the eye). Gray modes are measured against the gray stage's
 // picture, spectrum modes against the colour picture. Each benchmark runs
 // once and reports the counter seen_psnr (dB); the photo_mean lines average
-// the photos.
+// the photos. spectrum/diffusion-unrefined is the spectrum diffusion without
+// its refinement (the screen it starts from). The QualityTime lines weigh
+// the refinement's settings: the photos' mean seen PSNR at 8 x 1, and the
+// time of the whole spectrum diffusion per photo, beside the unrefined
+// diffusion's (vs_baseline), on one thread and on the pool.
+#include "Baseline.h"
 #include "convert/Kernels.h"
 #include "convert/Palette.h"
+#include "convert/Refine.h"
 #include "convert/Screen.h"
 #include "picture/PictureRead.h"
+#include "platform/WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,12 +118,23 @@ struct TMode {
   bool spectrum;
   TDither dither;
   int cellHeight;
+  bool unrefined = false;
+};
+
+// The refinement's settings for the scope of one measure.
+struct TRefineScope {
+  explicit TRefineScope(const TRefineSettings& settings) : saved(RefineSettings()) {
+    SetRefineSettings(settings);
+  }
+  ~TRefineScope() { SetRefineSettings(saved); }
+  TRefineSettings saved;
 };
 
 double Measure(const TPicture& picture, const TMode& mode) {
   TScreen screen;
   TBitmap shown;
   if (mode.spectrum) {
+    const TRefineScope scope(mode.unrefined ? TRefineSettings{0, 0, false} : RefineSettings());
     ApplySpectrumScreen(picture.colour, screen, mode.cellHeight, mode.dither);
   } else {
     ApplyGrayScreen(GrayPlaneOf(picture.gray), screen, mode.cellHeight, mode.dither);
@@ -131,8 +149,8 @@ double Measure(const TPicture& picture, const TMode& mode) {
       std::copy_n(shown.ScanLine(y), 3 * size_t(shown.Width()), both.ScanLine(y) + 3 * size_t(shown.Width()));
     }
     both.SaveToFile(std::string(folder) + "/" + picture.name + "-" + (mode.spectrum ? "spectrum" : "gray") +
-                    "-" + std::to_string(int(mode.dither)) + "-8x" + std::to_string(mode.cellHeight) +
-                    ".bmp");
+                    "-" + std::to_string(int(mode.dither)) + (mode.unrefined ? "-unrefined" : "") + "-8x" +
+                    std::to_string(mode.cellHeight) + ".bmp");
   }
   return SeenPsnr(original, shown);
 }
@@ -159,18 +177,73 @@ const char* DitherName(TDither d) {
   return d == TDither::None ? "none" : d == TDither::Ordered ? "ordered" : "diffusion";
 }
 
+std::vector<const TPicture*> Photos() {
+  std::vector<const TPicture*> photos;
+  for (const TPicture& picture : Pictures()) {
+    if (picture.name.rfind("photo-", 0) == 0) {
+      photos.push_back(&picture);
+    }
+  }
+  return photos;
+}
+
+// The refinement's settings against its time: the spectrum diffusion of every
+// photo at 8 x 1 with them, beside the unrefined diffusion.
+void QualityTime(benchmark::State& state, TRefineSettings settings, bool pooled) {
+  static TWorkerPool pool(std::getenv("VELMORA_THREADS") ? std::atoi(std::getenv("VELMORA_THREADS")) : 0);
+  const std::vector<const TPicture*> photos = Photos();
+  TScreen screen;
+  const auto run = [&](const TRefineSettings& with) {
+    const TRefineScope scope(with);
+    for (const TPicture* photo : photos) {
+      ApplySpectrumScreen(photo->colour, screen, 1, TDither::Diffusion, false, pooled ? &pool : nullptr);
+      benchmark::DoNotOptimize(screen.pixels.data());
+    }
+  };
+  RunAgainstBaseline(
+      state, [&] { run(settings); },
+      [&] {
+        run(TRefineSettings{0, 0, false});
+      },
+      int64_t(photos.size()));
+  double sum = 0;
+  for (const TPicture* photo : photos) {
+    const TRefineScope scope(settings);
+    sum += Measure(*photo, TMode{true, TDither::Diffusion, 1});
+  }
+  state.counters["seen_psnr"] = photos.empty() ? 0 : sum / double(photos.size());
+}
+
+void RegisterQualityTime() {
+  const TRefineSettings settings[] = {{1, 2, true}, {2, 2, true}, {2, 4, false},
+                                      {2, 4, true}, {3, 4, true}, {4, 6, true}};
+  for (const bool pooled : {false, true}) {
+    for (const TRefineSettings& s : settings) {
+      const std::string name = std::string("QualityTime/photo_mean/spectrum/diffusion/8x1/sweeps:") +
+                               std::to_string(s.sweeps) + "/candidates:" + std::to_string(s.candidates) +
+                               (s.swaps ? "" : "/no_swaps") + (pooled ? "/pool" : "/one_thread");
+      benchmark::RegisterBenchmark(name.c_str(), QualityTime, s, pooled)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
 void Register() {
   std::vector<TMode> modes;
   for (const bool spectrum : {false, true}) {
     for (const TDither dither : {TDither::None, TDither::Ordered, TDither::Diffusion}) {
       for (const int k : {1, 2, 4, 8}) {
         modes.push_back(TMode{spectrum, dither, k});
+        if (spectrum && dither == TDither::Diffusion) {
+          modes.push_back(TMode{spectrum, dither, k, true});
+        }
       }
     }
   }
   for (const TMode& mode : modes) {
     const std::string suffix = std::string(mode.spectrum ? "spectrum/" : "gray/") + DitherName(mode.dither) +
-                               "/8x" + std::to_string(mode.cellHeight);
+                               (mode.unrefined ? "-unrefined" : "") + "/8x" + std::to_string(mode.cellHeight);
     for (size_t i = 0; i < Pictures().size(); ++i) {
       benchmark::RegisterBenchmark(("Quality/" + Pictures()[i].name + "/" + suffix).c_str(),
                                    [i, mode](benchmark::State& state) {
@@ -198,6 +271,7 @@ void Register() {
       state.counters["seen_psnr"] = mean;
     })->Iterations(1);
   }
+  RegisterQualityTime();
   benchmark::RegisterBenchmark("Quality/photo_mean/today_false_colour", [](benchmark::State& state) {
     double mean = 0;
     for (auto _ : state) {

@@ -175,7 +175,8 @@ std::vector<TOption> MakeTable() {
        }},
       {"--dither", nullptr, "D", ChoiceNames(kDithers, true),
        "Dithering: \\fBnone\\fR (the default), \\fBordered\\fR (a Bayer 8 x 8 threshold map)\n"
-       "or \\fBdiffusion\\fR (error diffusion in linear light that respects the cells).",
+       "or \\fBdiffusion\\fR (error diffusion in linear light that respects the cells;\n"
+       "with \\fBspectrum\\fR then refined where the blurred error in sRGB falls).",
        [](TParsed& p, const std::string& name, const std::string& value) {
          return Choose(p.options.settings.dither, kDithers, "dither", name, value);
        }},

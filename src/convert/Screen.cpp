@@ -10,6 +10,7 @@
 
 #include "convert/Kernels.h"
 #include "convert/Palette.h"
+#include "convert/Refine.h"
 #include "platform/Simd.h"
 #include "platform/WorkerPool.h"
 
@@ -826,6 +827,7 @@ void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight,
   const TColourRows source{colour};
   if (dither == TDither::Diffusion) {
     Diffuse(source, screen, palette, SpectrumPairs(brightOnly), store, pool);
+    RefineSpectrumScreen(colour, screen, brightOnly, pool, RefineSettings());
     return;
   }
   const int32_t halfTop[2] = {kLinearLight[kNormalComponent], kLinearLight[kBrightComponent]};

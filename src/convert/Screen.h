@@ -18,7 +18,10 @@
 //              cell, the few pairs whose mixes come nearest its values as they
 //              stand (error included) are each tried on the cell alone, and
 //              the one whose result a blur sees nearest is kept; each pixel
-//              then takes the nearer member and passes its error on.
+//              then takes the nearer member and passes its error on. With
+//              the spectrum palette the result is then refined against the
+//              error the eye sees, blurred and in sRGB (Refine.h): pairs
+//              changed, pixels flipped and swapped where that error falls.
 // Everything is integer arithmetic, so the bytes are the same on every run,
 // thread count and system.
 #pragma once

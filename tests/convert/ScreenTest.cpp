@@ -358,13 +358,15 @@ KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
     hashes.push_back(hash(screen));
   }
   const std::vector<uint64_t> expected = {7180366810297603186u, 16939236105089698598u, 13222123755536988824u,
-                                          5515529275752058940u, 10825919447887752174u, 16881114585500240128u};
+                                          5515529275752058940u, 11137748629638147800u, 16881114585500240128u};
   EXPECT_EQ(hashes, expected);
 }
 
 // Every palette, dither and cell height on a photo-like picture whose height
 // leaves a short last band of cells, and the screen as drawn: these bytes were
-// taken before the kernels were sped up and must never move.
+// taken before the kernels were sped up and must never move (the spectrum
+// diffusion's were taken again when its refinement against the seen error
+// came).
 KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
   TBitmap picture(136, 44);
   std::mt19937 random(5);
@@ -421,8 +423,8 @@ KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
       1503978784362549110u,  11098382783699211523u, 5927061192390635704u,  6713947541144091328u,
       4950595696373355824u,  6877087305695642938u,  3393042727724160546u,  8590470536984454588u,
       15001628253185747872u, 5013926972505562436u,  1661152781828742840u,  6430390921371674056u,
-      5615692362972107902u,  4199645048482291104u,  16130876235500306730u, 328885418493480489u,
-      17913972994752284597u, 17504082691389400459u, 4920464964000995948u,  8829727537000822810u,
+      18070510710318237888u, 8990940810386258782u,  14237119581571522184u, 18221473577054412839u,
+      7554922295636838236u,  2947525318601315735u,  14160121889309988704u, 10861652822585061267u,
   };
   EXPECT_EQ(hashes, expected);
 }

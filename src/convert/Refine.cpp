@@ -1,0 +1,892 @@
+// Direct-search refinement of a dithered screen (see Refine.h).
+//
+// Scales, chosen so every sum fits 64 bits: light in 12 bits, the blur's taps
+// summing to 64 along each axis (4096 in all), so a blurred light Bs is the
+// light times 4096; its sRGB value F(Bs) in 1/16 of a level (a table made
+// from kLinearLight, the same on every system). The objective J sums
+// (F(Bs) - F(Bo))^2 over the picture's pixels and channels, Bo the blurred
+// original. A move is kept only when J, computed exactly over the move's
+// window, falls. The pairs a cell tries are ranked by J made linear around
+// the current screen: a change d of one pixel's light changes J by about
+// (2 d c + d^2 k) / 2^20, c = sum G r S and k = sum G^2 S^2 / 2^20 around it,
+// r = F(Bs) - F(Bo) and S the curve's slope at Bs (256ths of F per light step).
+#include "convert/Refine.h"
+
+#include "convert/Kernels.h"
+#include "convert/Palette.h"
+#include "platform/Simd.h"
+#include "platform/WorkerPool.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int kLightShift = 4;  // kLinearLight's 16 bits to 12
+constexpr int kRadius = 2;      // the blur's reach
+constexpr int kTaps[2 * kRadius + 1] = {4, 15, 26, 15, 4};
+constexpr int kCurveBits = 12;
+constexpr int kCurveEntries = 1 << kCurveBits;
+constexpr int kCurveShift = 24 - kCurveBits;  // a blurred light to the curve's index
+constexpr int kTile = 32;
+// A tile's region: the screen is read two reaches around it (b one reach
+// around the tile, and c of the tile's pixels needs b one reach around them).
+constexpr int kHalo = 2 * kRadius;
+constexpr int kRegion = kTile + 2 * kHalo;
+constexpr int kMaxCell = 64;
+constexpr int kMaxEntries = 15;
+constexpr int kMaxCandidates = 16;
+
+// 2-D taps and their squares.
+struct TBlurTables {
+  int32_t tap[5][5];
+  int64_t tapSquare[5][5];
+};
+constexpr TBlurTables MakeBlurTables() {
+  TBlurTables t{};
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      t.tap[y][x] = kTaps[y] * kTaps[x];
+      t.tapSquare[y][x] = int64_t(t.tap[y][x]) * t.tap[y][x];
+    }
+  }
+  return t;
+}
+constexpr TBlurTables kBlur = MakeBlurTables();
+
+// The sRGB curve by 12-bit light (a blurred light's top bits; finer steps
+// gain nothing and leave the table out of the first cache): its value (16ths
+// of a level, between kLinearLight's points linearly) and its slope (256ths
+// of a 16th per step of 12-bit light).
+struct TCurve {
+  uint16_t value[kCurveEntries];
+  uint16_t slope[kCurveEntries];
+  uint16_t end[2];  // what a vector gather of the last slope reads past it
+};
+const TCurve& Curve() {
+  static const TCurve* curve = [] {
+    auto* t = new TCurve{};
+    int v = 0;
+    for (int i = 0; i < kCurveEntries; ++i) {
+      const int l = i << (16 - kCurveBits);
+      while (v < 254 && kLinearLight[v + 1] <= l) {
+        ++v;
+      }
+      const int step = kLinearLight[v + 1] - kLinearLight[v];
+      t->value[i] = uint16_t(std::min(16 * 255, 16 * v + 16 * (l - kLinearLight[v]) / step));
+      t->slope[i] = uint16_t(65536 / step);
+    }
+    return t;
+  }();
+  return *curve;
+}
+inline int CurveIndex(int64_t blurred) {
+  return int(std::clamp<int64_t>(blurred >> kCurveShift, 0, kCurveEntries - 1));
+}
+
+// Beside the sRGB term, one of each 16 x 16 block's mean light: the sRGB
+// term alone, its curve bent, would let the dots' ripple lift (or a flat
+// colour drop) an area's mean light, which the eye sees from afar. The term
+// is the square of the block's summed error (12-bit light), shifted.
+constexpr int kBlock = 16;  // whole blocks in a tile, its grid moved or not
+constexpr int kBlocks = kTile / kBlock;
+// Taller cells mix fewer colours in a block (an 8 x 8 cell has one pair for
+// a quarter of it), so the sRGB term pulls their mean further: the term
+// holds them harder.
+inline int MeanShift(int cellHeight) { return cellHeight == 1 ? 8 : cellHeight == 8 ? 5 : 7; }
+
+// The entries' light per channel (12 bits).
+struct TLights {
+  int entries = 0;
+  int32_t value[kMaxEntries][3] = {};
+};
+
+TLights SpectrumLights() {
+  TLights l;
+  l.entries = kMaxEntries;
+  for (int e = 1; e < kMaxEntries; ++e) {
+    const TRgb rgb = SpectrumRgb(e >= 8 ? e - 7 : e, e >= 8);
+    l.value[e][0] = kLinearLight[rgb.red] >> kLightShift;
+    l.value[e][1] = kLinearLight[rgb.green] >> kLightShift;
+    l.value[e][2] = kLinearLight[rgb.blue] >> kLightShift;
+  }
+  return l;
+}
+
+TLights GrayLights() {
+  TLights l;
+  l.entries = 8;
+  for (int k = 0; k < 8; ++k) {
+    l.value[k][0] = kLinearLight[LevelValue(32 * k)] >> kLightShift;
+  }
+  return l;
+}
+
+// The screen as entries (gray: levels; spectrum: 0 black, 1..7 normal, 8..14
+// bright) and each cell's pair and half.
+struct TWork {
+  int width = 0, height = 0, cellHeight = 1, columns = 0, cellRows = 0;
+  bool spectrum = false;
+  bool brightOnly = false;
+  int meanShift = 8;  // the block mean term: (summed error)^2 >> meanShift
+  int64_t MeanTerm(int64_t m) const { return (m * m) >> meanShift; }
+  std::vector<uint8_t> entry;
+  std::vector<TEntryPair> pair;
+  std::vector<uint8_t> bright;
+  const std::vector<TEntryPair>* pairs = nullptr;  // the pairs a cell may take
+  TLights lights;
+};
+
+inline uint8_t EntryOf(uint8_t colour, bool bright) {
+  return colour == 0 ? 0 : uint8_t(bright ? colour + 7 : colour);
+}
+inline uint8_t ColourOf(uint8_t entry) { return entry >= 8 ? uint8_t(entry - 7) : entry; }
+
+TWork ReadScreen(const TScreen& screen, bool spectrum, bool brightOnly) {
+  TWork work;
+  work.width = screen.width;
+  work.height = screen.height;
+  work.cellHeight = screen.cellHeight;
+  work.columns = screen.CellColumns();
+  work.cellRows = screen.CellRows();
+  work.spectrum = spectrum;
+  work.brightOnly = brightOnly;
+  work.meanShift = MeanShift(screen.cellHeight);
+  work.entry.resize(screen.pixels.size());
+  work.pair.resize(screen.cells.size());
+  work.bright.resize(screen.cells.size());
+  for (size_t i = 0; i < screen.cells.size(); ++i) {
+    const TCellAttribute& cell = screen.cells[i];
+    work.bright[i] = spectrum && cell.bright;
+    work.pair[i] = spectrum ? TEntryPair{EntryOf(cell.paper, cell.bright), EntryOf(cell.ink, cell.bright)}
+                            : TEntryPair{cell.paper, cell.ink};
+  }
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const size_t i = size_t(y) * size_t(screen.width) + size_t(x);
+      work.entry[i] = spectrum ? EntryOf(screen.pixels[i], screen.Cell(x, y).bright) : screen.pixels[i];
+    }
+  }
+  work.pairs = spectrum ? &SpectrumPairs(brightOnly) : &GrayPairs();
+  work.lights = spectrum ? SpectrumLights() : GrayLights();
+  return work;
+}
+
+// As the dithering stores a cell: a cell whose pixels all show one member
+// shows it alone; the ink is the higher number.
+void WriteScreen(const TWork& work, TScreen& screen) {
+  for (int cy = 0; cy < work.cellRows; ++cy) {
+    const int y0 = cy * work.cellHeight;
+    const int rows = std::min(work.cellHeight, work.height - y0);
+    for (int cx = 0; cx < work.columns; ++cx) {
+      const size_t c = size_t(cy) * size_t(work.columns) + size_t(cx);
+      TEntryPair pair = work.pair[c];
+      const uint8_t first = work.entry[size_t(y0) * size_t(work.width) + size_t(8 * cx)];
+      bool one = true;
+      for (int r = 0; r < rows; ++r) {
+        const uint8_t* e = &work.entry[size_t(y0 + r) * size_t(work.width) + size_t(8 * cx)];
+        uint8_t* out = &screen.pixels[size_t(y0 + r) * size_t(work.width) + size_t(8 * cx)];
+        for (int j = 0; j < 8; ++j) {
+          one = one && e[j] == first;
+          out[j] = work.spectrum ? ColourOf(e[j]) : e[j];
+        }
+      }
+      if (one) {
+        pair = TEntryPair{first, first};
+      }
+      const uint8_t a = work.spectrum ? ColourOf(pair.first) : pair.first;
+      const uint8_t b = work.spectrum ? ColourOf(pair.second) : pair.second;
+      screen.cells[c] = TCellAttribute{std::max(a, b), std::min(a, b), work.bright[c] != 0};
+    }
+  }
+}
+
+// The original's light: channel c of pixel (x, y), 12 bits.
+struct TColourSource {
+  static constexpr int kChannels = 3;
+  const TBitmap& picture;
+  int32_t Light(int x, int y, int c) const {
+    return kLinearLight[picture.ScanLine(y)[3 * x + 2 - c]] >> kLightShift;
+  }
+};
+struct TGraySource {
+  static constexpr int kChannels = 1;
+  const TGrayPlane& plane;
+  int32_t Light(int x, int y, int) const { return kLinearLight[plane.At(x, y)] >> kLightShift; }
+};
+
+#ifdef VELMORA_AVX2
+// The blur's rows as vectors, three lanes of 0 after the five taps.
+alignas(32) constexpr int32_t kTapRows[5][8] = {
+    {16, 60, 104, 60, 16, 0, 0, 0},   {60, 225, 390, 225, 60, 0, 0, 0}, {104, 390, 676, 390, 104, 0, 0, 0},
+    {60, 225, 390, 225, 60, 0, 0, 0}, {16, 60, 104, 60, 16, 0, 0, 0},
+};
+static_assert(kTapRows[1][2] == kTaps[1] * kTaps[2] && kTapRows[2][2] == kTaps[2] * kTaps[2]);
+
+// The curve's entries at Bo + b + v (lanes of 32 bits; each gather reads two
+// bytes past the entry, inside the curve's tables).
+VELMORA_TARGET_AVX2 inline __m256i CurveAt(const uint16_t* table, __m256i blurred) {
+  __m256i index = _mm256_srai_epi32(blurred, kCurveShift);
+  index =
+      _mm256_min_epi32(_mm256_max_epi32(index, _mm256_setzero_si256()), _mm256_set1_epi32(kCurveEntries - 1));
+  return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
+                          _mm256_set1_epi32(0xFFFF));
+}
+
+// The window's lanes that count: the five of a row, inside the picture.
+VELMORA_TARGET_AVX2 inline __m256i Counted(const uint8_t* inside) {
+  const __m256i five = _mm256_setr_epi32(-1, -1, -1, -1, -1, 0, 0, 0);
+  const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inside)));
+  return _mm256_and_si256(_mm256_cmpgt_epi32(in, _mm256_setzero_si256()), five);
+}
+
+// J's change over one channel's 5 x 5 window (rows kRegion apart) if its
+// centre's light changed by d: as TTileState::Gain summed, 32-bit lanes (each
+// at most 2^24, 25 of them).
+VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
+                                           const int32_t* r, const uint8_t* inside, int32_t d,
+                                           const TCurve& curve) {
+  const __m256i dd = _mm256_set1_epi32(d);
+  __m256i acc = _mm256_setzero_si256();
+  for (int dy = 0; dy < 5; ++dy) {
+    const size_t row = size_t(dy) * kRegion;
+    const __m256i v =
+        _mm256_mullo_epi32(dd, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy])));
+    const __m256i blurred =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row))),
+                         v);
+    const __m256i after = _mm256_sub_epi32(CurveAt(curve.value, blurred),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
+    const __m256i gain = _mm256_sub_epi32(_mm256_mullo_epi32(after, after), _mm256_mullo_epi32(now, now));
+    acc = _mm256_add_epi32(acc, _mm256_and_si256(gain, Counted(inside + row)));
+  }
+  __m128i h = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+  return _mm_cvtsi128_si32(h);
+}
+
+// The window's b moved by d's blur, r and the slope after it where counted.
+VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const int32_t* fo, int32_t* r,
+                                         int32_t* slope, const uint8_t* inside, int32_t d,
+                                         const TCurve& curve) {
+  const __m256i dd = _mm256_set1_epi32(d);
+  for (int dy = 0; dy < 5; ++dy) {
+    const size_t row = size_t(dy) * kRegion;
+    const __m256i v =
+        _mm256_mullo_epi32(dd, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy])));
+    const __m256i moved = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row)), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + row), moved);
+    const __m256i blurred =
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)), moved);
+    const __m256i counted = Counted(inside + row);
+    const __m256i newR = _mm256_sub_epi32(CurveAt(curve.value, blurred),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
+    const __m256i newSlope = CurveAt(curve.slope, blurred);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(r + row),
+        _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row)), newR, counted));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slope + row),
+                        _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(slope + row)),
+                                           newSlope, counted));
+  }
+}
+#endif
+
+// One tile's view, indexed by region position (the tile's origin at kHalo,
+// kHalo), per channel: b = G * (shown - original), the blurred original Bo
+// and its curve value, r = F(Bo + b) - F(Bo) and the slope S at Bo + b.
+// Positions outside the picture have inside 0 and count nowhere.
+template <int C>
+struct TTileState {
+  int x0 = 0, y0 = 0;  // the region's origin in the picture (may be negative)
+  std::vector<int32_t> b, bo, fo, r, slope;
+  std::vector<uint8_t> inside;
+  const TCurve& curve = Curve();
+  // Each block's summed error, blocks of the tile.
+  int64_t mean[C][kBlocks][kBlocks] = {};
+  int64_t& Mean(int c, int rx, int ry) { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
+  int64_t Mean(int c, int rx, int ry) const { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
+  TTileState()
+      : b(C * kRegion * kRegion),
+        bo(b.size()),
+        fo(b.size()),
+        r(b.size()),
+        slope(b.size()),
+        inside(kRegion * kRegion) {}
+  static size_t At(int c, int rx, int ry) {
+    return (size_t(c) * kRegion + size_t(ry)) * kRegion + size_t(rx);
+  }
+  // J's change at p if b there changed by v.
+  int64_t Gain(size_t p, int32_t v) const {
+    const int64_t after = curve.value[CurveIndex(int64_t(bo[p]) + b[p] + v)] - fo[p];
+    return after * after - int64_t(r[p]) * r[p];
+  }
+  // After b changed at at.
+  void Update(size_t at) {
+    const int i = CurveIndex(int64_t(bo[at]) + b[at]);
+    r[at] = curve.value[i] - fo[at];
+    slope[at] = curve.slope[i];
+  }
+};
+
+template <class Source>
+class TRefiner {
+ public:
+  static constexpr int C = Source::kChannels;
+
+  TRefiner(const Source& source, TWork& work, const TRefineSettings& settings)
+      : source_(source),
+        work_(work),
+        candidates_(std::clamp(settings.candidates, 0, kMaxCandidates)),
+        swaps_(settings.swaps),
+        avx2_(VectorCode() >= TVectorCode::Avx2) {
+    // The entries a cell may show, for the pairs' table.
+    bool used[kMaxEntries] = {};
+    for (const TEntryPair& p : *work_.pairs) {
+      used[p.first] = used[p.second] = true;
+    }
+    for (int e = 0; e < kMaxEntries; ++e) {
+      if (used[e]) {
+        members_.push_back(uint8_t(e));
+      }
+    }
+  }
+
+  // The tile at (tx, ty) (in tiles, the grid moved up and left by shift
+  // pixels): its state from the screen, one pass over its cells, then one
+  // over its pixels' swaps.
+  void Tile(int tx, int ty, int shift) {
+    TTileState<C>& t = state_;
+    const int xa = std::max(0, tx * kTile - shift), xb = std::min(work_.width, (tx + 1) * kTile - shift);
+    const int ya = std::max(0, ty * kTile - shift), yb = std::min(work_.height, (ty + 1) * kTile - shift);
+    if (xa >= xb || ya >= yb) {
+      return;
+    }
+    t.x0 = tx * kTile - shift - kHalo;
+    t.y0 = ty * kTile - shift - kHalo;
+    Load(t);
+    const int k = work_.cellHeight;
+    for (int cy = ya / k; cy < std::min(work_.cellRows, (yb + k - 1) / k); ++cy) {
+      for (int cx = xa / 8; cx < xb / 8; ++cx) {
+        Cell(t, cx, cy);
+      }
+    }
+    if (swaps_) {
+      Swaps(t, xa, xb, ya, yb);
+    }
+  }
+
+ private:
+  bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < work_.width && y < work_.height; }
+  uint8_t& Entry(int x, int y) { return work_.entry[size_t(y) * size_t(work_.width) + size_t(x)]; }
+
+  void Load(TTileState<C>& t) {
+    const int W = work_.width, H = work_.height;
+    // The original (edges repeated) and e = shown - original (0 outside).
+    std::vector<int32_t>& o = original_;
+    std::vector<int32_t>& e = error_;
+    o.resize(size_t(C) * kRegion * kRegion);
+    e.resize(o.size());
+    for (int ry = 0; ry < kRegion; ++ry) {
+      const int y = t.y0 + ry;
+      const int cy = std::clamp(y, 0, H - 1);
+      for (int rx = 0; rx < kRegion; ++rx) {
+        const int x = t.x0 + rx;
+        const int cx = std::clamp(x, 0, W - 1);
+        const bool inside = Inside(x, y);
+        t.inside[size_t(ry) * kRegion + size_t(rx)] = inside;
+        const uint8_t entry = inside ? Entry(x, y) : 0;
+        for (int c = 0; c < C; ++c) {
+          const int32_t light = source_.Light(cx, cy, c);
+          o[t.At(c, rx, ry)] = light;
+          e[t.At(c, rx, ry)] = inside ? work_.lights.value[entry][c] - light : 0;
+        }
+      }
+    }
+    for (int c = 0; c < C; ++c) {
+      for (int by = 0; by < kBlocks; ++by) {
+        for (int bx = 0; bx < kBlocks; ++bx) {
+          int64_t m = 0;
+          for (int y = 0; y < kBlock; ++y) {
+            for (int x = 0; x < kBlock; ++x) {
+              m += e[t.At(c, kHalo + kBlock * bx + x, kHalo + kBlock * by + y)];
+            }
+          }
+          t.mean[c][by][bx] = m;
+        }
+      }
+    }
+    // Both blurred over the region less one reach.
+    std::vector<int32_t>& tmpO = tmpO_;
+    std::vector<int32_t>& tmpE = tmpE_;
+    tmpO.assign(o.size(), 0);
+    tmpE.assign(o.size(), 0);
+    const TCurve& curve = Curve();
+    for (int c = 0; c < C; ++c) {
+      for (int ry = 0; ry < kRegion; ++ry) {
+        for (int rx = kRadius; rx < kRegion - kRadius; ++rx) {
+          int32_t so = 0, se = 0;
+          for (int i = 0; i < 5; ++i) {
+            so += kTaps[i] * o[t.At(c, rx + i - kRadius, ry)];
+            se += kTaps[i] * e[t.At(c, rx + i - kRadius, ry)];
+          }
+          tmpO[t.At(c, rx, ry)] = so;
+          tmpE[t.At(c, rx, ry)] = se;
+        }
+      }
+      for (int ry = kRadius; ry < kRegion - kRadius; ++ry) {
+        for (int rx = kRadius; rx < kRegion - kRadius; ++rx) {
+          int32_t so = 0, se = 0;
+          for (int i = 0; i < 5; ++i) {
+            so += kTaps[i] * tmpO[t.At(c, rx, ry + i - kRadius)];
+            se += kTaps[i] * tmpE[t.At(c, rx, ry + i - kRadius)];
+          }
+          const size_t at = t.At(c, rx, ry);
+          t.bo[at] = so;
+          t.b[at] = se;
+          t.fo[at] = curve.value[CurveIndex(so)];
+          if (t.inside[size_t(ry) * kRegion + size_t(rx)]) {
+            t.Update(at);
+          } else {
+            t.r[at] = 0;
+            t.slope[at] = 0;
+          }
+        }
+      }
+    }
+  }
+
+  // c and k at region position (rx, ry), the block mean's share included.
+  void Gradient(const TTileState<C>& t, int rx, int ry, int64_t* c, int64_t* k) const {
+    for (int ch = 0; ch < C; ++ch) {
+      int64_t sc = 0, sk = 0;
+      for (int dy = 0; dy < 5; ++dy) {
+        const size_t at = t.At(ch, rx - kRadius, ry + dy - kRadius);
+        for (int dx = 0; dx < 5; ++dx) {
+          const int64_t s = t.slope[at + size_t(dx)];
+          sc += kBlur.tap[dy][dx] * int64_t(t.r[at + size_t(dx)] * t.slope[at + size_t(dx)]);
+          sk += kBlur.tapSquare[dy][dx] * s * s;
+        }
+      }
+      c[ch] = sc + (t.Mean(ch, rx, ry) << 20 >> work_.meanShift);
+      k[ch] = (sk >> 20) + (int64_t(1) << 20 >> work_.meanShift);
+    }
+  }
+
+  // J's change if the pixel at (rx, ry) changed its light by d, exactly.
+  int64_t PixelChange(const TTileState<C>& t, int rx, int ry, const int32_t* d) const {
+    int64_t total = 0;
+    for (int c = 0; c < C; ++c) {
+      if (d[c] == 0) {
+        continue;
+      }
+      const int64_t m = t.Mean(c, rx, ry);
+      total += work_.MeanTerm(m + d[c]) - work_.MeanTerm(m);
+      const size_t at = t.At(c, rx - kRadius, ry - kRadius);
+      const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
+#ifdef VELMORA_AVX2
+      if (avx2_) {
+        total += WindowGainAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
+        continue;
+      }
+#endif
+      for (int dy = 0; dy < 5; ++dy) {
+        for (int dx = 0; dx < 5; ++dx) {
+          if (inside[dy * kRegion + dx]) {
+            total += t.Gain(at + size_t(dy * kRegion + dx), d[c] * kBlur.tap[dy][dx]);
+          }
+        }
+      }
+    }
+    return total;
+  }
+
+  // A pixel's light changed by d: b and what follows from it around it.
+  void Apply(TTileState<C>& t, int rx, int ry, const int32_t* d) {
+    for (int c = 0; c < C; ++c) {
+      if (d[c] == 0) {
+        continue;
+      }
+      t.Mean(c, rx, ry) += d[c];
+      const size_t at = t.At(c, rx - kRadius, ry - kRadius);
+      const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
+#ifdef VELMORA_AVX2
+      if (avx2_) {
+        WindowApplyAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], &t.slope[at], inside, d[c], t.curve);
+        continue;
+      }
+#endif
+      for (int dy = 0; dy < 5; ++dy) {
+        for (int dx = 0; dx < 5; ++dx) {
+          const size_t p = at + size_t(dy * kRegion + dx);
+          t.b[p] += d[c] * kBlur.tap[dy][dx];
+          if (inside[dy * kRegion + dx]) {
+            t.Update(p);
+          }
+        }
+      }
+    }
+  }
+
+  void Difference(uint8_t to, uint8_t from, int32_t* d) const {
+    for (int c = 0; c < C; ++c) {
+      d[c] = work_.lights.value[to][c] - work_.lights.value[from][c];
+    }
+  }
+
+  void Cell(TTileState<C>& t, int cx, int cy) {
+    const int k = work_.cellHeight;
+    const int px0 = 8 * cx, py0 = cy * k;
+    const int rows = std::min(k, work_.height - py0);
+    const int n = 8 * rows;
+    const int rx0 = px0 - t.x0, ry0 = py0 - t.y0;
+    const size_t cellIndex = size_t(cy) * size_t(work_.columns) + size_t(cx);
+    uint8_t now[kMaxCell];
+    for (int i = 0; i < n; ++i) {
+      now[i] = Entry(px0 + i % 8, py0 + i / 8);
+    }
+    if (candidates_ > 0) {
+      int64_t grad[kMaxCell][3];
+      int64_t kk[kMaxCell][3];
+      for (int i = 0; i < n; ++i) {
+        Gradient(t, rx0 + i % 8, ry0 + i / 8, grad[i], kk[i]);
+      }
+      // Each member's change for each pixel alone, as J made linear says.
+      int64_t alone[kMaxEntries][kMaxCell];
+      for (const uint8_t m : members_) {
+        for (int i = 0; i < n; ++i) {
+          int32_t d[3];
+          Difference(m, now[i], d);
+          int64_t s = 0;
+          for (int c = 0; c < C; ++c) {
+            s += 2 * d[c] * grad[i][c] + int64_t(d[c]) * d[c] * kk[i][c];
+          }
+          alone[m][i] = s;
+        }
+      }
+      // The pairs that look best with every pixel alone, least first.
+      TEntryPair ranked[kMaxCandidates];
+      int64_t scores[kMaxCandidates];
+      int count = 0;
+      const TEntryPair current = work_.pair[cellIndex];
+      for (const TEntryPair& p : *work_.pairs) {
+        if (p.first == current.first && p.second == current.second) {
+          continue;  // the flips below try it
+        }
+        int64_t s = 0;
+        for (int i = 0; i < n; ++i) {
+          s += std::min(alone[p.first][i], alone[p.second][i]);
+        }
+        if (count < candidates_ || s < scores[count - 1]) {
+          int j = std::min(count, candidates_ - 1);
+          for (; j > 0 && s < scores[j - 1]; --j) {
+            scores[j] = scores[j - 1];
+            ranked[j] = ranked[j - 1];
+          }
+          scores[j] = s;
+          ranked[j] = p;
+          count = std::min(count + 1, candidates_);
+        }
+      }
+      // Each candidate's members chosen with the pixels' effect on each
+      // other; the best whole change, measured exactly, kept if it lowers J.
+      int64_t bestChange = 0;
+      int best = -1;
+      uint8_t bestNext[kMaxCell];
+      for (int r = 0; r < count; ++r) {
+        uint8_t next[kMaxCell];
+        const int64_t change = Choose(t, ranked[r], n, rx0, ry0, now, next);
+        if (change < bestChange) {
+          bestChange = change;
+          best = r;
+          std::copy_n(next, n, bestNext);
+        }
+      }
+      if (best >= 0) {
+        const TEntryPair p = ranked[best];
+        for (int i = 0; i < n; ++i) {
+          if (bestNext[i] != now[i]) {
+            int32_t d[3];
+            Difference(bestNext[i], now[i], d);
+            Apply(t, rx0 + i % 8, ry0 + i / 8, d);
+            now[i] = bestNext[i];
+            Entry(px0 + i % 8, py0 + i / 8) = now[i];
+          }
+        }
+        if (p.first != work_.pair[cellIndex].first || p.second != work_.pair[cellIndex].second) {
+          work_.pair[cellIndex] = p;
+          work_.bright[cellIndex] = work_.spectrum && (work_.brightOnly || p.first >= 8 || p.second >= 8);
+        }
+      }
+    }
+    // Single flips to the other member.
+    const TEntryPair p = work_.pair[cellIndex];
+    if (p.first == p.second) {
+      return;
+    }
+    for (int i = 0; i < n; ++i) {
+      const uint8_t other = now[i] == p.first ? p.second : p.first;
+      int32_t d[3];
+      Difference(other, now[i], d);
+      if (PixelChange(t, rx0 + i % 8, ry0 + i / 8, d) < 0) {
+        Apply(t, rx0 + i % 8, ry0 + i / 8, d);
+        now[i] = other;
+        Entry(px0 + i % 8, py0 + i / 8) = other;
+      }
+    }
+  }
+
+  bool InPair(int x, int y, uint8_t e) const {
+    const TEntryPair& p = work_.pair[size_t(y / work_.cellHeight) * size_t(work_.columns) + size_t(x / 8)];
+    return p.first == e || p.second == e;
+  }
+
+  // Neighbours that trade their entries, where both cells' pairs allow it
+  // (moving a dot without the loss a single flip would see first).
+  void Swaps(TTileState<C>& t, int xa, int xb, int ya, int yb) {
+    static constexpr int kOffsets[][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+    for (int y = ya; y < yb; ++y) {
+      for (int x = xa; x < xb; ++x) {
+        for (const auto& o : kOffsets) {
+          const int x2 = x + o[0], y2 = y + o[1];
+          if (x2 < xa || x2 >= xb || y2 >= yb) {
+            continue;
+          }
+          const uint8_t a = Entry(x, y), b = Entry(x2, y2);
+          if (a == b || !InPair(x, y, b) || !InPair(x2, y2, a)) {
+            continue;
+          }
+          int32_t d[3], back[3];
+          Difference(b, a, d);
+          for (int c = 0; c < C; ++c) {
+            back[c] = -d[c];
+          }
+          if (TwoChange(t, x - t.x0, y - t.y0, x2 - t.x0, y2 - t.y0, d) < 0) {
+            Apply(t, x - t.x0, y - t.y0, d);
+            Apply(t, x2 - t.x0, y2 - t.y0, back);
+            Entry(x, y) = b;
+            Entry(x2, y2) = a;
+          }
+        }
+      }
+    }
+  }
+
+  // J's change, exactly, if the pixel at region position (ax, ay) changed
+  // its light by d and the one at (bx, by) by -d (at most one apart).
+  int64_t TwoChange(const TTileState<C>& t, int ax, int ay, int bx, int by, const int32_t* d) const {
+    constexpr int kSide = 2 * kRadius + 2;
+    const int x0 = std::min(ax, bx) - kRadius, y0 = std::min(ay, by) - kRadius;
+    int64_t total = 0;
+    for (int c = 0; c < C; ++c) {
+      if (d[c] == 0) {
+        continue;
+      }
+      if ((ax - kHalo) / kBlock != (bx - kHalo) / kBlock || (ay - kHalo) / kBlock != (by - kHalo) / kBlock) {
+        const int64_t ma = t.Mean(c, ax, ay), mb = t.Mean(c, bx, by);
+        total +=
+            work_.MeanTerm(ma + d[c]) - work_.MeanTerm(ma) + work_.MeanTerm(mb - d[c]) - work_.MeanTerm(mb);
+      }
+      int32_t db[kSide][kSide] = {};
+      for (int dy = 0; dy < 5; ++dy) {
+        for (int dx = 0; dx < 5; ++dx) {
+          db[ay - y0 + dy - kRadius][ax - x0 + dx - kRadius] += d[c] * kBlur.tap[dy][dx];
+          db[by - y0 + dy - kRadius][bx - x0 + dx - kRadius] -= d[c] * kBlur.tap[dy][dx];
+        }
+      }
+      for (int y = 0; y < kSide; ++y) {
+        const size_t at = t.At(c, x0, y0 + y);
+        const uint8_t* inside = &t.inside[size_t(y0 + y) * kRegion + size_t(x0)];
+        for (int x = 0; x < kSide; ++x) {
+          const int32_t v = db[y][x];
+          const size_t p = at + size_t(x);
+          if (v != 0 && inside[x]) {
+            total += t.Gain(p, v);
+          }
+        }
+      }
+    }
+    return total;
+  }
+
+  // The members of pair for the cell's pixels (n, 8 a row, from region
+  // position (rx0, ry0)), now showing now: one pixel after another, each
+  // outside the pair takes the member that lowers J more, each in it flips
+  // where that lowers J, measured exactly with the choices before it in
+  // place (a second round gains next to nothing: the flips after the move
+  // do the same). The tile is left as it was. Returns J's change from now to
+  // next: the sum of the steps' exact changes.
+  int64_t Choose(TTileState<C>& t, TEntryPair pair, int n, int rx0, int ry0, const uint8_t* now,
+                 uint8_t* next) {
+    std::copy_n(now, n, next);
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+      const int rx = rx0 + i % 8, ry = ry0 + i / 8;
+      int32_t d[3];
+      if (next[i] != pair.first && next[i] != pair.second) {
+        int32_t d2[3];
+        Difference(pair.first, next[i], d);
+        Difference(pair.second, next[i], d2);
+        const int64_t first = PixelChange(t, rx, ry, d), other = PixelChange(t, rx, ry, d2);
+        const bool second = other < first;
+        total += second ? other : first;
+        Apply(t, rx, ry, second ? d2 : d);
+        next[i] = second ? pair.second : pair.first;
+      } else if (pair.first != pair.second) {
+        const uint8_t other = next[i] == pair.first ? pair.second : pair.first;
+        Difference(other, next[i], d);
+        const int64_t change = PixelChange(t, rx, ry, d);
+        if (change < 0) {
+          total += change;
+          Apply(t, rx, ry, d);
+          next[i] = other;
+        }
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      if (next[i] != now[i]) {
+        int32_t d[3];
+        Difference(now[i], next[i], d);
+        Apply(t, rx0 + i % 8, ry0 + i / 8, d);
+      }
+    }
+    return total;
+  }
+
+  const Source& source_;
+  TWork& work_;
+  int candidates_;
+  bool swaps_;
+  bool avx2_;
+  std::vector<uint8_t> members_;
+  TTileState<C> state_;
+  std::vector<int32_t> original_, error_, tmpO_, tmpE_;
+};
+
+template <class Source>
+void Refine(const Source& source, TWork& work, TWorkerPool* pool, const TRefineSettings& settings) {
+  if (work.width == 0 || work.height == 0 || settings.sweeps <= 0) {
+    return;
+  }
+  const int threads = pool != nullptr ? pool->Threads() : 1;
+  // One refiner (its buffers) per running part; parts take the tiles of a
+  // phase in turn, and tiles of one phase never touch each other's values.
+  // Every other sweep moves the tiles' grid by half a tile, so no pixel
+  // stays on a tile's edge.
+  for (int sweep = 0; sweep < settings.sweeps; ++sweep) {
+    const int shift = sweep % 2 == 0 ? 0 : kTile / 2;
+    const int tilesX = (work.width + shift + kTile - 1) / kTile;
+    const int tilesY = (work.height + shift + kTile - 1) / kTile;
+    for (int phase = 0; phase < 4; ++phase) {
+      std::vector<std::array<int, 2>> tiles;
+      for (int ty = phase / 2; ty < tilesY; ty += 2) {
+        for (int tx = phase % 2; tx < tilesX; tx += 2) {
+          tiles.push_back({tx, ty});
+        }
+      }
+      const int parts = std::min<int>(int(tiles.size()), threads);
+      auto part = [&](int i) {
+        TRefiner<Source> refiner(source, work, settings);
+        for (size_t j = size_t(i); j < tiles.size(); j += size_t(parts)) {
+          refiner.Tile(tiles[j][0], tiles[j][1], shift);
+        }
+      };
+      if (pool != nullptr && parts > 1) {
+        pool->Run(parts, part);
+      } else {
+        for (int i = 0; i < parts; ++i) {
+          part(i);
+        }
+      }
+    }
+  }
+}
+
+template <class Source>
+uint64_t Objective(const Source& source, const TWork& work) {
+  constexpr int C = Source::kChannels;
+  const int W = work.width, H = work.height;
+  const TCurve& curve = Curve();
+  uint64_t j = 0;
+  std::vector<int32_t> e(size_t(W) * size_t(H)), o(e.size()), te(e.size()), to(e.size());
+  for (int c = 0; c < C; ++c) {
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const size_t i = size_t(y) * size_t(W) + size_t(x);
+        o[i] = source.Light(x, y, c);
+        e[i] = work.lights.value[work.entry[i]][c] - o[i];
+      }
+    }
+    for (int by = 0; by < H; by += kBlock) {
+      for (int bx = 0; bx < W; bx += kBlock) {
+        int64_t m = 0;
+        for (int y = by; y < std::min(H, by + kBlock); ++y) {
+          for (int x = bx; x < std::min(W, bx + kBlock); ++x) {
+            m += e[size_t(y) * size_t(W) + size_t(x)];
+          }
+        }
+        j += uint64_t(work.MeanTerm(m));
+      }
+    }
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        int32_t se = 0, so = 0;
+        for (int i = 0; i < 5; ++i) {
+          const int xx = x + i - kRadius;
+          so += kTaps[i] * o[size_t(y) * size_t(W) + size_t(std::clamp(xx, 0, W - 1))];
+          se += xx >= 0 && xx < W ? kTaps[i] * e[size_t(y) * size_t(W) + size_t(xx)] : 0;
+        }
+        te[size_t(y) * size_t(W) + size_t(x)] = se;
+        to[size_t(y) * size_t(W) + size_t(x)] = so;
+      }
+    }
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        int64_t se = 0, so = 0;
+        for (int i = 0; i < 5; ++i) {
+          const int yy = y + i - kRadius;
+          so += kTaps[i] * to[size_t(std::clamp(yy, 0, H - 1)) * size_t(W) + size_t(x)];
+          se += yy >= 0 && yy < H ? kTaps[i] * te[size_t(yy) * size_t(W) + size_t(x)] : 0;
+        }
+        const int64_t r = curve.value[CurveIndex(so + se)] - curve.value[CurveIndex(so)];
+        j += uint64_t(r * r);
+      }
+    }
+  }
+  return j;
+}
+
+TRefineSettings gSettings;
+
+}  // namespace
+
+const TRefineSettings& RefineSettings() { return gSettings; }
+void SetRefineSettings(const TRefineSettings& settings) { gSettings = settings; }
+
+void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
+                          const TRefineSettings& settings) {
+  TWork work = ReadScreen(screen, true, brightOnly);
+  Refine(TColourSource{colour}, work, pool, settings);
+  WriteScreen(work, screen);
+}
+
+void RefineGrayScreen(const TGrayPlane& gray, TScreen& screen, TWorkerPool* pool,
+                      const TRefineSettings& settings) {
+  TWork work = ReadScreen(screen, false, false);
+  Refine(TGraySource{gray}, work, pool, settings);
+  WriteScreen(work, screen);
+}
+
+uint64_t SpectrumObjective(const TBitmap& colour, const TScreen& screen) {
+  return Objective(TColourSource{colour}, ReadScreen(screen, true, false));
+}
+
+uint64_t GrayObjective(const TGrayPlane& gray, const TScreen& screen) {
+  return Objective(TGraySource{gray}, ReadScreen(screen, false, false));
+}
