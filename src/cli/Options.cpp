@@ -89,8 +89,10 @@ std::string Offset(int& field, const std::string& name, const std::string& text)
 
 std::string DefaultFormatList() {
   std::string list;
-  for (const TFormat* format : DefaultFormats())
-    list += (list.empty() ? "" : ",") + std::string(format->name);
+  for (const TFormat* format : DefaultFormats()) {
+    if (!list.empty()) list += ',';
+    list += format->name;
+  }
   return list;
 }
 
