@@ -380,7 +380,7 @@ inline int64_t DividedByPixels(int64_t v, int64_t n) {
 }
 
 template <int C>
-TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
+[[gnu::always_inline]] inline TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
   const int64_t n = sums.pixels;
   int64_t m[3] = {}, cov[6] = {};
   for (int c = 0; c < C; ++c) {
@@ -390,6 +390,19 @@ TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
   constexpr int kProducts = C == 3 ? 6 : 1;
   for (int j = 0; j < kProducts; ++j) {
     cov[j] = DividedByPixels(sums.product[j], n) - m[kFirst[j]] * m[kSecond[j]];
+  }
+  // No pair's spread passes the covariances' largest row sum of magnitudes
+  // (a bound on their largest eigenvalue), so a pair whose distance to the
+  // mean alone, less that bound, cannot beat the last candidate is out
+  // before its spread is formed.
+  int64_t spreadBound = 0;
+  if constexpr (C == 3) {
+    const int64_t row0 = cov[0] + std::abs(cov[3]) + std::abs(cov[4]);
+    const int64_t row1 = cov[1] + std::abs(cov[3]) + std::abs(cov[5]);
+    const int64_t row2 = cov[2] + std::abs(cov[4]) + std::abs(cov[5]);
+    spreadBound = std::max<int64_t>({0, row0, row1, row2});
+  } else {
+    spreadBound = std::max<int64_t>(0, cov[0]);
   }
   TCandidates ranked;
   int64_t costs[kCandidates] = {};
@@ -406,6 +419,9 @@ TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
       cost += r * r;
     }
     const bool full = ranked.count == kCandidates;
+    if (full && cost - spreadBound >= costs[kCandidates - 1]) {
+      continue;
+    }
     if (p.length != 0) {
       int64_t along = 0;
       for (int j = 0; j < kProducts; ++j) {
@@ -447,74 +463,126 @@ inline TShares Shares(int32_t e) {
   return TShares{ahead, belowBehind, e - ahead - belowBehind};  // the whole error passes on
 }
 
-// How well a pair shows a cell whose values at the scan's entry are cell
+// The nearer of a pair's members to v (the second only if strictly nearer),
+// by Distance's measure, written out for the diffusion's inner loops.
+template <int C>
+[[gnu::always_inline]] inline bool SecondNearer(const int32_t* v, const int32_t* a, const int32_t* b) {
+  uint32_t da = 0, db = 0;
+  for (int c = 0; c < C; ++c) {
+    const int32_t xa = v[c] - a[c], xb = v[c] - b[c];
+    const uint32_t ea = uint32_t(xa < 0 ? -xa : xa) >> kLinearShift;
+    const uint32_t eb = uint32_t(xb < 0 ? -xb : xb) >> kLinearShift;
+    da += ea * ea;
+    db += eb * eb;
+  }
+  return db < da;
+}
+
+// The cell's pair: the candidate that best shows a cell whose values at the scan's entry are cell
 // (rows x 8 pixels x C, clamped): the cell is diffused on its own with the
 // pair, and the result measured by what a blur sees: the squared sum of the
 // differences (the cell's mean colour, the error it passes on), weighted four
 // times so a flat area keeps its mean, plus the sum of their squares (the
 // noise within the cell). Values in 12 bits.
+// (the earlier candidate on a tie).
+// The candidates' trials run side by side, one lane of a vector each
+// (GCC's and Clang's vector types: SSE2 in the plain code, wider instructions
+// in the AVX2 copy, the same integer results); every lane's trial is the
+// whole cell, so the least cost is the one trials run one by one would find.
+typedef int32_t TLanes __attribute__((vector_size(16)));
+static_assert(kCandidates == 4, "one lane per candidate");
+
+// e / 2 and e / 4 as C++ divides (towards zero), lane by lane.
+inline TLanes Half(TLanes e) { return (e + TLanes((e >> 31) & 1)) >> 1; }
+inline TLanes Quarter(TLanes e) { return (e + TLanes((e >> 31) & 3)) >> 2; }
+inline TLanes Select(TLanes mask, TLanes yes, TLanes no) { return (mask & yes) | (~mask & no); }
+inline TLanes AbsLanes(TLanes v) { return Select(v < 0, -v, v); }
+
 template <int C>
-// A trial stops as soon as its noise alone reaches bound (the cost to beat):
-// it then returns a cost no less than bound.
-int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette, TEntryPair pair,
-                  int32_t margin, int64_t bound) {
-  int32_t work[kMaxCellPixels * C];
-  std::copy_n(cell, 8 * rows * C, work);
-  const int32_t* a = palette.value[pair.first];
-  const int32_t* b = palette.value[pair.second];
-  int64_t meanDiff[C] = {};
-  int64_t noise = 0;
+[[gnu::always_inline]] inline TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0,
+                                                             const TPalette& palette, const TCellSums& sums,
+                                                             const TMixPairs& mix, int32_t margin) {
+  constexpr int T = kCandidates;
+  const TCandidates candidates = RankMixPairs<C>(sums, mix);
+  TLanes a[C], b[C], a12[C], b12[C];
+  for (int t = 0; t < T; ++t) {
+    const TEntryPair pair = candidates.pair[std::min(t, candidates.count - 1)];
+    for (int c = 0; c < C; ++c) {
+      a[c][t] = palette.value[pair.first][c];
+      b[c][t] = palette.value[pair.second][c];
+    }
+  }
+  for (int c = 0; c < C; ++c) {
+    a12[c] = a[c] >> kLinearShift;
+    b12[c] = b[c] >> kLinearShift;
+  }
+  const TLanes low = TLanes{} - margin, high = TLanes{} + (kLinearMax + margin);
+  // Row r + 1 as the rows above left it; the error along the row is carried
+  // in ahead instead.
+  TLanes under[2][8 + 2][C] = {};
+  int64_t meanDiff[C][T] = {};
+  int64_t noise[T] = {};
   for (int r = 0; r < rows; ++r) {
     const int dir = (y0 + r) % 2 == 0 ? 1 : -1;
+    const int32_t* at = cell + 8 * r * C;
+    // Pixel j at [j + 1]: the shares that fall outside the cell land at the
+    // ends, which nobody reads.
+    TLanes(&from)[8 + 2][C] = under[r & 1];
+    TLanes(&to)[8 + 2][C] = under[(r + 1) & 1];
+    for (auto& pixel : to) {
+      for (TLanes& lanes : pixel) {
+        lanes = TLanes{};
+      }
+    }
+    TLanes ahead[C] = {};
+    // A row's sums fit 32 bits: 8 pixels of C channels of at most 13 bits.
+    TLanes rowNoise = {};
+    TLanes rowMean[C] = {};
     for (int s = 0; s < 8; ++s) {
       const int j = dir > 0 ? s : 7 - s;
-      int32_t* v = work + (8 * r + j) * C;
+      TLanes v[C];
+      TLanes da = {}, db = {};
       for (int c = 0; c < C; ++c) {
-        v[c] = Clamped(v[c], margin);
+        TLanes x = at[j * C + c] + from[j + 1][c] + ahead[c];
+        x = Select(x < low, low, Select(x > high, high, x));
+        v[c] = x;
+        const TLanes ea = AbsLanes(x - a[c]) >> kLinearShift;
+        const TLanes eb = AbsLanes(x - b[c]) >> kLinearShift;
+        da += ea * ea;
+        db += eb * eb;
       }
-      const int32_t* chosen = Distance(v, b, C, palette.shift) < Distance(v, a, C, palette.shift) ? b : a;
-      const int32_t* at = cell + (8 * r + j) * C;
+      const TLanes second = db < da;
       for (int c = 0; c < C; ++c) {
-        const int64_t d = (at[c] >> kLinearShift) - (chosen[c] >> kLinearShift);
-        meanDiff[c] += d;
-        noise += d * d;
-        const TShares e = Shares(v[c] - chosen[c]);
-        if (j + dir >= 0 && j + dir < 8) {
-          v[dir * C + c] += e.ahead;
-        }
-        if (r + 1 < rows) {
-          int32_t* under = work + (8 * (r + 1) + j) * C + c;
-          under[0] += e.below;
-          if (j - dir >= 0 && j - dir < 8) {
-            under[-dir * C] += e.belowBehind;
-          }
-        }
+        const TLanes chosen = Select(second, b[c], a[c]);
+        const TLanes d = (at[j * C + c] >> kLinearShift) - Select(second, b12[c], a12[c]);
+        rowMean[c] += d;
+        rowNoise += d * d;
+        const TLanes e = v[c] - chosen;
+        const TLanes half = Half(e), quarter = Quarter(e);
+        ahead[c] = half;
+        to[j + 1][c] += e - half - quarter;
+        to[j + 1 - dir][c] += quarter;
       }
-      if (noise >= bound) {
-        return noise;
+    }
+    for (int t = 0; t < T; ++t) {
+      noise[t] += rowNoise[t];
+      for (int c = 0; c < C; ++c) {
+        meanDiff[c][t] += rowMean[c][t];
       }
     }
   }
-  int64_t cost = noise;
-  for (int c = 0; c < C; ++c) {
-    cost += 4 * meanDiff[c] * meanDiff[c];
-  }
-  return cost;
-}
-
-// The cell's pair: each of the cheap cost's candidates tried, the least trial
-// cost kept (the earlier candidate on a tie).
-template <int C>
-TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0, const TPalette& palette,
-                               const TCellSums& sums, const TMixPairs& mix, int32_t margin) {
-  const TCandidates candidates = RankMixPairs<C>(sums, mix);
+  // How well each pair shows the cell: the squared sum of the differences,
+  // weighted four times, plus the sum of their squares.
   TEntryPair best = candidates.pair[0];
   int64_t bestCost = std::numeric_limits<int64_t>::max();
-  for (int i = 0; i < candidates.count; ++i) {
-    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i], margin, bestCost);
+  for (int t = 0; t < candidates.count; ++t) {
+    int64_t cost = noise[t];
+    for (int c = 0; c < C; ++c) {
+      cost += 4 * meanDiff[c][t] * meanDiff[c][t];
+    }
     if (cost < bestCost) {
       bestCost = cost;
-      best = candidates.pair[i];
+      best = candidates.pair[t];
     }
   }
   return best;
@@ -605,8 +673,9 @@ int StripeRows(int height) { return height <= 512 ? height : std::max(128, (heig
 // serpentine by the row's number; cells of rows from yKeep on are written by
 // store(cx, y0, rows, pair, entries). yFirst and yKeep are multiples of 8.
 template <class Rows, class Store>
-void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette, const TMixPairs& mix,
-                   int yFirst, int yKeep, int yEnd, Store& store) {
+[[gnu::always_inline]] inline void DiffuseStripeBody(const Rows& source, TScreen& screen,
+                                                     const TPalette& palette, const TMixPairs& mix,
+                                                     int yFirst, int yKeep, int yEnd, Store& store) {
   constexpr int C = Rows::kChannels;
   const int width = screen.width;
   const int k = screen.cellHeight;
@@ -614,9 +683,11 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
   const size_t rowValues = size_t(width) * C;
   const int32_t margin = CarryMargin(k);
   // Rows 0..k-1: the band of cells; row k: the next band's first row, which
-  // the band's last row passes error into.
-  std::vector<int32_t> rows(size_t(k + 1) * rowValues);
-  const auto row = [&](int r) { return rows.data() + size_t(r) * rowValues; };
+  // the band's last row passes error into. One pixel more at each end takes
+  // the shares that fall outside the picture, so no pixel tests its place.
+  const size_t stride = rowValues + 2 * C;
+  std::vector<int32_t> rows(size_t(k + 1) * stride);
+  const auto row = [&](int r) { return rows.data() + size_t(r) * stride + C; };
   std::vector<TEntryPair> cellPair(static_cast<size_t>(columns));
   std::vector<uint8_t> cellEntries(size_t(columns) * kMaxCellPixels);
   source.Linear(yFirst, width, row(0));
@@ -627,14 +698,16 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
     }
     for (int r = 0; r < bandRows; ++r) {
       const int y = y0 + r;
-      const bool below = y + 1 < yEnd;
       const int dir = y % 2 == 0 ? 1 : -1;
       int32_t* here = row(r);
+      // Past the stripe's last row the shares below go to a row nobody reads.
       int32_t* next = row(r + 1);
-      for (int s = 0; s < width; ++s) {
-        const int x = dir > 0 ? s : width - 1 - s;
-        const int cx = x / 8;
-        if (r == 0 && x % 8 == (dir > 0 ? 0 : 7)) {
+      for (int32_t* edge : {here - C, here + rowValues, next - C, next + rowValues}) {
+        std::fill_n(edge, C, 0);
+      }
+      for (int n = 0; n < columns; ++n) {
+        const int cx = dir > 0 ? n : columns - 1 - n;
+        if (r == 0) {
           // Entering the cell: its pair from its values as they stand.
           TCellSums sums;
           int32_t cell[kMaxCellPixels * C];
@@ -651,28 +724,27 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
           }
           cellPair[size_t(cx)] = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix, margin);
         }
-        int32_t v[C];
-        for (int c = 0; c < C; ++c) {
-          v[c] = Clamped(here[size_t(x) * C + size_t(c)], margin);
-        }
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];
         const int32_t* b = palette.value[pair.second];
-        const bool second = Distance(v, b, C, palette.shift) < Distance(v, a, C, palette.shift);
-        const int32_t* chosen = second ? b : a;
-        cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r + x % 8)] = second ? pair.second : pair.first;
-        const bool ahead = x + dir >= 0 && x + dir < width;
-        const bool behind = x - dir >= 0 && x - dir < width;
-        for (int c = 0; c < C; ++c) {
-          const TShares e = Shares(v[c] - chosen[c]);
-          if (ahead) {
-            here[size_t(x + dir) * C + size_t(c)] += e.ahead;
+        uint8_t* entries = &cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r)];
+        for (int s = 0; s < 8; ++s) {
+          const int j = dir > 0 ? s : 7 - s;
+          const int x = 8 * cx + j;
+          int32_t* p = here + size_t(x) * C;
+          int32_t* q = next + size_t(x) * C;
+          int32_t v[C];
+          for (int c = 0; c < C; ++c) {
+            v[c] = Clamped(p[c], margin);
           }
-          if (below) {
-            if (behind) {
-              next[size_t(x - dir) * C + size_t(c)] += e.belowBehind;
-            }
-            next[size_t(x) * C + size_t(c)] += e.below;
+          const bool second = SecondNearer<C>(v, a, b);
+          const int32_t* chosen = second ? b : a;
+          entries[j] = second ? pair.second : pair.first;
+          for (int c = 0; c < C; ++c) {
+            const TShares e = Shares(v[c] - chosen[c]);
+            p[dir * C + c] += e.ahead;
+            q[-dir * C + c] += e.belowBehind;
+            q[c] += e.below;
           }
         }
       }
@@ -684,6 +756,34 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
     }
     std::copy_n(row(bandRows), rowValues, row(0));
   }
+}
+
+template <class Rows, class Store>
+void DiffuseStripePlain(const Rows& source, TScreen& screen, const TPalette& palette, const TMixPairs& mix,
+                        int yFirst, int yKeep, int yEnd, Store& store) {
+  DiffuseStripeBody(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+}
+
+#ifdef VELMORA_SSSE3
+// The same source compiled for AVX2: the candidates' trials become vectors.
+template <class Rows, class Store>
+VELMORA_TARGET_AVX2 void DiffuseStripeAvx2(const Rows& source, TScreen& screen, const TPalette& palette,
+                                           const TMixPairs& mix, int yFirst, int yKeep, int yEnd,
+                                           Store& store) {
+  DiffuseStripeBody(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+}
+#endif
+
+template <class Rows, class Store>
+void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette, const TMixPairs& mix,
+                   int yFirst, int yKeep, int yEnd, Store& store) {
+#ifdef VELMORA_SSSE3
+  if (UseAvx2()) {
+    DiffuseStripeAvx2(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+    return;
+  }
+#endif
+  DiffuseStripePlain(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
 }
 
 template <class Rows, class Store>
