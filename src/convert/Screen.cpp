@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -293,6 +294,16 @@ constexpr int64_t kMixNoise = 2;
 // integer's root is either whole or far from the next whole number.
 inline int64_t SquareRoot(int64_t v) { return int64_t(std::sqrt(double(v))); }
 
+// Four values side by side (GCC's and Clang's vector types: SSE2 in the plain
+// code, wider instructions in the AVX2 copy, the same integer results).
+typedef int32_t TLanes __attribute__((vector_size(16)));
+
+// e / 2 and e / 4 as C++ divides (towards zero), lane by lane.
+inline TLanes Half(TLanes e) { return (e + TLanes((e >> 31) & 1)) >> 1; }
+inline TLanes Quarter(TLanes e) { return (e + TLanes((e >> 31) & 3)) >> 2; }
+inline TLanes Select(TLanes mask, TLanes yes, TLanes no) { return (mask & yes) | (~mask & no); }
+inline TLanes AbsLanes(TLanes v) { return Select(v < 0, -v, v); }
+
 struct TMixPair {
   TEntryPair pair{0, 0};
   int32_t a[3] = {};
@@ -304,8 +315,16 @@ struct TMixPair {
   int64_t weight[6] = {};
 };
 
+// The pairs' first members, differences and reciprocal lengths also four
+// pairs to a vector (the last vector filled with copies of the last pair).
+struct TMixLanes {
+  TLanes a[3] = {}, d[3] = {};
+  TLanes inverseLength = {};
+};
+
 struct TMixPairs {
   std::vector<TMixPair> pairs;
+  std::vector<TMixLanes> lanes;
   int channels = 1;
 };
 
@@ -326,6 +345,18 @@ TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& p
       m.weight[j] = (j < 3 ? 1 : 2) * int64_t(m.d[kFirst[j]]) * m.d[kSecond[j]];
     }
     mix.pairs.push_back(m);
+  }
+  mix.lanes.resize((mix.pairs.size() + 3) / 4);
+  for (size_t i = 0; i < 4 * mix.lanes.size(); ++i) {
+    const TMixPair& m = mix.pairs[std::min(i, mix.pairs.size() - 1)];
+    TMixLanes& lanes = mix.lanes[i / 4];
+    for (int c = 0; c < 3; ++c) {
+      lanes.a[c][i % 4] = m.a[c];
+      lanes.d[c][i % 4] = m.d[c];
+    }
+    // Below 2^19: the nearest levels of the gray palette are the closest pair.
+    assert(m.inverseLength < (1 << 19));
+    lanes.inverseLength[i % 4] = int32_t(m.inverseLength);
   }
   return mix;
 }
@@ -404,20 +435,40 @@ template <int C>
   } else {
     spreadBound = std::max<int64_t>(0, cov[0]);
   }
-  TCandidates ranked;
-  int64_t costs[kCandidates] = {};
-  for (const TMixPair& p : mix.pairs) {
-    int64_t q[3], s = 0;
+  // Each pair's distance from the mean to its segment (cost) and the
+  // fraction u of the nearest point, four pairs at a time in 32 bits: values
+  // of 13 bits and products of at most 31.
+  constexpr int kMaxPairs = 72;
+  const int pairCount = int(mix.pairs.size());
+  assert(pairCount <= kMaxPairs);
+  alignas(16) int32_t distance[kMaxPairs], fraction[kMaxPairs];
+  for (size_t g = 0; g < mix.lanes.size(); ++g) {
+    const TMixLanes& l = mix.lanes[g];
+    TLanes q[C], s = {};
     for (int c = 0; c < C; ++c) {
-      q[c] = m[c] - p.a[c];
-      s += q[c] * p.d[c];
+      q[c] = int32_t(m[c]) - l.a[c];
+      s += q[c] * l.d[c];
     }
-    const int64_t u = std::clamp<int64_t>((s * p.inverseLength) >> 16, 0, 65536);
-    int64_t cost = 0;
+    // (s * inverseLength) >> 16 for s >= 0 in pieces of s (11, 8 and 8 bits),
+    // each product below 2^31; s < 0 gives 0.
+    const TLanes positive = Select(s < 0, TLanes{}, s);
+    const TLanes inv = l.inverseLength;
+    TLanes u =
+        (positive >> 16) * inv + ((((positive >> 8) & 255) * inv + (((positive & 255) * inv) >> 8)) >> 8);
+    u = Select(u > 65536, TLanes{} + 65536, u);
+    TLanes cost = {};
     for (int c = 0; c < C; ++c) {
-      const int64_t r = q[c] - ((u * p.d[c]) >> 16);
+      const TLanes r = q[c] - ((u * l.d[c]) >> 16);
       cost += r * r;
     }
+    std::memcpy(distance + 4 * g, &cost, sizeof cost);
+    std::memcpy(fraction + 4 * g, &u, sizeof u);
+  }
+  TCandidates ranked;
+  int64_t costs[kCandidates] = {};
+  for (int index = 0; index < pairCount; ++index) {
+    const TMixPair& p = mix.pairs[size_t(index)];
+    int64_t cost = distance[index];
     const bool full = ranked.count == kCandidates;
     if (full && cost - spreadBound >= costs[kCandidates - 1]) {
       continue;
@@ -434,6 +485,7 @@ template <int C>
       if (full && cost - spread >= costs[kCandidates - 1]) {
         continue;
       }
+      const int64_t u = fraction[index];
       const int64_t mixed = ((u * (65536 - u)) >> 16) * p.length >> 16;
       cost += ((spread + mixed - 2 * SquareRoot(spread * mixed)) * kMixNoise >> 4) - spread;
     }
@@ -485,18 +537,10 @@ template <int C>
 // times so a flat area keeps its mean, plus the sum of their squares (the
 // noise within the cell). Values in 12 bits.
 // (the earlier candidate on a tie).
-// The candidates' trials run side by side, one lane of a vector each
-// (GCC's and Clang's vector types: SSE2 in the plain code, wider instructions
-// in the AVX2 copy, the same integer results); every lane's trial is the
-// whole cell, so the least cost is the one trials run one by one would find.
-typedef int32_t TLanes __attribute__((vector_size(16)));
+// The candidates' trials run side by side, one lane each; every lane's
+// trial is the whole cell, so the least cost is the one trials run one by one
+// would find.
 static_assert(kCandidates == 4, "one lane per candidate");
-
-// e / 2 and e / 4 as C++ divides (towards zero), lane by lane.
-inline TLanes Half(TLanes e) { return (e + TLanes((e >> 31) & 1)) >> 1; }
-inline TLanes Quarter(TLanes e) { return (e + TLanes((e >> 31) & 3)) >> 2; }
-inline TLanes Select(TLanes mask, TLanes yes, TLanes no) { return (mask & yes) | (~mask & no); }
-inline TLanes AbsLanes(TLanes v) { return Select(v < 0, -v, v); }
 
 template <int C>
 [[gnu::always_inline]] inline TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0,
