@@ -701,17 +701,17 @@ struct TColourRows {
   }
 };
 
-// Error diffusion of a tall picture runs in stripes of rows that do not wait
-// for each other (a serpentine row starts where the one above ended, so rows
-// cannot overlap), so they can run side by side: each stripe first diffuses
-// WarmRows rows above it and keeps only its own, so the error it starts with
-// is about the one a single pass would carry there. A picture of up to 512
-// rows is one stripe. The stripes depend on the picture's height alone, never
-// on the threads.
-// Rows of warm-up: eight rows of cells, at least 32 rows.
-int WarmRows(int cellHeight) { return std::max(32, 8 * cellHeight); }
+// Error diffusion runs in stripes of rows that do not wait for each other (a
+// serpentine row starts where the one above ended, so rows cannot overlap),
+// so they can run side by side: each stripe first diffuses WarmRows rows
+// above it and keeps only its own, so the error it starts with is about the
+// one a single pass would carry there. The stripes are the same for every
+// picture (four to a 192-row screen), never set by the threads. Longer
+// warm-ups were measured to show no better (seen PSNR).
+// Rows of warm-up: two rows of cells, at least 16 rows.
+int WarmRows(int cellHeight) { return std::max(16, 2 * cellHeight); }
 
-int StripeRows(int height) { return height <= 512 ? height : std::max(128, (height / 48 + 7) / 8 * 8); }
+constexpr int kStripeRows = 48;
 
 // Error diffusion over rows yFirst..yEnd-1 of the screen's whole cells,
 // serpentine by the row's number; cells of rows from yKeep on are written by
@@ -837,7 +837,7 @@ void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
     return;
   }
   const TMixPairs mix = MakeMixPairs(palette, pairs);
-  const int stripe = StripeRows(screen.height);
+  const int stripe = kStripeRows;
   const int stripes = (screen.height + stripe - 1) / stripe;
   auto run = [&](int i) {
     const int yKeep = i * stripe;
