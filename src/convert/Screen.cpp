@@ -320,6 +320,8 @@ struct TMixPair {
 struct TMixLanes {
   TLanes a[3] = {}, d[3] = {};
   TLanes inverseLength = {};
+  TLanes coarseLength = {};  // (|d|^2 >> 10) + 1, at least |d|^2 / 2^10
+  TLanes real = {};          // -1 in the lanes of real pairs, 0 in the copies
 };
 
 struct TMixPairs {
@@ -357,6 +359,8 @@ TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& p
     // Below 2^19: the nearest levels of the gray palette are the closest pair.
     assert(m.inverseLength < (1 << 19));
     lanes.inverseLength[i % 4] = int32_t(m.inverseLength);
+    lanes.coarseLength[i % 4] = int32_t((m.length >> 10) + 1);
+    lanes.real[i % 4] = i < mix.pairs.size() ? -1 : 0;
   }
   return mix;
 }
@@ -441,7 +445,10 @@ template <int C>
   constexpr int kMaxPairs = 72;
   const int pairCount = int(mix.pairs.size());
   assert(pairCount <= kMaxPairs);
+  (void)kMaxPairs;
   alignas(16) int32_t distance[kMaxPairs], fraction[kMaxPairs];
+  const TLanes largest = TLanes{} + std::numeric_limits<int32_t>::max();
+  TLanes least = largest;
   for (size_t g = 0; g < mix.lanes.size(); ++g) {
     const TMixLanes& l = mix.lanes[g];
     TLanes q[C], s = {};
@@ -463,12 +470,28 @@ template <int C>
     }
     std::memcpy(distance + 4 * g, &cost, sizeof cost);
     std::memcpy(fraction + 4 * g, &u, sizeof u);
+    // A bound above the pair's cost: the noise term is at most (spread +
+    // mixed + 2) / 8 and the spread counts against it, so the cost is at most
+    // distance + mixed / 8 + 1; mixed from a length rounded up.
+    const TLanes mixed = ((((u * (65536 - u)) >> 16) * l.coarseLength) >> 6) + 1;
+    const TLanes above = Select(l.real, cost + (mixed >> 3) + 2, largest);
+    least = Select(above < least, above, least);
+  }
+  // Each lane's least bound is a different pair's, so the fourth least cost
+  // is at most the greatest of them: a pair whose cost, less the spread's
+  // bound, passes that is out at once.
+  int64_t fourth = least[0];
+  for (int t = 1; t < 4; ++t) {
+    fourth = std::max<int64_t>(fourth, least[t]);
   }
   TCandidates ranked;
   int64_t costs[kCandidates] = {};
   for (int index = 0; index < pairCount; ++index) {
     const TMixPair& p = mix.pairs[size_t(index)];
     int64_t cost = distance[index];
+    if (cost - spreadBound > fourth) {
+      continue;
+    }
     const bool full = ranked.count == kCandidates;
     if (full && cost - spreadBound >= costs[kCandidates - 1]) {
       continue;
