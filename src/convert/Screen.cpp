@@ -296,6 +296,12 @@ inline int64_t SquareRoot(int64_t v) { return int64_t(std::sqrt(double(v))); }
 
 // Four values side by side (GCC's and Clang's vector types: SSE2 in the plain
 // code, wider instructions in the AVX2 copy, the same integer results).
+#if defined(__GNUC__) && !defined(__clang__)
+// A 32-bit build without SSE passes these vectors differently from one with
+// it; every function taking them is internal to this file, so no call crosses
+// that line.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 typedef int32_t TLanes __attribute__((vector_size(16)));
 
 // e / 2 and e / 4 as C++ divides (towards zero), lane by lane.
@@ -445,7 +451,6 @@ template <int C>
   constexpr int kMaxPairs = 72;
   const int pairCount = int(mix.pairs.size());
   assert(pairCount <= kMaxPairs);
-  (void)kMaxPairs;
   alignas(16) int32_t distance[kMaxPairs], fraction[kMaxPairs];
   const TLanes largest = TLanes{} + std::numeric_limits<int32_t>::max();
   TLanes least = largest;
