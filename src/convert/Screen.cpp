@@ -254,12 +254,12 @@ VELMORA_TARGET_AVX2 TCellChoice ChooseCellAvx2(const int32_t* xs, int pixels, co
 }
 #endif
 
-// The vector copy where the processor has AVX2 and the plain code is not
-// forced.
+// The vector copy where the processor has AVX2 and the tests' limit allows
+// it.
 bool UseAvx2() {
 #ifdef VELMORA_SSSE3
   static const bool has = __builtin_cpu_supports("avx2");
-  return has && UseSsse3();
+  return has && VectorCode() >= TVectorCode::Avx2;
 #else
   return false;
 #endif
