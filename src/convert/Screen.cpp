@@ -307,8 +307,12 @@ typedef int32_t TLanes __attribute__((vector_size(16)));
 // e / 2 and e / 4 as C++ divides (towards zero), lane by lane.
 inline TLanes Half(TLanes e) { return (e + TLanes((e >> 31) & 1)) >> 1; }
 inline TLanes Quarter(TLanes e) { return (e + TLanes((e >> 31) & 3)) >> 2; }
-inline TLanes Select(TLanes mask, TLanes yes, TLanes no) { return (mask & yes) | (~mask & no); }
-inline TLanes AbsLanes(TLanes v) { return Select(v < 0, -v, v); }
+// Written as lane-wise choices, which the compiler makes single instructions
+// where the target has them.
+inline TLanes Select(TLanes mask, TLanes yes, TLanes no) { return mask ? yes : no; }
+inline TLanes MaxLanes(TLanes a, TLanes b) { return a > b ? a : b; }
+inline TLanes MinLanes(TLanes a, TLanes b) { return a < b ? a : b; }
+inline TLanes AbsLanes(TLanes v) { return v < 0 ? -v : v; }
 
 struct TMixPair {
   TEntryPair pair{0, 0};
@@ -463,11 +467,11 @@ template <int C>
     }
     // (s * inverseLength) >> 16 for s >= 0 in pieces of s (11, 8 and 8 bits),
     // each product below 2^31; s < 0 gives 0.
-    const TLanes positive = Select(s < 0, TLanes{}, s);
+    const TLanes positive = MaxLanes(s, TLanes{});
     const TLanes inv = l.inverseLength;
     TLanes u =
         (positive >> 16) * inv + ((((positive >> 8) & 255) * inv + (((positive & 255) * inv) >> 8)) >> 8);
-    u = Select(u > 65536, TLanes{} + 65536, u);
+    u = MinLanes(u, TLanes{} + 65536);
     TLanes cost = {};
     for (int c = 0; c < C; ++c) {
       const TLanes r = q[c] - ((u * l.d[c]) >> 16);
@@ -480,7 +484,7 @@ template <int C>
     // distance + mixed / 8 + 1; mixed from a length rounded up.
     const TLanes mixed = ((((u * (65536 - u)) >> 16) * l.coarseLength) >> 6) + 1;
     const TLanes above = Select(l.real, cost + (mixed >> 3) + 2, largest);
-    least = Select(above < least, above, least);
+    least = MinLanes(above, least);
   }
   // Each lane's least bound is a different pair's, so the fourth least cost
   // is at most the greatest of them: a pair whose cost, less the spread's
@@ -616,7 +620,7 @@ template <int C>
       TLanes da = {}, db = {};
       for (int c = 0; c < C; ++c) {
         TLanes x = at[j * C + c] + from[j + 1][c] + ahead[c];
-        x = Select(x < low, low, Select(x > high, high, x));
+        x = MinLanes(MaxLanes(x, low), high);
         v[c] = x;
         const TLanes ea = AbsLanes(x - a[c]) >> kLinearShift;
         const TLanes eb = AbsLanes(x - b[c]) >> kLinearShift;
