@@ -313,6 +313,14 @@ inline TLanes Select(TLanes mask, TLanes yes, TLanes no) { return mask ? yes : n
 inline TLanes MaxLanes(TLanes a, TLanes b) { return a > b ? a : b; }
 inline TLanes MinLanes(TLanes a, TLanes b) { return a < b ? a : b; }
 inline TLanes AbsLanes(TLanes v) { return v < 0 ? -v : v; }
+// Bit t set where lane t of mask (0 or -1 in every lane) is set.
+inline unsigned LaneBits(TLanes mask) {
+#ifdef __SSE2__
+  return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(mask))));
+#else
+  return unsigned(mask[0] & 1) | unsigned(mask[1] & 2) | unsigned(mask[2] & 4) | unsigned(mask[3] & 8);
+#endif
+}
 
 struct TMixPair {
   TEntryPair pair{0, 0};
@@ -453,8 +461,7 @@ template <int C>
   // fraction u of the nearest point, four pairs at a time in 32 bits: values
   // of 13 bits and products of at most 31.
   constexpr int kMaxPairs = 72;
-  const int pairCount = int(mix.pairs.size());
-  assert(pairCount <= kMaxPairs);
+  assert(mix.pairs.size() <= size_t(kMaxPairs));
   alignas(16) int32_t distance[kMaxPairs], fraction[kMaxPairs];
   const TLanes largest = TLanes{} + std::numeric_limits<int32_t>::max();
   TLanes least = largest;
@@ -495,15 +502,12 @@ template <int C>
   }
   TCandidates ranked;
   int64_t costs[kCandidates] = {};
-  for (int index = 0; index < pairCount; ++index) {
+  const auto consider = [&](int index) {
     const TMixPair& p = mix.pairs[size_t(index)];
     int64_t cost = distance[index];
-    if (cost - spreadBound > fourth) {
-      continue;
-    }
     const bool full = ranked.count == kCandidates;
     if (full && cost - spreadBound >= costs[kCandidates - 1]) {
-      continue;
+      return;
     }
     if (p.length != 0) {
       int64_t along = 0;
@@ -515,7 +519,7 @@ template <int C>
       // spread and mixed), so a pair whose cost without it cannot beat the
       // last candidate is out without the root.
       if (full && cost - spread >= costs[kCandidates - 1]) {
-        continue;
+        return;
       }
       const int64_t u = fraction[index];
       const int64_t mixed = ((u * (65536 - u)) >> 16) * p.length >> 16;
@@ -530,6 +534,21 @@ template <int C>
       costs[i] = cost;
       ranked.pair[i] = p.pair;
       ranked.count = std::min(ranked.count + 1, kCandidates);
+    }
+  };
+  // The pairs inside that bound as bits (index order), found four at a time.
+  const TLanes limit =
+      TLanes{} + int32_t(std::min<int64_t>(fourth + spreadBound, std::numeric_limits<int32_t>::max()));
+  uint64_t inside[2] = {};
+  for (size_t g = 0; g < mix.lanes.size(); ++g) {
+    TLanes group;
+    std::memcpy(&group, distance + 4 * g, sizeof group);
+    inside[g / 16] |= uint64_t(LaneBits((group <= limit) & mix.lanes[g].real)) << (4 * (g % 16));
+  }
+  for (int word = 0; word < 2; ++word) {
+    for (uint64_t bits = inside[word]; bits != 0; bits &= bits - 1) {
+      const int index = 64 * word + __builtin_ctzll(bits);
+      consider(index);
     }
   }
   return ranked;
