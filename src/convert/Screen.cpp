@@ -593,10 +593,28 @@ template <int C>
 // would find.
 static_assert(kCandidates == 4, "one lane per candidate");
 
+// What the trials of a cell of one row leave in every lane: each pixel's
+// choice (-1: the second member), the shares the row passes below (pixels -1
+// to 8 of the cell) and the one it passes along. Where no value of the cell
+// was clamped at its entry, the chosen lane's trial is the diffusion itself.
 template <int C>
-[[gnu::always_inline]] inline TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0,
-                                                             const TPalette& palette, const TCellSums& sums,
-                                                             const TMixPairs& mix, int32_t margin) {
+struct TRowTrials {
+  TLanes second[8];
+  TLanes below[8 + 2][C];
+  TLanes ahead[C];
+};
+
+struct TDiffusionChoice {
+  TEntryPair pair{0, 0};
+  int lane = 0;
+};
+
+template <int C>
+[[gnu::always_inline]] inline TDiffusionChoice ChooseDiffusionPair(const int32_t* cell, int rows, int y0,
+                                                                   const TPalette& palette,
+                                                                   const TCellSums& sums,
+                                                                   const TMixPairs& mix, int32_t margin,
+                                                                   TRowTrials<C>* kept) {
   constexpr int T = kCandidates;
   const TCandidates candidates = RankMixPairs<C>(sums, mix);
   TLanes a[C], b[C], a12[C], b12[C];
@@ -647,6 +665,9 @@ template <int C>
         db += eb * eb;
       }
       const TLanes second = db < da;
+      if (kept != nullptr) {
+        kept->second[j] = second;
+      }
       for (int c = 0; c < C; ++c) {
         const TLanes chosen = Select(second, b[c], a[c]);
         const TLanes d = (at[j * C + c] >> kLinearShift) - Select(second, b12[c], a12[c]);
@@ -665,10 +686,14 @@ template <int C>
         meanDiff[c][t] += rowMean[c][t];
       }
     }
+    if (kept != nullptr) {
+      std::copy_n(&to[0][0], (8 + 2) * C, &kept->below[0][0]);
+      std::copy_n(ahead, C, kept->ahead);
+    }
   }
   // How well each pair shows the cell: the squared sum of the differences,
   // weighted four times, plus the sum of their squares.
-  TEntryPair best = candidates.pair[0];
+  TDiffusionChoice best{candidates.pair[0], 0};
   int64_t bestCost = std::numeric_limits<int64_t>::max();
   for (int t = 0; t < candidates.count; ++t) {
     int64_t cost = noise[t];
@@ -677,7 +702,7 @@ template <int C>
     }
     if (cost < bestCost) {
       bestCost = cost;
-      best = candidates.pair[t];
+      best = TDiffusionChoice{candidates.pair[t], t};
     }
   }
   return best;
@@ -785,6 +810,7 @@ template <class Rows, class Store>
   const auto row = [&](int r) { return rows.data() + size_t(r) * stride + C; };
   std::vector<TEntryPair> cellPair(static_cast<size_t>(columns));
   std::vector<uint8_t> cellEntries(size_t(columns) * kMaxCellPixels);
+  TRowTrials<C> trials;
   source.Linear(yFirst, width, row(0));
   for (int y0 = yFirst; y0 < yEnd; y0 += k) {
     const int bandRows = std::min(k, yEnd - y0);
@@ -802,27 +828,50 @@ template <class Rows, class Store>
       }
       for (int n = 0; n < columns; ++n) {
         const int cx = dir > 0 ? n : columns - 1 - n;
+        uint8_t* entries = &cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r)];
         if (r == 0) {
           // Entering the cell: its pair from its values as they stand.
           TCellSums sums;
           int32_t cell[kMaxCellPixels * C];
+          bool clamped = false;
           for (int rr = 0; rr < bandRows; ++rr) {
             const int32_t* from = row(rr) + size_t(8 * cx) * C;
             for (int j = 0; j < 8; ++j) {
               int32_t v[C];
               for (int c = 0; c < C; ++c) {
                 cell[(8 * rr + j) * C + c] = Clamped(from[j * C + c], margin);
+                clamped |= cell[(8 * rr + j) * C + c] != from[j * C + c];
                 v[c] = cell[(8 * rr + j) * C + c] >> kLinearShift;
               }
               AddToSums<C>(sums, v);
             }
           }
-          cellPair[size_t(cx)] = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix, margin);
+          const TDiffusionChoice choice = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix,
+                                                                 margin, k == 1 ? &trials : nullptr);
+          cellPair[size_t(cx)] = choice.pair;
+          if (k == 1 && !clamped) {
+            // The chosen trial is this row's diffusion: its choices and the
+            // error it passes on are taken as they are.
+            const int t = choice.lane;
+            for (int j = 0; j < 8; ++j) {
+              entries[j] = trials.second[j][t] != 0 ? choice.pair.second : choice.pair.first;
+            }
+            int32_t* q = next + (ptrdiff_t(8 * cx) - 1) * C;
+            for (int i = 0; i < 8 + 2; ++i) {
+              for (int c = 0; c < C; ++c) {
+                q[i * C + c] += trials.below[i][c][t];
+              }
+            }
+            int32_t* along = here + (dir > 0 ? ptrdiff_t(8 * cx + 8) : ptrdiff_t(8 * cx) - 1) * C;
+            for (int c = 0; c < C; ++c) {
+              along[c] += trials.ahead[c][t];
+            }
+            continue;
+          }
         }
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];
         const int32_t* b = palette.value[pair.second];
-        uint8_t* entries = &cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r)];
         for (int s = 0; s < 8; ++s) {
           const int j = dir > 0 ? s : 7 - s;
           const int x = 8 * cx + j;
