@@ -632,7 +632,12 @@ template <int C>
   const TLanes low = TLanes{} - margin, high = TLanes{} + (kLinearMax + margin);
   // Row r + 1 as the rows above left it; the error along the row is carried
   // in ahead instead.
-  TLanes under[2][8 + 2][C] = {};
+  TLanes under[2][8 + 2][C];
+  for (auto& pixel : under[0]) {
+    for (TLanes& lanes : pixel) {
+      lanes = TLanes{};
+    }
+  }
   int64_t meanDiff[C][T] = {};
   int64_t noise[T] = {};
   for (int r = 0; r < rows; ++r) {
