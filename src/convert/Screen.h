@@ -18,11 +18,11 @@
 //              cell, the few pairs whose mixes come nearest its values as they
 //              stand (error included) are each tried on the cell alone, and
 //              the one whose result a blur sees nearest is kept; each pixel
-//              then takes the nearer member and passes its error on. The
-//              rows go in stripes of 48, each first diffusing a few rows
-//              above it, so stripes run side by side on the pool.
+//              then takes the nearer member and passes its error on.
 // Everything is integer arithmetic, so the bytes are the same on every run,
 // thread count and system.
+// Diffusion goes in stripes of 48 rows, each first diffusing a few rows above
+// it, so the stripes run side by side on the pool.
 #pragma once
 
 #include "picture/TBitmap.h"
