@@ -19,6 +19,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -254,12 +255,12 @@ VELMORA_TARGET_AVX2 TCellChoice ChooseCellAvx2(const int32_t* xs, int pixels, co
 }
 #endif
 
-// The vector copy where the processor has AVX2 and the plain code is not
-// forced.
+// The vector copy where the processor has AVX2 and the tests' limit allows
+// it.
 bool UseAvx2() {
 #ifdef VELMORA_SSSE3
   static const bool has = __builtin_cpu_supports("avx2");
-  return has && UseSsse3();
+  return has && VectorCode() >= TVectorCode::Avx2;
 #else
   return false;
 #endif
@@ -294,6 +295,34 @@ constexpr int64_t kMixNoise = 2;
 // integer's root is either whole or far from the next whole number.
 inline int64_t SquareRoot(int64_t v) { return int64_t(std::sqrt(double(v))); }
 
+// Four values side by side (GCC's and Clang's vector types: SSE2 in the plain
+// code, wider instructions in the AVX2 copy, the same integer results).
+#if defined(__GNUC__) && !defined(__clang__)
+// A 32-bit build without SSE passes these vectors differently from one with
+// it; every function taking them is internal to this file, so no call crosses
+// that line.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+typedef int32_t TLanes __attribute__((vector_size(16)));
+
+// e / 2 and e / 4 as C++ divides (towards zero), lane by lane.
+inline TLanes Half(TLanes e) { return (e + TLanes((e >> 31) & 1)) >> 1; }
+inline TLanes Quarter(TLanes e) { return (e + TLanes((e >> 31) & 3)) >> 2; }
+// Written as lane-wise choices, which the compiler makes single instructions
+// where the target has them.
+inline TLanes Select(TLanes mask, TLanes yes, TLanes no) { return mask ? yes : no; }
+inline TLanes MaxLanes(TLanes a, TLanes b) { return a > b ? a : b; }
+inline TLanes MinLanes(TLanes a, TLanes b) { return a < b ? a : b; }
+inline TLanes AbsLanes(TLanes v) { return v < 0 ? -v : v; }
+// Bit t set where lane t of mask (0 or -1 in every lane) is set.
+inline unsigned LaneBits(TLanes mask) {
+#ifdef __SSE2__
+  return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(mask))));
+#else
+  return unsigned(mask[0] & 1) | unsigned(mask[1] & 2) | unsigned(mask[2] & 4) | unsigned(mask[3] & 8);
+#endif
+}
+
 struct TMixPair {
   TEntryPair pair{0, 0};
   int32_t a[3] = {};
@@ -305,8 +334,18 @@ struct TMixPair {
   int64_t weight[6] = {};
 };
 
+// The pairs' first members, differences and reciprocal lengths also four
+// pairs to a vector (the last vector filled with copies of the last pair).
+struct TMixLanes {
+  TLanes a[3] = {}, d[3] = {};
+  TLanes inverseLength = {};
+  TLanes coarseLength = {};  // (|d|^2 >> 10) + 1, at least |d|^2 / 2^10
+  TLanes real = {};          // -1 in the lanes of real pairs, 0 in the copies
+};
+
 struct TMixPairs {
   std::vector<TMixPair> pairs;
+  std::vector<TMixLanes> lanes;
   int channels = 1;
 };
 
@@ -327,6 +366,20 @@ TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& p
       m.weight[j] = (j < 3 ? 1 : 2) * int64_t(m.d[kFirst[j]]) * m.d[kSecond[j]];
     }
     mix.pairs.push_back(m);
+  }
+  mix.lanes.resize((mix.pairs.size() + 3) / 4);
+  for (size_t i = 0; i < 4 * mix.lanes.size(); ++i) {
+    const TMixPair& m = mix.pairs[std::min(i, mix.pairs.size() - 1)];
+    TMixLanes& lanes = mix.lanes[i / 4];
+    for (int c = 0; c < 3; ++c) {
+      lanes.a[c][i % 4] = m.a[c];
+      lanes.d[c][i % 4] = m.d[c];
+    }
+    // Below 2^19: the nearest levels of the gray palette are the closest pair.
+    assert(m.inverseLength < (1 << 19));
+    lanes.inverseLength[i % 4] = int32_t(m.inverseLength);
+    lanes.coarseLength[i % 4] = int32_t((m.length >> 10) + 1);
+    lanes.real[i % 4] = i < mix.pairs.size() ? -1 : 0;
   }
   return mix;
 }
@@ -381,7 +434,7 @@ inline int64_t DividedByPixels(int64_t v, int64_t n) {
 }
 
 template <int C>
-TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
+[[gnu::always_inline]] inline TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
   const int64_t n = sums.pixels;
   int64_t m[3] = {}, cov[6] = {};
   for (int c = 0; c < C; ++c) {
@@ -392,21 +445,71 @@ TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
   for (int j = 0; j < kProducts; ++j) {
     cov[j] = DividedByPixels(sums.product[j], n) - m[kFirst[j]] * m[kSecond[j]];
   }
-  TCandidates ranked;
-  int64_t costs[kCandidates] = {};
-  for (const TMixPair& p : mix.pairs) {
-    int64_t q[3], s = 0;
+  // No pair's spread passes the covariances' largest row sum of magnitudes
+  // (a bound on their largest eigenvalue), so a pair whose distance to the
+  // mean alone, less that bound, cannot beat the last candidate is out
+  // before its spread is formed.
+  int64_t spreadBound = 0;
+  if constexpr (C == 3) {
+    const int64_t row0 = cov[0] + std::abs(cov[3]) + std::abs(cov[4]);
+    const int64_t row1 = cov[1] + std::abs(cov[3]) + std::abs(cov[5]);
+    const int64_t row2 = cov[2] + std::abs(cov[4]) + std::abs(cov[5]);
+    spreadBound = std::max<int64_t>({0, row0, row1, row2});
+  } else {
+    spreadBound = std::max<int64_t>(0, cov[0]);
+  }
+  // Each pair's distance from the mean to its segment (cost) and the
+  // fraction u of the nearest point, four pairs at a time in 32 bits: values
+  // of 13 bits and products of at most 31.
+  constexpr int kMaxPairs = 72;
+  assert(mix.pairs.size() <= size_t(kMaxPairs));
+  alignas(16) int32_t distance[kMaxPairs], fraction[kMaxPairs];
+  const TLanes largest = TLanes{} + std::numeric_limits<int32_t>::max();
+  TLanes least = largest;
+  for (size_t g = 0; g < mix.lanes.size(); ++g) {
+    const TMixLanes& l = mix.lanes[g];
+    TLanes q[C], s = {};
     for (int c = 0; c < C; ++c) {
-      q[c] = m[c] - p.a[c];
-      s += q[c] * p.d[c];
+      q[c] = int32_t(m[c]) - l.a[c];
+      s += q[c] * l.d[c];
     }
-    const int64_t u = std::clamp<int64_t>((s * p.inverseLength) >> 16, 0, 65536);
-    int64_t cost = 0;
+    // (s * inverseLength) >> 16 for s >= 0 in pieces of s (11, 8 and 8 bits),
+    // each product below 2^31; s < 0 gives 0.
+    const TLanes positive = MaxLanes(s, TLanes{});
+    const TLanes inv = l.inverseLength;
+    TLanes u =
+        (positive >> 16) * inv + ((((positive >> 8) & 255) * inv + (((positive & 255) * inv) >> 8)) >> 8);
+    u = MinLanes(u, TLanes{} + 65536);
+    TLanes cost = {};
     for (int c = 0; c < C; ++c) {
-      const int64_t r = q[c] - ((u * p.d[c]) >> 16);
+      const TLanes r = q[c] - ((u * l.d[c]) >> 16);
       cost += r * r;
     }
+    std::memcpy(distance + 4 * g, &cost, sizeof cost);
+    std::memcpy(fraction + 4 * g, &u, sizeof u);
+    // A bound above the pair's cost: the noise term is at most (spread +
+    // mixed + 2) / 8 and the spread counts against it, so the cost is at most
+    // distance + mixed / 8 + 1; mixed from a length rounded up.
+    const TLanes mixed = ((((u * (65536 - u)) >> 16) * l.coarseLength) >> 6) + 1;
+    const TLanes above = Select(l.real, cost + (mixed >> 3) + 2, largest);
+    least = MinLanes(above, least);
+  }
+  // Each lane's least bound is a different pair's, so the fourth least cost
+  // is at most the greatest of them: a pair whose cost, less the spread's
+  // bound, passes that is out at once.
+  int64_t fourth = least[0];
+  for (int t = 1; t < 4; ++t) {
+    fourth = std::max<int64_t>(fourth, least[t]);
+  }
+  TCandidates ranked;
+  int64_t costs[kCandidates] = {};
+  const auto consider = [&](int index) {
+    const TMixPair& p = mix.pairs[size_t(index)];
+    int64_t cost = distance[index];
     const bool full = ranked.count == kCandidates;
+    if (full && cost - spreadBound >= costs[kCandidates - 1]) {
+      return;
+    }
     if (p.length != 0) {
       int64_t along = 0;
       for (int j = 0; j < kProducts; ++j) {
@@ -417,8 +520,9 @@ TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
       // spread and mixed), so a pair whose cost without it cannot beat the
       // last candidate is out without the root.
       if (full && cost - spread >= costs[kCandidates - 1]) {
-        continue;
+        return;
       }
+      const int64_t u = fraction[index];
       const int64_t mixed = ((u * (65536 - u)) >> 16) * p.length >> 16;
       cost += ((spread + mixed - 2 * SquareRoot(spread * mixed)) * kMixNoise >> 4) - spread;
     }
@@ -431,6 +535,21 @@ TCandidates RankMixPairs(const TCellSums& sums, const TMixPairs& mix) {
       costs[i] = cost;
       ranked.pair[i] = p.pair;
       ranked.count = std::min(ranked.count + 1, kCandidates);
+    }
+  };
+  // The pairs inside that bound as bits (index order), found four at a time.
+  const TLanes limit =
+      TLanes{} + int32_t(std::min<int64_t>(fourth + spreadBound, std::numeric_limits<int32_t>::max()));
+  uint64_t inside[2] = {};
+  for (size_t g = 0; g < mix.lanes.size(); ++g) {
+    TLanes group;
+    std::memcpy(&group, distance + 4 * g, sizeof group);
+    inside[g / 16] |= uint64_t(LaneBits((group <= limit) & mix.lanes[g].real)) << (4 * (g % 16));
+  }
+  for (int word = 0; word < 2; ++word) {
+    for (uint64_t bits = inside[word]; bits != 0; bits &= bits - 1) {
+      const int index = 64 * word + __builtin_ctzll(bits);
+      consider(index);
     }
   }
   return ranked;
@@ -448,74 +567,148 @@ inline TShares Shares(int32_t e) {
   return TShares{ahead, belowBehind, e - ahead - belowBehind};  // the whole error passes on
 }
 
-// How well a pair shows a cell whose values at the scan's entry are cell
+// The nearer of a pair's members to v (the second only if strictly nearer),
+// by Distance's measure, written out for the diffusion's inner loops.
+template <int C>
+[[gnu::always_inline]] inline bool SecondNearer(const int32_t* v, const int32_t* a, const int32_t* b) {
+  uint32_t da = 0, db = 0;
+  for (int c = 0; c < C; ++c) {
+    const int32_t xa = v[c] - a[c], xb = v[c] - b[c];
+    const uint32_t ea = uint32_t(xa < 0 ? -xa : xa) >> kLinearShift;
+    const uint32_t eb = uint32_t(xb < 0 ? -xb : xb) >> kLinearShift;
+    da += ea * ea;
+    db += eb * eb;
+  }
+  return db < da;
+}
+
+// The cell's pair: the candidate that best shows a cell whose values at the scan's entry are cell
 // (rows x 8 pixels x C, clamped): the cell is diffused on its own with the
 // pair, and the result measured by what a blur sees: the squared sum of the
 // differences (the cell's mean colour, the error it passes on), weighted four
 // times so a flat area keeps its mean, plus the sum of their squares (the
 // noise within the cell). Values in 12 bits.
+// (the earlier candidate on a tie).
+// The candidates' trials run side by side, one lane each; every lane's
+// trial is the whole cell, so the least cost is the one trials run one by one
+// would find.
+static_assert(kCandidates == 4, "one lane per candidate");
+
+// What the trials of a cell of one row leave in every lane: each pixel's
+// choice (-1: the second member), the shares the row passes below (pixels -1
+// to 8 of the cell) and the one it passes along. Where no value of the cell
+// was clamped at its entry, the chosen lane's trial is the diffusion itself.
 template <int C>
-// A trial stops as soon as its noise alone reaches bound (the cost to beat):
-// it then returns a cost no less than bound.
-int64_t TrialCost(const int32_t* cell, int rows, int y0, const TPalette& palette, TEntryPair pair,
-                  int32_t margin, int64_t bound) {
-  int32_t work[kMaxCellPixels * C];
-  std::copy_n(cell, 8 * rows * C, work);
-  const int32_t* a = palette.value[pair.first];
-  const int32_t* b = palette.value[pair.second];
-  int64_t meanDiff[C] = {};
-  int64_t noise = 0;
-  for (int r = 0; r < rows; ++r) {
-    const int dir = (y0 + r) % 2 == 0 ? 1 : -1;
-    for (int s = 0; s < 8; ++s) {
-      const int j = dir > 0 ? s : 7 - s;
-      int32_t* v = work + (8 * r + j) * C;
-      for (int c = 0; c < C; ++c) {
-        v[c] = Clamped(v[c], margin);
-      }
-      const int32_t* chosen = Distance(v, b, C, palette.shift) < Distance(v, a, C, palette.shift) ? b : a;
-      const int32_t* at = cell + (8 * r + j) * C;
-      for (int c = 0; c < C; ++c) {
-        const int64_t d = (at[c] >> kLinearShift) - (chosen[c] >> kLinearShift);
-        meanDiff[c] += d;
-        noise += d * d;
-        const TShares e = Shares(v[c] - chosen[c]);
-        if (j + dir >= 0 && j + dir < 8) {
-          v[dir * C + c] += e.ahead;
-        }
-        if (r + 1 < rows) {
-          int32_t* under = work + (8 * (r + 1) + j) * C + c;
-          under[0] += e.below;
-          if (j - dir >= 0 && j - dir < 8) {
-            under[-dir * C] += e.belowBehind;
-          }
-        }
-      }
-      if (noise >= bound) {
-        return noise;
-      }
+struct TRowTrials {
+  TLanes second[8];
+  TLanes below[8 + 2][C];
+  TLanes ahead[C];
+};
+
+struct TDiffusionChoice {
+  TEntryPair pair{0, 0};
+  int lane = 0;
+};
+
+template <int C>
+[[gnu::always_inline]] inline TDiffusionChoice ChooseDiffusionPair(const int32_t* cell, int rows, int y0,
+                                                                   const TPalette& palette,
+                                                                   const TCellSums& sums,
+                                                                   const TMixPairs& mix, int32_t margin,
+                                                                   TRowTrials<C>* kept) {
+  constexpr int T = kCandidates;
+  const TCandidates candidates = RankMixPairs<C>(sums, mix);
+  TLanes a[C], b[C], a12[C], b12[C];
+  for (int t = 0; t < T; ++t) {
+    const TEntryPair pair = candidates.pair[std::min(t, candidates.count - 1)];
+    for (int c = 0; c < C; ++c) {
+      a[c][t] = palette.value[pair.first][c];
+      b[c][t] = palette.value[pair.second][c];
     }
   }
-  int64_t cost = noise;
   for (int c = 0; c < C; ++c) {
-    cost += 4 * meanDiff[c] * meanDiff[c];
+    a12[c] = a[c] >> kLinearShift;
+    b12[c] = b[c] >> kLinearShift;
   }
-  return cost;
-}
-
-// The cell's pair: each of the cheap cost's candidates tried, the least trial
-// cost kept (the earlier candidate on a tie).
-template <int C>
-TEntryPair ChooseDiffusionPair(const int32_t* cell, int rows, int y0, const TPalette& palette,
-                               const TCellSums& sums, const TMixPairs& mix, int32_t margin) {
-  const TCandidates candidates = RankMixPairs<C>(sums, mix);
-  TEntryPair best = candidates.pair[0];
+  const TLanes low = TLanes{} - margin, high = TLanes{} + (kLinearMax + margin);
+  // Row r + 1 as the rows above left it; the error along the row is carried
+  // in ahead instead.
+  TLanes under[2][8 + 2][C];
+  for (auto& pixel : under[0]) {
+    for (TLanes& lanes : pixel) {
+      lanes = TLanes{};
+    }
+  }
+  int64_t meanDiff[C][T] = {};
+  int64_t noise[T] = {};
+  for (int r = 0; r < rows; ++r) {
+    const int dir = (y0 + r) % 2 == 0 ? 1 : -1;
+    const int32_t* at = cell + 8 * r * C;
+    // Pixel j at [j + 1]: the shares that fall outside the cell land at the
+    // ends, which nobody reads.
+    TLanes(&from)[8 + 2][C] = under[r & 1];
+    TLanes(&to)[8 + 2][C] = under[(r + 1) & 1];
+    for (auto& pixel : to) {
+      for (TLanes& lanes : pixel) {
+        lanes = TLanes{};
+      }
+    }
+    TLanes ahead[C] = {};
+    // A row's sums fit 32 bits: 8 pixels of C channels of at most 13 bits.
+    TLanes rowNoise = {};
+    TLanes rowMean[C] = {};
+    for (int s = 0; s < 8; ++s) {
+      const int j = dir > 0 ? s : 7 - s;
+      TLanes v[C];
+      TLanes da = {}, db = {};
+      for (int c = 0; c < C; ++c) {
+        TLanes x = at[j * C + c] + from[j + 1][c] + ahead[c];
+        x = MinLanes(MaxLanes(x, low), high);
+        v[c] = x;
+        const TLanes ea = AbsLanes(x - a[c]) >> kLinearShift;
+        const TLanes eb = AbsLanes(x - b[c]) >> kLinearShift;
+        da += ea * ea;
+        db += eb * eb;
+      }
+      const TLanes second = db < da;
+      if (kept != nullptr) {
+        kept->second[j] = second;
+      }
+      for (int c = 0; c < C; ++c) {
+        const TLanes chosen = Select(second, b[c], a[c]);
+        const TLanes d = (at[j * C + c] >> kLinearShift) - Select(second, b12[c], a12[c]);
+        rowMean[c] += d;
+        rowNoise += d * d;
+        const TLanes e = v[c] - chosen;
+        const TLanes half = Half(e), quarter = Quarter(e);
+        ahead[c] = half;
+        to[j + 1][c] += e - half - quarter;
+        to[j + 1 - dir][c] += quarter;
+      }
+    }
+    for (int t = 0; t < T; ++t) {
+      noise[t] += rowNoise[t];
+      for (int c = 0; c < C; ++c) {
+        meanDiff[c][t] += rowMean[c][t];
+      }
+    }
+    if (kept != nullptr) {
+      std::copy_n(&to[0][0], (8 + 2) * C, &kept->below[0][0]);
+      std::copy_n(ahead, C, kept->ahead);
+    }
+  }
+  // How well each pair shows the cell: the squared sum of the differences,
+  // weighted four times, plus the sum of their squares.
+  TDiffusionChoice best{candidates.pair[0], 0};
   int64_t bestCost = std::numeric_limits<int64_t>::max();
-  for (int i = 0; i < candidates.count; ++i) {
-    const int64_t cost = TrialCost<C>(cell, rows, y0, palette, candidates.pair[i], margin, bestCost);
+  for (int t = 0; t < candidates.count; ++t) {
+    int64_t cost = noise[t];
+    for (int c = 0; c < C; ++c) {
+      cost += 4 * meanDiff[c][t] * meanDiff[c][t];
+    }
     if (cost < bestCost) {
       bestCost = cost;
-      best = candidates.pair[i];
+      best = TDiffusionChoice{candidates.pair[t], t};
     }
   }
   return best;
@@ -590,24 +783,25 @@ struct TColourRows {
   }
 };
 
-// Error diffusion of a tall picture runs in stripes of rows that do not wait
-// for each other (a serpentine row starts where the one above ended, so rows
-// cannot overlap), so they can run side by side: each stripe first diffuses
-// WarmRows rows above it and keeps only its own, so the error it starts with
-// is about the one a single pass would carry there. A picture of up to 512
-// rows is one stripe. The stripes depend on the picture's height alone, never
-// on the threads.
-// Rows of warm-up: eight rows of cells, at least 32 rows.
-int WarmRows(int cellHeight) { return std::max(32, 8 * cellHeight); }
+// Error diffusion runs in stripes of rows that do not wait for each other (a
+// serpentine row starts where the one above ended, so rows cannot overlap),
+// so they can run side by side: each stripe first diffuses WarmRows rows
+// above it and keeps only its own, so the error it starts with is about the
+// one a single pass would carry there. The stripes are the same for every
+// picture (four to a 192-row screen), never set by the threads. Longer
+// warm-ups were measured to show no better (seen PSNR).
+// Rows of warm-up: two rows of cells, at least 16 rows.
+int WarmRows(int cellHeight) { return std::max(16, 2 * cellHeight); }
 
-int StripeRows(int height) { return height <= 512 ? height : std::max(128, (height / 48 + 7) / 8 * 8); }
+constexpr int kStripeRows = 48;
 
 // Error diffusion over rows yFirst..yEnd-1 of the screen's whole cells,
 // serpentine by the row's number; cells of rows from yKeep on are written by
 // store(cx, y0, rows, pair, entries). yFirst and yKeep are multiples of 8.
 template <class Rows, class Store>
-void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette, const TMixPairs& mix,
-                   int yFirst, int yKeep, int yEnd, Store& store) {
+[[gnu::always_inline]] inline void DiffuseStripeBody(const Rows& source, TScreen& screen,
+                                                     const TPalette& palette, const TMixPairs& mix,
+                                                     int yFirst, int yKeep, int yEnd, Store& store) {
   constexpr int C = Rows::kChannels;
   const int width = screen.width;
   const int k = screen.cellHeight;
@@ -615,11 +809,14 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
   const size_t rowValues = size_t(width) * C;
   const int32_t margin = CarryMargin(k);
   // Rows 0..k-1: the band of cells; row k: the next band's first row, which
-  // the band's last row passes error into.
-  std::vector<int32_t> rows(size_t(k + 1) * rowValues);
-  const auto row = [&](int r) { return rows.data() + size_t(r) * rowValues; };
+  // the band's last row passes error into. One pixel more at each end takes
+  // the shares that fall outside the picture, so no pixel tests its place.
+  const size_t stride = rowValues + 2 * C;
+  std::vector<int32_t> rows(size_t(k + 1) * stride);
+  const auto row = [&](int r) { return rows.data() + size_t(r) * stride + C; };
   std::vector<TEntryPair> cellPair(static_cast<size_t>(columns));
   std::vector<uint8_t> cellEntries(size_t(columns) * kMaxCellPixels);
+  TRowTrials<C> trials;
   source.Linear(yFirst, width, row(0));
   for (int y0 = yFirst; y0 < yEnd; y0 += k) {
     const int bandRows = std::min(k, yEnd - y0);
@@ -628,52 +825,76 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
     }
     for (int r = 0; r < bandRows; ++r) {
       const int y = y0 + r;
-      const bool below = y + 1 < yEnd;
       const int dir = y % 2 == 0 ? 1 : -1;
       int32_t* here = row(r);
+      // Past the stripe's last row the shares below go to a row nobody reads.
       int32_t* next = row(r + 1);
-      for (int s = 0; s < width; ++s) {
-        const int x = dir > 0 ? s : width - 1 - s;
-        const int cx = x / 8;
-        if (r == 0 && x % 8 == (dir > 0 ? 0 : 7)) {
+      for (int32_t* edge : {here - C, here + rowValues, next - C, next + rowValues}) {
+        std::fill_n(edge, C, 0);
+      }
+      for (int n = 0; n < columns; ++n) {
+        const int cx = dir > 0 ? n : columns - 1 - n;
+        uint8_t* entries = &cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r)];
+        if (r == 0) {
           // Entering the cell: its pair from its values as they stand.
           TCellSums sums;
           int32_t cell[kMaxCellPixels * C];
+          bool clamped = false;
           for (int rr = 0; rr < bandRows; ++rr) {
             const int32_t* from = row(rr) + size_t(8 * cx) * C;
             for (int j = 0; j < 8; ++j) {
               int32_t v[C];
               for (int c = 0; c < C; ++c) {
                 cell[(8 * rr + j) * C + c] = Clamped(from[j * C + c], margin);
+                clamped |= cell[(8 * rr + j) * C + c] != from[j * C + c];
                 v[c] = cell[(8 * rr + j) * C + c] >> kLinearShift;
               }
               AddToSums<C>(sums, v);
             }
           }
-          cellPair[size_t(cx)] = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix, margin);
-        }
-        int32_t v[C];
-        for (int c = 0; c < C; ++c) {
-          v[c] = Clamped(here[size_t(x) * C + size_t(c)], margin);
+          const TDiffusionChoice choice = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix,
+                                                                 margin, k == 1 ? &trials : nullptr);
+          cellPair[size_t(cx)] = choice.pair;
+          if (k == 1 && !clamped) {
+            // The chosen trial is this row's diffusion: its choices and the
+            // error it passes on are taken as they are.
+            const int t = choice.lane;
+            for (int j = 0; j < 8; ++j) {
+              entries[j] = trials.second[j][t] != 0 ? choice.pair.second : choice.pair.first;
+            }
+            int32_t* q = next + (ptrdiff_t(8 * cx) - 1) * C;
+            for (int i = 0; i < 8 + 2; ++i) {
+              for (int c = 0; c < C; ++c) {
+                q[i * C + c] += trials.below[i][c][t];
+              }
+            }
+            int32_t* along = here + (dir > 0 ? ptrdiff_t(8 * cx + 8) : ptrdiff_t(8 * cx) - 1) * C;
+            for (int c = 0; c < C; ++c) {
+              along[c] += trials.ahead[c][t];
+            }
+            continue;
+          }
         }
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];
         const int32_t* b = palette.value[pair.second];
-        const bool second = Distance(v, b, C, palette.shift) < Distance(v, a, C, palette.shift);
-        const int32_t* chosen = second ? b : a;
-        cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r + x % 8)] = second ? pair.second : pair.first;
-        const bool ahead = x + dir >= 0 && x + dir < width;
-        const bool behind = x - dir >= 0 && x - dir < width;
-        for (int c = 0; c < C; ++c) {
-          const TShares e = Shares(v[c] - chosen[c]);
-          if (ahead) {
-            here[size_t(x + dir) * C + size_t(c)] += e.ahead;
+        for (int s = 0; s < 8; ++s) {
+          const int j = dir > 0 ? s : 7 - s;
+          const int x = 8 * cx + j;
+          int32_t* p = here + size_t(x) * C;
+          int32_t* q = next + size_t(x) * C;
+          int32_t v[C];
+          for (int c = 0; c < C; ++c) {
+            v[c] = Clamped(p[c], margin);
           }
-          if (below) {
-            if (behind) {
-              next[size_t(x - dir) * C + size_t(c)] += e.belowBehind;
-            }
-            next[size_t(x) * C + size_t(c)] += e.below;
+          const bool second = SecondNearer<C>(v, a, b);
+          const int32_t* chosen = second ? b : a;
+          entries[j] = second ? pair.second : pair.first;
+          for (int c = 0; c < C; ++c) {
+            const TShares e = Shares(v[c] - chosen[c]);
+            p[dir * C + c] += e.ahead;
+            q[-dir * C + c] += e.belowBehind;
+            q[c] += e.below;
           }
         }
       }
@@ -688,13 +909,41 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
 }
 
 template <class Rows, class Store>
+void DiffuseStripePlain(const Rows& source, TScreen& screen, const TPalette& palette, const TMixPairs& mix,
+                        int yFirst, int yKeep, int yEnd, Store& store) {
+  DiffuseStripeBody(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+}
+
+#ifdef VELMORA_SSSE3
+// The same source compiled for AVX2: the candidates' trials become vectors.
+template <class Rows, class Store>
+VELMORA_TARGET_AVX2 void DiffuseStripeAvx2(const Rows& source, TScreen& screen, const TPalette& palette,
+                                           const TMixPairs& mix, int yFirst, int yKeep, int yEnd,
+                                           Store& store) {
+  DiffuseStripeBody(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+}
+#endif
+
+template <class Rows, class Store>
+void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette, const TMixPairs& mix,
+                   int yFirst, int yKeep, int yEnd, Store& store) {
+#ifdef VELMORA_SSSE3
+  if (UseAvx2()) {
+    DiffuseStripeAvx2(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+    return;
+  }
+#endif
+  DiffuseStripePlain(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+}
+
+template <class Rows, class Store>
 void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
              const std::vector<TEntryPair>& pairs, Store store, TWorkerPool* pool) {
   if (screen.width == 0 || screen.height == 0) {
     return;
   }
   const TMixPairs mix = MakeMixPairs(palette, pairs);
-  const int stripe = StripeRows(screen.height);
+  const int stripe = kStripeRows;
   const int stripes = (screen.height + stripe - 1) / stripe;
   auto run = [&](int i) {
     const int yKeep = i * stripe;

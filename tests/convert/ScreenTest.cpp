@@ -429,4 +429,40 @@ KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
   EXPECT_EQ(hashes, expected);
 }
 
+// Diffusion runs in stripes of rows, each warmed up on the rows above it: a
+// picture of three stripes (the last one short), on threads, keeps these
+// bytes in every vector code.
+KERNEL_TEST(Screen, DiffusionInStripesKeepsItsBytes) {
+  const TBitmap picture = RandomColour(72, 120, 9);
+  TWorkerPool pool(3);
+  std::vector<uint64_t> hashes;
+  for (const int k : kCellHeights) {
+    for (const int mode : {0, 1, 2}) {
+      TScreen screen;
+      if (mode == 0) {
+        ApplyGrayScreen(GrayPlaneOf(picture), screen, k, TDither::Diffusion, &pool);
+      } else {
+        ApplySpectrumScreen(picture, screen, k, TDither::Diffusion, mode == 2, &pool);
+      }
+      uint64_t h = 1469598103934665603u;
+      const auto add = [&h](uint8_t byte) { h = (h ^ byte) * 1099511628211u; };
+      for (const uint8_t p : screen.pixels) {
+        add(p);
+      }
+      for (const TCellAttribute& cell : screen.cells) {
+        add(cell.ink);
+        add(cell.paper);
+        add(cell.bright);
+      }
+      hashes.push_back(h);
+    }
+  }
+  const std::vector<uint64_t> expected = {
+      9269266749282123752u,  8928286880711895334u,  16301895360218020817u, 13301686808605016593u,
+      16229747921293626160u, 6220541007406110120u,  11811569018995003429u, 2001995427379354941u,
+      16149529493154682470u, 17191955975614968081u, 12133636357100349865u, 9977866294117179755u,
+  };
+  EXPECT_EQ(hashes, expected);
+}
+
 }  // namespace
