@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -139,7 +140,12 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
       }
       room = run.gate.Reserve(bytes, size->width, size->height);
     }
-    source = LoadPicture(job.source);
+    // A big picture may have the cores from its read on: they are started
+    // only once its memory is had.
+    const bool big = size && int64_t(size->width) * size->height > kWholePoolPixels;
+    std::function<TWorkerPool*()> cores;
+    if (run.alone || big) cores = [&] { return pool = &run.shared.Get(); };
+    source = LoadPicture(job.source, cores);
     run.loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
     if (run.alone || int64_t(source.Width()) * source.Height() > kWholePoolPixels) pool = &run.shared.Get();
@@ -155,19 +161,13 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
   }
   // Each file on its own, as the window's buttons: one that cannot be written
   // does not keep the others from being written. A large picture's files are
-  // written side by side; failures are told in the formats' order.
-  std::vector<std::string> failures(options.formats.size());
-  auto write = [&](int f) {
-    failures[size_t(f)] = Failure([&] {
-      assert(job.outputs[size_t(f)] == OutputFor(job.source, *options.formats[size_t(f)], options.outputDir));
-      WriteOutput(result, options.settings, *options.formats[size_t(f)], job.source, options.outputDir);
-    });
-  };
-  if (pool != nullptr && options.formats.size() > 1) {
-    pool->Run(int(options.formats.size()), write);
-  } else {
-    for (size_t f = 0; f < options.formats.size(); ++f) write(int(f));
+  // written side by side, a big file by several threads; failures are told
+  // in the formats' order.
+  for (size_t f = 0; f < options.formats.size(); ++f) {
+    assert(job.outputs[f] == OutputFor(job.source, *options.formats[f], options.outputDir));
   }
+  const std::vector<std::string> failures =
+      WriteOutputs(result, options.settings, options.formats, job.source, options.outputDir, pool);
   bool written = true;
   for (const std::string& failure : failures) {
     if (failure.empty()) continue;

@@ -10,6 +10,8 @@
 #include "export/Encoders.h"
 #include "export/GrayValues.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 void EncodeRaw(const TBitmap& preview, TByteSink& sink) {
@@ -21,5 +23,23 @@ void EncodeRaw(const TBitmap& preview, TByteSink& sink) {
   const bool vector = UseSsse3();
   for (int y = 0; y < height; ++y) {
     sink.Write(GrayValuesOf(preview, y, count, row.data(), vector), count);
+  }
+}
+
+uint64_t RawFileBytes(const TBitmap& preview) {
+  return uint64_t(std::max(preview.Width(), 0)) * uint64_t(std::max(preview.Height(), 0));
+}
+
+void EncodeRawRows(const TBitmap& preview, int first, int last, uint8_t* file) {
+  const size_t count = static_cast<size_t>(std::max(preview.Width(), 0));
+  if (count == 0) return;
+  const bool vector = UseSsse3();
+  for (int y = first; y < last; ++y) {
+    uint8_t* out = file + size_t(y) * count;
+    if (preview.PixelFormat() == TPixelFormat::pf8bit) {
+      std::memcpy(out, preview.ScanLine(y), count);
+    } else {
+      CopyGrayValues(preview.ScanLine(y), count, out, vector);
+    }
   }
 }

@@ -63,32 +63,49 @@ void ExpandGray(const uint8_t* gray, int width, uint8_t* out, bool vector) {
   ExpandGrayPlain(gray, width, out);
 }
 
+constexpr size_t kHeaderBytes = 54;
+
+void PutHeader(const TBitmap& bitmap, uint8_t* header) {
+  const size_t stride = TBitmap::StrideFor(bitmap.Width());
+  // The size limit keeps S * H far below 4 GiB.
+  const uint32_t imageSize = uint32_t(stride * size_t(bitmap.Height()));
+  std::memset(header, 0, kHeaderBytes);
+  header[0] = 'B';
+  header[1] = 'M';
+  PutLe32(header + 2, uint32_t(kHeaderBytes) + imageSize);
+  PutLe32(header + 10, uint32_t(kHeaderBytes));
+  PutLe32(header + 14, 40);
+  PutLe32(header + 18, uint32_t(bitmap.Width()));
+  PutLe32(header + 22, uint32_t(bitmap.Height()));
+  PutLe16(header + 26, 1);
+  PutLe16(header + 28, 24);
+  PutLe32(header + 34, imageSize);
+}
+
+// Row y of bitmap as the file stores it: its pixels' bytes, then zeros up to
+// the stride, whatever the bitmap holds past its pixels.
+void PutRow(const TBitmap& bitmap, int y, bool vector, uint8_t* out) {
+  const size_t pixelBytes = size_t(bitmap.Width()) * 3;
+  if (bitmap.PixelFormat() == TPixelFormat::pf8bit) {
+    ExpandGray(bitmap.ScanLine(y), bitmap.Width(), out, vector);
+  } else if (pixelBytes > 0) {
+    std::memcpy(out, bitmap.ScanLine(y), pixelBytes);
+  }
+  const size_t stride = TBitmap::StrideFor(bitmap.Width());
+  if (stride > pixelBytes) std::memset(out + pixelBytes, 0, stride - pixelBytes);
+}
+
 }  // namespace
 
 void EncodeBmp(const TBitmap& bitmap, TByteSink& sink) {
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   const size_t stride = TBitmap::StrideFor(width);
-  // The size limit keeps S * H far below 4 GiB.
-  const uint32_t imageSize = uint32_t(stride * size_t(height));
-
-  uint8_t header[54] = {};
-  header[0] = 'B';
-  header[1] = 'M';
-  PutLe32(header + 2, 54 + imageSize);
-  PutLe32(header + 10, 54);
-  PutLe32(header + 14, 40);
-  PutLe32(header + 18, uint32_t(width));
-  PutLe32(header + 22, uint32_t(height));
-  PutLe16(header + 26, 1);
-  PutLe16(header + 28, 24);
-  PutLe32(header + 34, imageSize);
+  uint8_t header[kHeaderBytes];
+  PutHeader(bitmap, header);
   sink.Write(header, sizeof header);
 
-  // Rows go out a block at a time; padding is written as zeros whatever the
-  // bitmap holds past its pixels.
-  const size_t pixelBytes = size_t(width) * 3;
-  const bool gray = bitmap.PixelFormat() == TPixelFormat::pf8bit;
+  // Rows go out a block at a time.
   const bool vector = UseSsse3();
   const int rowsPerBlock = stride == 0 ? 1 : int(std::max<size_t>(1, (size_t(1) << 18) / stride));
   std::vector<uint8_t> block(stride * size_t(std::min(rowsPerBlock, std::max(height, 1))), 0);
@@ -96,14 +113,23 @@ void EncodeBmp(const TBitmap& bitmap, TByteSink& sink) {
   while (y >= 0) {
     size_t used = 0;
     for (int r = 0; r < rowsPerBlock && y >= 0; ++r, --y) {
-      if (gray) {
-        ExpandGray(bitmap.ScanLine(y), width, block.data() + used, vector);
-      } else if (pixelBytes > 0) {
-        std::memcpy(block.data() + used, bitmap.ScanLine(y), pixelBytes);
-      }
+      PutRow(bitmap, y, vector, block.data() + used);
       used += stride;
     }
     sink.Write(block.data(), used);
+  }
+}
+
+uint64_t BmpFileBytes(const TBitmap& bitmap) {
+  return kHeaderBytes + uint64_t(TBitmap::StrideFor(bitmap.Width())) * uint64_t(bitmap.Height());
+}
+
+void EncodeBmpRows(const TBitmap& bitmap, int first, int last, uint8_t* file) {
+  if (first == 0) PutHeader(bitmap, file);
+  const size_t stride = TBitmap::StrideFor(bitmap.Width());
+  const bool vector = UseSsse3();
+  for (int y = first; y < last; ++y) {
+    PutRow(bitmap, y, vector, file + kHeaderBytes + size_t(bitmap.Height() - 1 - y) * stride);
   }
 }
 

@@ -40,36 +40,24 @@ bool TMemoryInput::DoRead(uint8_t* target, size_t count) noexcept {
   return true;
 }
 
+bool TMemoryInput::ReadAt(uint64_t position, uint8_t* target, size_t count) const noexcept {
+  if (position > size_ || count > size_ - position) return false;
+  if (count > 0) std::memcpy(target, data_ + position, count);
+  return true;
+}
+
 TFileInput::TFileInput(const std::string& path) {
   // Only a regular file (links followed) is opened: a directory, a FIFO or a
   // device put in a listed file's place would fail or block forever.
   // The check goes through the system's own calls with the name's bytes (on
   // Windows the ANSI ones), as the open below does.
   if (!IsRegularFile(path)) throw Exception("Cannot open file " + path);
-  file_.open(path, std::ios::binary);
-  if (!file_.is_open()) throw Exception("Cannot open file " + path);
-  file_.seekg(0, std::ios::end);
-  const std::streamoff end = file_.tellg();
-  if (!file_ || end < 0) ThrowReadError();
-  file_.seekg(0, std::ios::beg);
-  size_ = uint64_t(end);
+  if (!file_.Open(path)) throw Exception("Cannot open file " + path);
+  size_ = file_.Size();
 }
 
 const uint8_t* TFileInput::Take(size_t count, std::vector<uint8_t>& storage) {
   if (storage.size() < count) storage.resize(count);
   Read(storage.data(), count);
   return storage.data();
-}
-
-bool TFileInput::DoRead(uint8_t* target, size_t count) noexcept {
-  file_.read(reinterpret_cast<char*>(target), std::streamsize(count));
-  if (size_t(file_.gcount()) == count) return true;
-  file_.clear();
-  return false;
-}
-
-bool TFileInput::DoSeek(uint64_t position) noexcept {
-  file_.clear();
-  file_.seekg(std::streamoff(position), std::ios::beg);
-  return bool(file_);
 }

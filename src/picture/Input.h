@@ -3,11 +3,15 @@
 // file that ends early ("Stream read error").
 #pragma once
 
+#include "platform/InputFile.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+class TWorkerPool;
 
 class TPictureInput {
  public:
@@ -25,6 +29,15 @@ class TPictureInput {
   virtual const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) = 0;
   // The whole content when it is in memory, else null.
   virtual const uint8_t* Data() const { return nullptr; }
+  // Exactly count bytes at position, leaving Position() as it is, from any
+  // thread at once; false when they are not there.
+  virtual bool ReadAt(uint64_t position, uint8_t* target, size_t count) const noexcept = 0;
+
+  // Threads a reader may share a big picture's rows out to, asked for only
+  // once the picture's memory is had (they may be started then); empty or
+  // giving null: the calling thread reads them all. The bytes are the same
+  // either way.
+  std::function<TWorkerPool*()> pool;
 
  protected:
   virtual bool DoRead(uint8_t* target, size_t count) noexcept = 0;
@@ -38,6 +51,7 @@ class TMemoryInput : public TPictureInput {
   TMemoryInput(const uint8_t* data, size_t size) : data_(data) { size_ = size; }
   const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) override;
   const uint8_t* Data() const override { return data_; }
+  bool ReadAt(uint64_t position, uint8_t* target, size_t count) const noexcept override;
 
  protected:
   bool DoRead(uint8_t* target, size_t count) noexcept override;
@@ -52,11 +66,15 @@ class TFileInput : public TPictureInput {
   // Throws "Cannot open file PATH" for anything but a regular file that opens.
   explicit TFileInput(const std::string& path);
   const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) override;
+  bool ReadAt(uint64_t position, uint8_t* target, size_t count) const noexcept override {
+    return file_.ReadAt(position, target, count);
+  }
 
  protected:
-  bool DoRead(uint8_t* target, size_t count) noexcept override;
-  bool DoSeek(uint64_t position) noexcept override;
+  // Reads by position: no system call for a seek.
+  bool DoRead(uint8_t* target, size_t count) noexcept override { return ReadAt(position_, target, count); }
+  bool DoSeek(uint64_t) noexcept override { return true; }
 
  private:
-  std::ifstream file_;
+  TInputFile file_;
 };

@@ -2,6 +2,7 @@
 // TemporaryFilePosix.cpp / TemporaryFileWin32.cpp.
 #include "platform/OutputFile.h"
 
+#include "platform/MappedFile.h"
 #include "platform/TemporaryFile.h"
 
 #include <cstring>
@@ -15,8 +16,15 @@ struct TOutputFile::State {
   bool committed = false;
   bool failed = false;  // a write failed: bytes are missing, so never commit
   size_t used = 0;
+  bool written = false;  // bytes went to the file or its buffer
+  uint8_t* mapped = nullptr;
+  uint64_t mappedSize = 0;
   std::unique_ptr<uint8_t[]> buffer{new uint8_t[kBufferSize]};
 
+  void Unmap() noexcept {
+    UnmapTemporary(mapped, mappedSize);
+    mapped = nullptr;
+  }
   void Put(const uint8_t* data, size_t size) {
     if (!WriteTemporary(file, data, size)) {
       failed = true;
@@ -36,12 +44,15 @@ TOutputFile::TOutputFile(const std::string& path) : path_(path), state_(std::mak
 }
 
 TOutputFile::~TOutputFile() {
+  state_->Unmap();
   if (!state_->committed) RemoveTemporary(state_->file);
 }
 
 void TOutputFile::Write(const uint8_t* data, size_t size) {
   State& s = *state_;
-  if (s.file.handle == -1 || s.failed) ThrowWriteError();  // committed, or bytes already lost
+  // Committed, bytes already lost, or filled in place.
+  if (s.file.handle == -1 || s.failed || s.mapped != nullptr) ThrowWriteError();
+  s.written = true;
   if (size >= kBufferSize) {
     s.Flush();
     s.Put(data, size);
@@ -52,10 +63,24 @@ void TOutputFile::Write(const uint8_t* data, size_t size) {
   s.used += size;
 }
 
+uint8_t* TOutputFile::Map(uint64_t size) {
+  State& s = *state_;
+  if (s.file.handle == -1 || s.failed || s.written || s.mapped != nullptr) return nullptr;
+  try {
+    s.mapped = MapTemporary(s.file, size);
+  } catch (...) {
+    s.failed = true;
+    throw;
+  }
+  s.mappedSize = size;
+  return s.mapped;
+}
+
 void TOutputFile::Commit() {
   State& s = *state_;
   if (s.committed) return;
   if (s.file.handle == -1 || s.failed) ThrowWriteError();
+  s.Unmap();
   s.Flush();
   if (!CloseTemporary(s.file)) {
     s.failed = true;
