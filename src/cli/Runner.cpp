@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -113,7 +112,9 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
       size_t index;
       ~TMarkLoaded() { loaded.Set(index); }
     } mark{run.loaded, index};
-    const std::optional<TPictureSize> size = PictureSize(job.source);
+    // One open file for the size and the read.
+    TFileInput input(job.source);
+    const std::optional<TPictureSize> size = PictureSize(input);
     if (size) {
       // What the worker keeps and this picture can reuse is already taken from
       // the free figure: only the rest is asked for. What it cannot reuse is
@@ -143,9 +144,8 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
     // A big picture may have the cores from its read on: they are started
     // only once its memory is had.
     const bool big = size && int64_t(size->width) * size->height > kWholePoolPixels;
-    std::function<TWorkerPool*()> cores;
-    if (run.alone || big) cores = [&] { return pool = &run.shared.Get(); };
-    source = LoadPicture(job.source, cores);
+    if (run.alone || big) input.pool = [&] { return pool = &run.shared.Get(); };
+    source = LoadPicture(input);
     run.loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
     if (run.alone || int64_t(source.Width()) * source.Height() > kWholePoolPixels) pool = &run.shared.Get();

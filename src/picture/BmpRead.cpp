@@ -228,15 +228,11 @@ bool ReadRowsOnPool(TPictureInput& in, TBitmap& bitmap, size_t rowBytes, bool to
   auto band = [&](int b) {
     const int first = b * rowsPerBand;
     const int last = std::min(height, first + rowsPerBand);
-    bool read = true;
-    if (topDown) {
-      read = in.ReadAt(start + uint64_t(first) * rowBytes, bitmap.ScanLine(first),
-                       size_t(last - first) * rowBytes);
-    } else {
-      for (int i = first; i < last && read; ++i) {
-        read = in.ReadAt(start + uint64_t(i) * rowBytes, bitmap.ScanLine(height - 1 - i), rowBytes);
-      }
-    }
+    const uint64_t at = start + uint64_t(first) * rowBytes;
+    const size_t rows = size_t(last - first);
+    const bool read = topDown ? in.ReadAt(at, bitmap.ScanLine(first), rows * rowBytes)
+                              : in.ReadRowsAt(at, rowBytes, bitmap.ScanLine(height - 1 - first),
+                                              -ptrdiff_t(bitmap.Stride()), rows);
     if (!read) failed = true;
   };
   pool->Run(bands, band);
@@ -261,7 +257,7 @@ TBitmap ReadUncompressed(TPictureInput& in, const TBmpHeader& header, const TPal
       if (header.topDown) {
         in.Read(bitmap.ScanLine(0), size_t(rowBytes) * size_t(height));
       } else {
-        for (int i = 0; i < height; ++i) in.Read(rowAt(i), size_t(rowBytes));
+        in.ReadRows(size_t(rowBytes), rowAt(0), -ptrdiff_t(bitmap.Stride()), size_t(height));
       }
     }
     if (bitmap.Stride() != pixelBytes) {

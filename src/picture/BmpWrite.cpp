@@ -51,14 +51,46 @@ VELMORA_TARGET_SSSE3 void ExpandGraySsse3(const uint8_t* gray, int width, uint8_
 }
 #endif
 
-void ExpandGray(const uint8_t* gray, int width, uint8_t* out, bool vector) {
+#ifdef VELMORA_AVX2
+// 32 gray bytes into the 96 bytes of their pixels a step: each 16-byte half
+// of an output register takes its pixels from one of the input's halves
+// (both halves the low one, low and high, both the high one).
+VELMORA_TARGET_AVX2 void ExpandGrayAvx2(const uint8_t* gray, int width, uint8_t* out) {
+  const __m256i c0 = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5,  //
+                                      5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m256i c1 = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15,  //
+                                      0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m256i c2 = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10,  //
+                                      10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int x = 0;
+  for (; x + 32 <= width; x += 32, out += 96) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x + 16));
+    const __m256i lows = _mm256_broadcastsi128_si256(low);
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    const __m256i highs = _mm256_broadcastsi128_si256(high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(lows, c0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_shuffle_epi8(both, c1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_shuffle_epi8(highs, c2));
+  }
+  ExpandGraySsse3(gray + x, width - x, out);
+}
+#endif
+
+void ExpandGray(const uint8_t* gray, int width, uint8_t* out, TVectorCode code) {
+#ifdef VELMORA_AVX2
+  if (code >= TVectorCode::Avx2) {
+    ExpandGrayAvx2(gray, width, out);
+    return;
+  }
+#endif
 #ifdef VELMORA_SSSE3
-  if (vector) {
+  if (code >= TVectorCode::Ssse3) {
     ExpandGraySsse3(gray, width, out);
     return;
   }
 #else
-  (void)vector;
+  (void)code;
 #endif
   ExpandGrayPlain(gray, width, out);
 }
@@ -84,10 +116,10 @@ void PutHeader(const TBitmap& bitmap, uint8_t* header) {
 
 // Row y of bitmap as the file stores it: its pixels' bytes, then zeros up to
 // the stride, whatever the bitmap holds past its pixels.
-void PutRow(const TBitmap& bitmap, int y, bool vector, uint8_t* out) {
+void PutRow(const TBitmap& bitmap, int y, TVectorCode code, uint8_t* out) {
   const size_t pixelBytes = size_t(bitmap.Width()) * 3;
   if (bitmap.PixelFormat() == TPixelFormat::pf8bit) {
-    ExpandGray(bitmap.ScanLine(y), bitmap.Width(), out, vector);
+    ExpandGray(bitmap.ScanLine(y), bitmap.Width(), out, code);
   } else if (pixelBytes > 0) {
     std::memcpy(out, bitmap.ScanLine(y), pixelBytes);
   }
@@ -106,14 +138,14 @@ void EncodeBmp(const TBitmap& bitmap, TByteSink& sink) {
   sink.Write(header, sizeof header);
 
   // Rows go out a block at a time.
-  const bool vector = UseSsse3();
+  const TVectorCode code = VectorCode();
   const int rowsPerBlock = stride == 0 ? 1 : int(std::max<size_t>(1, (size_t(1) << 18) / stride));
   std::vector<uint8_t> block(stride * size_t(std::min(rowsPerBlock, std::max(height, 1))), 0);
   int y = height - 1;
   while (y >= 0) {
     size_t used = 0;
     for (int r = 0; r < rowsPerBlock && y >= 0; ++r, --y) {
-      PutRow(bitmap, y, vector, block.data() + used);
+      PutRow(bitmap, y, code, block.data() + used);
       used += stride;
     }
     sink.Write(block.data(), used);
@@ -127,9 +159,9 @@ uint64_t BmpFileBytes(const TBitmap& bitmap) {
 void EncodeBmpRows(const TBitmap& bitmap, int first, int last, uint8_t* file) {
   if (first == 0) PutHeader(bitmap, file);
   const size_t stride = TBitmap::StrideFor(bitmap.Width());
-  const bool vector = UseSsse3();
+  const TVectorCode code = VectorCode();
   for (int y = first; y < last; ++y) {
-    PutRow(bitmap, y, vector, file + kHeaderBytes + size_t(bitmap.Height() - 1 - y) * stride);
+    PutRow(bitmap, y, code, file + kHeaderBytes + size_t(bitmap.Height() - 1 - y) * stride);
   }
 }
 

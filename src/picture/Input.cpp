@@ -23,6 +23,21 @@ size_t TPictureInput::ReadSome(uint8_t* target, size_t count) noexcept {
   return count;
 }
 
+bool TPictureInput::ReadRowsAt(uint64_t position, size_t rowBytes, uint8_t* first, ptrdiff_t step,
+                               size_t count) const noexcept {
+  for (size_t i = 0; i < count; ++i) {
+    if (!ReadAt(position + uint64_t(i) * rowBytes, first + ptrdiff_t(i) * step, rowBytes)) return false;
+  }
+  return true;
+}
+
+void TPictureInput::ReadRows(size_t rowBytes, uint8_t* first, ptrdiff_t step, size_t count) {
+  if (count == 0) return;
+  if (rowBytes > Left() / count) ThrowReadError();
+  if (!ReadRowsAt(position_, rowBytes, first, step, count)) ThrowReadError();  // the file shrank under us
+  position_ += uint64_t(rowBytes) * count;
+}
+
 void TPictureInput::Seek(uint64_t position) {
   if (position > size_ || !DoSeek(position)) ThrowReadError();
   position_ = position;

@@ -32,6 +32,12 @@ class TPictureInput {
   // Exactly count bytes at position, leaving Position() as it is, from any
   // thread at once; false when they are not there.
   virtual bool ReadAt(uint64_t position, uint8_t* target, size_t count) const noexcept = 0;
+  // count rows of rowBytes each, stored one after another from position, row
+  // i into first + i * step; as ReadAt.
+  virtual bool ReadRowsAt(uint64_t position, size_t rowBytes, uint8_t* first, ptrdiff_t step,
+                          size_t count) const noexcept;
+  // The same from Position(), moving it past them, or the read error.
+  void ReadRows(size_t rowBytes, uint8_t* first, ptrdiff_t step, size_t count);
 
   // Threads a reader may share a big picture's rows out to, asked for only
   // once the picture's memory is had (they may be started then); empty or
@@ -68,6 +74,10 @@ class TFileInput : public TPictureInput {
   const uint8_t* Take(size_t count, std::vector<uint8_t>& storage) override;
   bool ReadAt(uint64_t position, uint8_t* target, size_t count) const noexcept override {
     return file_.ReadAt(position, target, count);
+  }
+  bool ReadRowsAt(uint64_t position, size_t rowBytes, uint8_t* first, ptrdiff_t step,
+                  size_t count) const noexcept override {
+    return file_.ReadRowsAt(position, rowBytes, first, step, count);
   }
 
  protected:

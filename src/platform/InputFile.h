@@ -21,6 +21,11 @@ class TInputFile {
   // Exactly count bytes at position, or false (an error, or the file ends
   // first). Safe from any number of threads at once.
   bool ReadAt(uint64_t position, uint8_t* target, size_t count) const noexcept;
+  // As ReadAt of count rows of rowBytes each, stored one after another from
+  // position, row i into first + i * step (a picture stored bottom-up has a
+  // negative step): on POSIX a system call for up to a thousand rows.
+  bool ReadRowsAt(uint64_t position, size_t rowBytes, uint8_t* first, ptrdiff_t step,
+                  size_t count) const noexcept;
 
  private:
   intptr_t handle_ = -1;  // a descriptor or a HANDLE

@@ -44,3 +44,11 @@ bool TInputFile::ReadAt(uint64_t position, uint8_t* target, size_t count) const 
   }
   return true;
 }
+
+bool TInputFile::ReadRowsAt(uint64_t position, size_t rowBytes, uint8_t* first, ptrdiff_t step,
+                            size_t count) const noexcept {
+  for (size_t i = 0; i < count; ++i) {
+    if (!ReadAt(position + uint64_t(i) * rowBytes, first + ptrdiff_t(i) * step, rowBytes)) return false;
+  }
+  return true;
+}
