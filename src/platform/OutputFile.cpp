@@ -5,6 +5,7 @@
 #include "platform/MappedFile.h"
 #include "platform/TemporaryFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -53,14 +54,23 @@ void TOutputFile::Write(const uint8_t* data, size_t size) {
   // Committed, bytes already lost, or filled in place.
   if (s.file.handle == -1 || s.failed || s.mapped != nullptr) ThrowWriteError();
   s.written = true;
-  if (size >= kBufferSize) {
+  // All but the file's last bytes go out in whole buffers' worth, so every
+  // write starts at a multiple of the buffer's size in the file: the
+  // system's cache takes aligned writes in large pages, and an encoder's
+  // blocks after a small header would keep every page after it small.
+  if (s.used > 0) {
+    const size_t take = std::min(size, kBufferSize - s.used);
+    std::memcpy(s.buffer.get() + s.used, data, take);
+    s.used += take;
+    data += take;
+    size -= take;
+    if (s.used < kBufferSize) return;
     s.Flush();
-    s.Put(data, size);
-    return;
   }
-  if (s.used + size > kBufferSize) s.Flush();
-  std::memcpy(s.buffer.get() + s.used, data, size);
-  s.used += size;
+  const size_t direct = size / kBufferSize * kBufferSize;
+  if (direct > 0) s.Put(data, direct);
+  std::memcpy(s.buffer.get(), data + direct, size - direct);
+  s.used = size - direct;
 }
 
 uint8_t* TOutputFile::Map(uint64_t size) {
