@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 void ThrowNotValid() { throw Exception("Bitmap image is not valid"); }
 void ThrowReadError() { throw Exception("Stream read error"); }
@@ -69,6 +70,28 @@ TFileInput::TFileInput(const std::string& path) {
   if (!IsRegularFile(path)) throw Exception("Cannot open file " + path);
   if (!file_.Open(path)) throw Exception("Cannot open file " + path);
   size_ = file_.Size();
+}
+
+bool TFileInput::DoRead(uint8_t* target, size_t count) noexcept {
+  constexpr size_t kBufferBytes = 64 * 1024;
+  if (position_ >= bufferStart_ && position_ - bufferStart_ + count <= buffer_.size()) {
+    std::memcpy(target, buffer_.data() + (position_ - bufferStart_), count);
+    return true;
+  }
+  if (count >= kBufferBytes / 2) return ReadAt(position_, target, count);
+  try {
+    buffer_.resize(size_t(std::min<uint64_t>(kBufferBytes, size_ - position_)));
+  } catch (const std::bad_alloc&) {
+    buffer_.clear();
+    return ReadAt(position_, target, count);
+  }
+  bufferStart_ = position_;
+  if (!ReadAt(position_, buffer_.data(), buffer_.size())) {
+    buffer_.clear();
+    return false;
+  }
+  std::memcpy(target, buffer_.data(), count);
+  return true;
 }
 
 const uint8_t* TFileInput::Take(size_t count, std::vector<uint8_t>& storage) {

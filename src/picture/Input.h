@@ -81,10 +81,14 @@ class TFileInput : public TPictureInput {
   }
 
  protected:
-  // Reads by position: no system call for a seek.
-  bool DoRead(uint8_t* target, size_t count) noexcept override { return ReadAt(position_, target, count); }
+  // Reads by position: no system call for a seek. Small reads (headers,
+  // chunks) come from a buffer of the next bytes, large ones straight from
+  // the file.
+  bool DoRead(uint8_t* target, size_t count) noexcept override;
   bool DoSeek(uint64_t) noexcept override { return true; }
 
  private:
   TInputFile file_;
+  std::vector<uint8_t> buffer_;
+  uint64_t bufferStart_ = 0;  // the file's bytes from here are in buffer_
 };
