@@ -247,7 +247,10 @@ TBitmap ReadUncompressed(TPictureInput& in, const TBmpHeader& header, const TPal
   const uint64_t rowBytes = ((uint64_t(width) * header.bits + 31) / 32) * 4;
   if (rowBytes * uint64_t(height) > in.Size() - in.Position()) ThrowReadError();  // before allocating
 
-  TBitmap bitmap = TBitmap::ForOverwrite(width, height);
+  // 24-bit rows are read whole, padding and all, and their padding zeroed
+  // after: no page of the bitmap is touched before its row is read.
+  TBitmap bitmap = header.bits == 24 ? TBitmap::ForOverwriteWithPadding(width, height)
+                                     : TBitmap::ForOverwrite(width, height);
   const size_t pixelBytes = size_t(width) * 3;
   const auto rowAt = [&](int i) { return bitmap.ScanLine(header.topDown ? i : height - 1 - i); };
 

@@ -660,7 +660,12 @@ TEST(BmpRead, ABigPicturesRowsOnThePool) {
     const TBitmap picture = NoisePicture(c.width, c.height, 5);
     const std::string path = dir / "p.bmp";
     picture.SaveToFile(path);
-    if (c.topDown) WriteBytes(path, TopDown(ReadBytes(path)));
+    std::string file = ReadBytes(path);
+    const size_t pixelBytes = 3 * size_t(c.width), row = (pixelBytes + 3) / 4 * 4;
+    for (size_t at = 54 + pixelBytes; at < file.size(); at += row)
+      file.replace(at, row - pixelBytes, row - pixelBytes, 'Z');
+    WriteBytes(path,
+               c.topDown ? TopDown(file) : file);  // padding of bytes not 0, which the bitmap does not keep
     int asked = 0;
     const TBitmap read = LoadPicture(path, [&] {
       ++asked;
