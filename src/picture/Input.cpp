@@ -74,6 +74,7 @@ TFileInput::TFileInput(const std::string& path) {
 
 bool TFileInput::DoRead(uint8_t* target, size_t count) noexcept {
   constexpr size_t kBufferBytes = 64 * 1024;
+  if (count == 0) return true;
   if (position_ >= bufferStart_ && position_ - bufferStart_ + count <= buffer_.size()) {
     std::memcpy(target, buffer_.data() + (position_ - bufferStart_), count);
     return true;
