@@ -2,7 +2,11 @@
 // never emulated by writing zeros (glibc's posix_fallocate does that where
 // the file system has no preallocation, and a copy-on-write file system may
 // still need room later): without a real reservation the file is written
-// instead. Other systems always write.
+// instead. Other systems always write. As for every save here (no fsync),
+// a power cut is not provided for; note that ext4 starts writing a replacing
+// file at the rename only when its blocks were not allocated yet, so a
+// preallocated one is not: until the system writes it back, a power cut can
+// leave the target's name on a file of zeros.
 #include "platform/MappedFile.h"
 
 #ifdef __linux__
