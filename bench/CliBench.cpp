@@ -14,6 +14,12 @@
 //   pool's time);
 // - one job per core beside one job again, the outputs of the run before left
 //   in place: a second conversion, where every file replaces an earlier one;
+// - one picture of 6000 x 4000 with one job (the runner as -j 1 runs it: a
+//   picture too big to share the cores converts on all of them), beside one
+//   thread reading its file whole and writing its outputs' bytes through
+//   temporary files renamed in place; into an emptied directory (0) and over
+//   the files of the run before (1). The counter seconds is the run's own
+//   time, to set against earlier versions of the program;
 // - a job's conversion of one picture (ConvertPicture, the one pass on the
 //   job's own thread) beside the reference stages it replaced (the gray stage,
 //   then the one cell conversion asked for).
@@ -99,20 +105,24 @@ void Serial() {
 
 int Cores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
 
-void EmptyOutputs() {
-  std::filesystem::remove_all(Pictures().dir / "out");
-  std::filesystem::create_directories(Pictures().dir / "out");
+void EmptyDirectory(const std::string& directory) {
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory);
 }
 
-// RunAgainstBaseline's figures, with the outputs removed before the work and
-// before the baseline, untimed. Both run once before the timing (the pictures
-// into the page cache), and they take turns going first, as whichever runs
-// second finds the system's caches warmer.
+void EmptyOutputs() { EmptyDirectory(Pictures().dir / "out"); }
+
+// RunAgainstBaseline's figures, with the outputs (in outputs) removed before
+// the work and before the baseline, untimed, unless replacing. Both run once
+// before the timing (the pictures into the page cache), and they take turns
+// going first, as whichever runs second finds the system's caches warmer.
 template <class Work, class Baseline>
-void RunFreshAgainstBaseline(benchmark::State& state, Work&& work, Baseline&& baseline) {
+void RunFreshAgainstBaseline(benchmark::State& state, Work&& work, Baseline&& baseline,
+                             const std::string& outputs = Pictures().dir / "out", bool replacing = false,
+                             int64_t pictures = kPictures) {
   using Clock = std::chrono::steady_clock;
-  const auto timed = [](auto&& run) {
-    EmptyOutputs();
+  const auto timed = [&](auto&& run) {
+    if (!replacing) EmptyDirectory(outputs);
     const auto start = Clock::now();
     run();
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -136,7 +146,9 @@ void RunFreshAgainstBaseline(benchmark::State& state, Work&& work, Baseline&& ba
     state.SetIterationTime(w);
   }
   state.counters["vs_baseline"] = workSeconds / baselineSeconds;
-  state.SetItemsProcessed(state.iterations() * kPictures);
+  state.counters["seconds"] = workSeconds / double(state.iterations());
+  state.counters["baseline_seconds"] = baselineSeconds / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * pictures);
 }
 
 void BM_OneJobVsSerialSum(benchmark::State& state) {
@@ -192,6 +204,65 @@ void BM_AllCoresVsPlainReadWrite(benchmark::State& state) {
   PlainReadWrite(Cores());
   RunFreshAgainstBaseline(
       state, [] { benchmark::DoNotOptimize(Run(Cores())); }, [] { PlainReadWrite(Cores()); });
+  state.counters["cores"] = Cores();
+}
+
+// One big picture and its outputs' sizes (from a first run).
+struct TBigPicture {
+  static constexpr int kWidth = 6000;
+  static constexpr int kHeight = 4000;
+  TTempDirectory dir;
+  std::vector<const TFormat*> formats = DefaultFormats();
+  std::vector<TJob> jobs;
+  std::vector<size_t> sizes;
+  std::string out = dir / "out";
+
+  TBigPicture() {
+    std::mt19937 random(11);
+    TBitmap picture = TBitmap::ForOverwrite(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      uint8_t* row = picture.ScanLine(y);
+      for (int x = 0; x < 3 * kWidth; ++x) row[x] = uint8_t((x / 7 + y / 5) / 8 + random() % 48);
+    }
+    picture.SaveToFile(dir / "big.bmp");
+    EmptyDirectory(out);
+    jobs = MakeJobList({dir / "big.bmp"}, formats, out).jobs;
+    Run();
+    for (const std::string& output : jobs.front().outputs)
+      sizes.push_back(std::filesystem::file_size(output));
+  }
+
+  size_t Run() const {
+    TOptions options;
+    options.settings.contrast = 60;
+    options.formats = formats;
+    options.outputDir = out;
+    options.jobs = 1;
+    TMemoryGate gate(AvailableMemory);
+    TProgress progress(stderr, false, jobs.size());
+    return RunJobs(jobs, options, gate, progress);
+  }
+
+  // One thread: the file read whole, then each output's bytes written.
+  void PlainReadWrite() const {
+    static const std::vector<uint8_t> bytes(*std::max_element(sizes.begin(), sizes.end()), 0x5a);
+    std::ifstream in(jobs.front().source, std::ios::binary);
+    std::vector<char> input(std::filesystem::file_size(jobs.front().source));
+    in.read(input.data(), std::streamsize(input.size()));
+    benchmark::DoNotOptimize(input.data());
+    for (size_t f = 0; f < sizes.size(); ++f) {
+      TOutputFile file(jobs.front().outputs[f]);
+      file.Write(bytes.data(), sizes[f]);
+      file.Commit();
+    }
+  }
+};
+
+void BM_BigPictureOneJobVsPlainReadWrite(benchmark::State& state) {
+  static const TBigPicture big;
+  RunFreshAgainstBaseline(
+      state, [] { benchmark::DoNotOptimize(big.Run()); }, [] { big.PlainReadWrite(); }, big.out,
+      state.range(0) == 1, 1);
   state.counters["cores"] = Cores();
 }
 
@@ -259,6 +330,12 @@ BENCHMARK(BM_AllCoresVsOneJobReplacingEarlierFiles)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_BigPictureOneJobVsPlainReadWrite)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_ConvertPictureVsReferenceStages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MemoryCopyAllCoresVsOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -16,6 +16,7 @@ TMemoryGate::TReservation TMemoryGate::Reserve(uint64_t bytes, int width, int he
   struct TNext {
     TMemoryGate* gate;
     ~TNext() {
+      gate->starved_ = false;
       ++gate->serving_;
       gate->changed_.notify_all();
     }
@@ -23,14 +24,26 @@ TMemoryGate::TReservation TMemoryGate::Reserve(uint64_t bytes, int width, int he
   for (;;) {
     // What the running jobs hold counts as taken even where the free figure
     // already shows it used: a waiting job may wait longer than it must, but
-    // never over-commits.
-    if (FitsLocked(bytes, available_())) break;
+    // never over-commits. A small picture never asks for the figure, which
+    // takes the system a while to make: only the one served reads it, with
+    // the others free to give back meanwhile.
+    if (bytes < kAskAbove) break;
+    const uint64_t free = [&] {
+      lock.unlock();
+      struct TRelock {
+        std::unique_lock<std::mutex>& lock;
+        ~TRelock() { lock.lock(); }
+      } relock{lock};
+      return available_();
+    }();
+    if (FitsLocked(bytes, free)) break;
     if (holders_ == 0) {
       throw Exception("Not enough memory for a picture of " + std::to_string(width) + " x " +
                       std::to_string(height) + " pixels");
     }
     // Woken when a job finishes; the free figure is asked again now and then,
     // since other programs change it too.
+    starved_ = true;
     changed_.wait_for(lock, std::chrono::milliseconds(200));
   }
   held_ += bytes;
@@ -44,8 +57,15 @@ bool TMemoryGate::FitsLocked(uint64_t bytes, uint64_t free) const {
 }
 
 bool TMemoryGate::FitsNow(uint64_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    if (starved_) return false;
+    if (bytes < kAskAbove) return true;
+    if (nextTicket_ != serving_) return false;
+  }
+  const uint64_t free = available_();
   std::lock_guard lock(mutex_);
-  return nextTicket_ == serving_ && FitsLocked(bytes, available_());
+  return !starved_ && nextTicket_ == serving_ && FitsLocked(bytes, free);
 }
 
 uint64_t TMemoryGate::Waiting() {

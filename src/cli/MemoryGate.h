@@ -33,8 +33,10 @@ class TMemoryGate {
   // of W x H pixels" when they cannot fit even alone.
   TReservation Reserve(uint64_t bytes, int width, int height);
 
-  // Whether Reserve(bytes) would return at once now: no job is waiting and
-  // bytes fit. A job that would wait first lets go of what it keeps.
+  // Whether Reserve(bytes) would return at once now: no job waits for room
+  // and bytes fit (for a reservation the core never asks about, whatever
+  // the queue, which then only passes). A job that would wait first lets go
+  // of what it keeps.
   bool FitsNow(uint64_t bytes);
 
   // Jobs waiting in Reserve.
@@ -56,4 +58,5 @@ class TMemoryGate {
   int holders_ = 0;
   uint64_t nextTicket_ = 0;
   uint64_t serving_ = 0;
+  bool starved_ = false;  // the job served waits for room
 };

@@ -112,7 +112,9 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
       size_t index;
       ~TMarkLoaded() { loaded.Set(index); }
     } mark{run.loaded, index};
-    const std::optional<TPictureSize> size = PictureSize(job.source);
+    // One open file for the size and the read.
+    TFileInput input(job.source);
+    const std::optional<TPictureSize> size = PictureSize(input);
     if (size) {
       // What the worker keeps and this picture can reuse is already taken from
       // the free figure: only the rest is asked for. What it cannot reuse is
@@ -139,7 +141,11 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
       }
       room = run.gate.Reserve(bytes, size->width, size->height);
     }
-    source = LoadPicture(job.source);
+    // A big picture may have the cores from its read on: they are started
+    // only once its memory is had.
+    const bool big = size && int64_t(size->width) * size->height > kWholePoolPixels;
+    if (run.alone || big) input.pool = [&] { return pool = &run.shared.Get(); };
+    source = LoadPicture(input);
     run.loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
     if (run.alone || int64_t(source.Width()) * source.Height() > kWholePoolPixels) pool = &run.shared.Get();
@@ -155,19 +161,13 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
   }
   // Each file on its own, as the window's buttons: one that cannot be written
   // does not keep the others from being written. A large picture's files are
-  // written side by side; failures are told in the formats' order.
-  std::vector<std::string> failures(options.formats.size());
-  auto write = [&](int f) {
-    failures[size_t(f)] = Failure([&] {
-      assert(job.outputs[size_t(f)] == OutputFor(job.source, *options.formats[size_t(f)], options.outputDir));
-      WriteOutput(result, options.settings, *options.formats[size_t(f)], job.source, options.outputDir);
-    });
-  };
-  if (pool != nullptr && options.formats.size() > 1) {
-    pool->Run(int(options.formats.size()), write);
-  } else {
-    for (size_t f = 0; f < options.formats.size(); ++f) write(int(f));
+  // written side by side, a big file by several threads; failures are told
+  // in the formats' order.
+  for (size_t f = 0; f < options.formats.size(); ++f) {
+    assert(job.outputs[f] == OutputFor(job.source, *options.formats[f], options.outputDir));
   }
+  const std::vector<std::string> failures =
+      WriteOutputs(result, options.settings, options.formats, job.source, options.outputDir, pool);
   bool written = true;
   for (const std::string& failure : failures) {
     if (failure.empty()) continue;

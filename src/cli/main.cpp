@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/resource.h>
+#endif
+
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
 #endif
@@ -23,6 +28,17 @@ namespace {
 constexpr int kConverted = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsage = 2;
+
+// Under an address-space limit, glibc's malloc arenas (one per thread that
+// allocates, 64 MiB of address space each) would eat the room the memory
+// gate has given out, the more the more threads run (the worker pool's
+// among them): the threads then share two.
+void ShareArenasUnderAnAddressSpaceLimit() {
+#ifdef __GLIBC__
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) (void)::mallopt(M_ARENA_MAX, 2);
+#endif
+}
 
 int UsageError(const std::string& error) {
   std::fprintf(stderr, "dapplework-cli: %s\n%s", error.c_str(), UsageText().c_str());
@@ -36,6 +52,7 @@ static int Run(int argc, char** argv);
 // What no picture's report catches (the system refusing what the run itself
 // needs) ends the run with its reason, never with an abort.
 int main(int argc, char** argv) {
+  ShareArenasUnderAnAddressSpaceLimit();
   RemoveTemporariesWhenInterrupted();
   try {
     return Run(argc, argv);

@@ -28,6 +28,14 @@ void EncodeMlt(const TScreen& screen, bool brightBit, TByteSink& sink);
 // RAW: the first (blue) byte of every pixel, rows top to bottom.
 void EncodeRaw(const TBitmap& preview, TByteSink& sink);
 
+// The MLT and RAW files of a preview in pieces that may be made side by side:
+// the file's size, and the bytes of rows [first, last) of the preview put in
+// their places in file (all of the file's bytes).
+uint64_t MltFileBytes(const TBitmap& preview);
+void EncodeMltRows(const TBitmap& preview, bool brightBit, int first, int last, uint8_t* file);
+uint64_t RawFileBytes(const TBitmap& preview);
+void EncodeRawRows(const TBitmap& preview, int first, int last, uint8_t* file);
+
 // The Spectrum-ready files of a screen's top-left 256 x 192 pixels (white
 // beyond the picture), made by MakeZxScreen.
 // The standard multicolour screen: bitmap in display-file order, then the

@@ -6,6 +6,11 @@
 #include "platform/Exception.h"
 #include "platform/OutputFile.h"
 #include "platform/Path.h"
+#include "platform/WorkerPool.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -60,22 +65,46 @@ void WriteScr(const TBitmap& preview, const TScreen* screen, const TConvertSetti
   EncodeScr(ZxScreenOf(preview, screen, settings), sink);
 }
 
+uint64_t MltSize(const TBitmap& preview, const TScreen* screen, const TConvertSettings&) {
+  return screen != nullptr ? 0 : MltFileBytes(preview);
+}
+void MltRows(const TBitmap& preview, const TConvertSettings& settings, int first, int last, uint8_t* file) {
+  EncodeMltRows(preview, settings.brightBit, first, last, file);
+}
+
+uint64_t RawSize(const TBitmap& preview, const TScreen*, const TConvertSettings& settings) {
+  if (Spectrum(settings)) throw Exception("A RAW file holds gray pictures only");
+  return RawFileBytes(preview);
+}
+void RawRows(const TBitmap& preview, const TConvertSettings&, int first, int last, uint8_t* file) {
+  EncodeRawRows(preview, first, last, file);
+}
+
+uint64_t BmpSize(const TBitmap& preview, const TScreen*, const TConvertSettings&) {
+  return BmpFileBytes(preview);
+}
+void BmpRows(const TBitmap& preview, const TConvertSettings&, int first, int last, uint8_t* file) {
+  EncodeBmpRows(preview, first, last, file);
+}
+
 constexpr TFormat kFormats[] = {
     {TFormatId::Mlt, "mlt", "", "mlt", true,
-     "bitmap bytes of every whole 8 x 1 cell, then their attribute bytes", WriteMlt},
-    {TFormatId::Raw, "raw", "", "raw", true, "one gray byte per pixel (gray palette only)", WriteRaw},
-    {TFormatId::Bmp, "bmp", "_mlt", "bmp", true, "the conversion as a 24-bit BMP", WriteBmp},
+     "bitmap bytes of every whole 8 x 1 cell, then their attribute bytes", WriteMlt, MltSize, MltRows},
+    {TFormatId::Raw, "raw", "", "raw", true, "one gray byte per pixel (gray palette only)", WriteRaw, RawSize,
+     RawRows},
+    {TFormatId::Bmp, "bmp", "_mlt", "bmp", true, "the conversion as a 24-bit BMP", WriteBmp, BmpSize,
+     BmpRows},
     // The Spectrum-ready files of the top-left 256 x 192 pixels.
     {TFormatId::ZxMlt, "zx-mlt", "_zx", "mlt", false, "the standard multicolour screen, 12288 bytes",
-     WriteZxMlt},
+     WriteZxMlt, nullptr, nullptr},
     {TFormatId::TimexScr, "timex-scr", "_timex", "scr", false, "the Timex hi-colour screen, 12288 bytes",
-     WriteTimexScr},
+     WriteTimexScr, nullptr, nullptr},
     {TFormatId::Tap, "tap", "", "tap", false,
      "a tape that loads and shows the screen (of 8 x 8 cells: the standard screen, on every Spectrum; "
      "else in hi-colour mode)",
-     WriteTap},
-    {TFormatId::Scr, "scr", "", "scr", false, "the standard screen, 6912 bytes (needs 8 x 8 cells)",
-     WriteScr},
+     WriteTap, nullptr, nullptr},
+    {TFormatId::Scr, "scr", "", "scr", false, "the standard screen, 6912 bytes (needs 8 x 8 cells)", WriteScr,
+     nullptr, nullptr},
 };
 
 constexpr bool RowsInIdOrder() {
@@ -133,4 +162,89 @@ void WriteOutput(const TConvertResult& converted, const TConvertSettings& settin
   TOutputFile file(OutputFor(source, format, outputDir));
   format.encode(converted.preview, converted.hasScreen ? &converted.screen : nullptr, settings, source, file);
   file.Commit();
+}
+
+namespace {
+
+// A file of at least this many bytes is filled in place by the pool, in
+// pieces of about kPieceBytes; smaller ones are written by one thread each.
+constexpr uint64_t kMappedBytes = uint64_t(4) << 20;
+constexpr uint64_t kPieceBytes = uint64_t(2) << 20;
+
+template <class Work>
+std::string Failure(Work&& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    return ExceptionMessage(e);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TConvertSettings& settings,
+                                      const std::vector<const TFormat*>& formats, const std::string& source,
+                                      const std::string& outputDir, TWorkerPool* pool) {
+  std::vector<std::string> failures(formats.size());
+  if (pool == nullptr) {
+    for (size_t f = 0; f < formats.size(); ++f) {
+      failures[f] = Failure([&] { WriteOutput(converted, settings, *formats[f], source, outputDir); });
+    }
+    return failures;
+  }
+  const TBitmap& preview = converted.preview;
+  const TScreen* screen = converted.hasScreen ? &converted.screen : nullptr;
+  // Every file is opened first; then the work is one list for the pool: the
+  // files written whole (the longer tasks, taken first), then the pieces of
+  // the mapped ones. Each is committed once all of its work is done.
+  std::vector<std::unique_ptr<TOutputFile>> files(formats.size());
+  std::vector<uint8_t*> mapped(formats.size(), nullptr);
+  struct TTask {
+    size_t file;
+    int first = 0, last = 0;  // rows of a piece; whole: the file through encode
+    bool whole = true;
+  };
+  std::vector<TTask> tasks;
+  std::vector<TTask> pieces;
+  for (size_t f = 0; f < formats.size(); ++f) {
+    const TFormat& format = *formats[f];
+    failures[f] = Failure([&] {
+      files[f] = std::make_unique<TOutputFile>(OutputFor(source, format, outputDir));
+      const uint64_t size = pool->Threads() > 1 && format.piecesSize != nullptr
+                                ? format.piecesSize(preview, screen, settings)
+                                : 0;
+      if (size >= kMappedBytes) mapped[f] = files[f]->Map(size);
+      if (mapped[f] == nullptr) {
+        tasks.push_back({f});
+        return;
+      }
+      const int height = preview.Height();
+      const int rows = int(std::max<uint64_t>(1, kPieceBytes * uint64_t(height) / size));
+      for (int first = 0; first < height; first += rows) {
+        pieces.push_back({f, first, std::min(height, first + rows), false});
+      }
+    });
+  }
+  tasks.insert(tasks.end(), pieces.begin(), pieces.end());
+  std::mutex failing;
+  auto run = [&](int i) {
+    const TTask& task = tasks[size_t(i)];
+    const TFormat& format = *formats[task.file];
+    const std::string failure = Failure([&] {
+      if (task.whole) {
+        format.encode(preview, screen, settings, source, *files[task.file]);
+      } else {
+        format.encodeRows(preview, settings, task.first, task.last, mapped[task.file]);
+      }
+    });
+    if (failure.empty()) return;
+    std::lock_guard lock(failing);
+    if (failures[task.file].empty()) failures[task.file] = failure;
+  };
+  pool->Run(int(tasks.size()), run);
+  for (size_t f = 0; f < formats.size(); ++f) {
+    if (failures[f].empty()) failures[f] = Failure([&] { files[f]->Commit(); });
+  }
+  return failures;
 }

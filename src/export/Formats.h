@@ -11,6 +11,8 @@
 #include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
 
+class TWorkerPool;
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +33,13 @@ struct TFormat {
   // given. Throws Exception for a conversion the file cannot hold.
   void (*encode)(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
                  const std::string& source, TByteSink& sink);
+  // For a file that can also be made in pieces side by side (else null): its
+  // size, 0 where only encode makes it (a screen's cells); throws as encode
+  // does. Then encodeRows puts the bytes of preview's rows [first, last) in
+  // their places in file (all of its bytes), the same bytes as encode's.
+  uint64_t (*piecesSize)(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings);
+  void (*encodeRows)(const TBitmap& preview, const TConvertSettings& settings, int first, int last,
+                     uint8_t* file);
 };
 
 std::span<const TFormat> Formats();
@@ -58,3 +67,13 @@ void WriteOutput(const TBitmap& preview, const TConvertSettings& settings, const
 // Any conversion: converted is ConvertPicture's with settings.
 void WriteOutput(const TConvertResult& converted, const TConvertSettings& settings, const TFormat& format,
                  const std::string& source, const std::string& outputDir = {});
+
+// The files of formats for one conversion, as WriteOutput writes each, on
+// pool's threads side by side (null: one after the other on this thread); a
+// big file is filled in place by several threads at once. Returns each
+// format's failure, the text its Exception gives ("" where the file was
+// written), in formats' order: one file that fails keeps no other from being
+// written.
+std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TConvertSettings& settings,
+                                      const std::vector<const TFormat*>& formats, const std::string& source,
+                                      const std::string& outputDir, TWorkerPool* pool);

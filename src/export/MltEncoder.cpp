@@ -238,25 +238,35 @@ TEncodeRow RowFunction(TVectorCode code) {
 
 }  // namespace
 
-void EncodeMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
-  const int width = preview.Width();
-  const int height = preview.Height();
-  const size_t cells = width >= 8 ? size_t(width / 8) : 0;
-  if (cells == 0 || height <= 0) return;
+uint64_t MltFileBytes(const TBitmap& preview) {
+  const uint64_t cells = preview.Width() >= 8 ? uint64_t(preview.Width() / 8) : 0;
+  return 2 * cells * uint64_t(std::max(preview.Height(), 0));
+}
+
+void EncodeMltRows(const TBitmap& preview, bool brightBit, int first, int last, uint8_t* file) {
+  const size_t cells = preview.Width() >= 8 ? size_t(preview.Width() / 8) : 0;
+  if (cells == 0) return;
   const uint8_t bright = brightBit ? 0x40 : 0x00;
   const TVectorCode code = VectorCode();
   const TEncodeRow encodeRow =
       preview.PixelFormat() == TPixelFormat::pf8bit ? RowFunction<1>(code) : RowFunction<3>(code);
+  const size_t half = cells * size_t(preview.Height());
+  for (int y = first; y < last; ++y) {
+    encodeRow(preview.ScanLine(y), cells, bright, file + size_t(y) * cells, file + half + size_t(y) * cells);
+  }
+}
+
+void EncodeMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
+  const int height = preview.Height();
+  const size_t bytes = size_t(MltFileBytes(preview));
+  if (bytes == 0) return;
   // The whole file is made in memory (1/12 of a one-byte preview's bytes
   // beside it), then handed to the sink in one write, which a file takes
   // without copying it through its buffer.
-  const size_t half = cells * size_t(height);
-  std::unique_ptr<uint8_t[]> file(new uint8_t[2 * half]);
+  const size_t half = bytes / 2;
+  std::unique_ptr<uint8_t[]> file(new uint8_t[bytes]);
   const auto encodeRows = [&](int first, int last) {
-    for (int y = first; y < last; ++y) {
-      encodeRow(preview.ScanLine(y), cells, bright, file.get() + size_t(y) * cells,
-                file.get() + half + size_t(y) * cells);
-    }
+    EncodeMltRows(preview, brightBit, first, last, file.get());
   };
   // Reading the preview is most of the work: a large one is read by a few
   // threads side by side, bands of rows each. A thread that cannot be
@@ -277,7 +287,7 @@ void EncodeMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
   encodeRows(0, bandStart(1));
   for (int part : leftOver) encodeRows(bandStart(part), bandStart(part + 1));
   for (std::thread& helper : helpers) helper.join();
-  sink.Write(file.get(), 2 * half);
+  sink.Write(file.get(), bytes);
 }
 
 void EncodeMlt(const TScreen& screen, bool brightBit, TByteSink& sink) {

@@ -6,10 +6,13 @@
 //
 // Pixel (x, y) is at offset y * W + x; every column is written, also the
 // W mod 8 right of the last whole cell. Rows go to the sink one at a time
-// (a one-byte preview's rows as they stand).
+// (a one-byte preview's rows as they stand, all at once where they have no
+// padding).
 #include "export/Encoders.h"
 #include "export/GrayValues.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 void EncodeRaw(const TBitmap& preview, TByteSink& sink) {
@@ -18,8 +21,31 @@ void EncodeRaw(const TBitmap& preview, TByteSink& sink) {
   if (width <= 0 || height <= 0) return;
   const size_t count = static_cast<size_t>(width);
   std::vector<uint8_t> row(preview.PixelFormat() == TPixelFormat::pf8bit ? 0 : count);
+  if (preview.PixelFormat() == TPixelFormat::pf8bit && preview.Stride() == count) {
+    // The rows as they stand, one after another: the file in one write.
+    sink.Write(preview.ScanLine(0), count * size_t(height));
+    return;
+  }
   const bool vector = UseSsse3();
   for (int y = 0; y < height; ++y) {
     sink.Write(GrayValuesOf(preview, y, count, row.data(), vector), count);
+  }
+}
+
+uint64_t RawFileBytes(const TBitmap& preview) {
+  return uint64_t(std::max(preview.Width(), 0)) * uint64_t(std::max(preview.Height(), 0));
+}
+
+void EncodeRawRows(const TBitmap& preview, int first, int last, uint8_t* file) {
+  const size_t count = static_cast<size_t>(std::max(preview.Width(), 0));
+  if (count == 0) return;
+  const bool vector = UseSsse3();
+  for (int y = first; y < last; ++y) {
+    uint8_t* out = file + size_t(y) * count;
+    if (preview.PixelFormat() == TPixelFormat::pf8bit) {
+      std::memcpy(out, preview.ScanLine(y), count);
+    } else {
+      CopyGrayValues(preview.ScanLine(y), count, out, vector);
+    }
   }
 }

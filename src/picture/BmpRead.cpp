@@ -3,9 +3,11 @@
 #include "picture/BmpRead.h"
 #include "picture/Bytes.h"
 #include "platform/Simd.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -204,22 +206,62 @@ class TChannel {
   std::vector<uint8_t> table_;
 };
 
+// A 24-bit picture of at least this many bytes of rows is read by the input's
+// pool, in bands of about kBandBytes.
+constexpr uint64_t kPoolReadBytes = uint64_t(8) << 20;
+constexpr size_t kBandBytes = size_t(1) << 20;
+
+// The stored rows (padding included) straight into the bitmap's rows, band by
+// band on the input's pool, so that each band's pages are first touched (and
+// made by the system) on the thread that fills them. False, having read
+// nothing, when there is no pool or the rows are few: the caller reads them.
+bool ReadRowsOnPool(TPictureInput& in, TBitmap& bitmap, size_t rowBytes, bool topDown) {
+  const int height = bitmap.Height();
+  const uint64_t bytes = uint64_t(rowBytes) * uint64_t(height);
+  if (!in.pool || bytes < kPoolReadBytes) return false;
+  TWorkerPool* pool = in.pool();
+  if (pool == nullptr || pool->Threads() < 2) return false;
+  const uint64_t start = in.Position();
+  const int rowsPerBand = int(std::max<size_t>(1, kBandBytes / rowBytes));
+  const int bands = int((int64_t(height) + rowsPerBand - 1) / rowsPerBand);
+  std::atomic<bool> failed{false};
+  auto band = [&](int b) {
+    const int first = b * rowsPerBand;
+    const int last = std::min(height, first + rowsPerBand);
+    const uint64_t at = start + uint64_t(first) * rowBytes;
+    const size_t rows = size_t(last - first);
+    const bool read = topDown ? in.ReadAt(at, bitmap.ScanLine(first), rows * rowBytes)
+                              : in.ReadRowsAt(at, rowBytes, bitmap.ScanLine(height - 1 - first),
+                                              -ptrdiff_t(bitmap.Stride()), rows);
+    if (!read) failed = true;
+  };
+  pool->Run(bands, band);
+  if (failed) ThrowReadError();  // the file shrank under us
+  in.Seek(start + bytes);
+  return true;
+}
+
 TBitmap ReadUncompressed(TPictureInput& in, const TBmpHeader& header, const TPalette& palette) {
   const int width = header.width;
   const int height = header.height;
   const uint64_t rowBytes = ((uint64_t(width) * header.bits + 31) / 32) * 4;
   if (rowBytes * uint64_t(height) > in.Size() - in.Position()) ThrowReadError();  // before allocating
 
-  TBitmap bitmap = TBitmap::ForOverwrite(width, height);
+  // 24-bit rows are read whole, padding and all, and their padding zeroed
+  // after: no page of the bitmap is touched before its row is read.
+  TBitmap bitmap = header.bits == 24 ? TBitmap::ForOverwriteWithPadding(width, height)
+                                     : TBitmap::ForOverwrite(width, height);
   const size_t pixelBytes = size_t(width) * 3;
   const auto rowAt = [&](int i) { return bitmap.ScanLine(header.topDown ? i : height - 1 - i); };
 
   if (header.bits == 24) {
     // The stored row is the bitmap's row, padding included: read straight into it.
-    if (header.topDown) {
-      in.Read(bitmap.ScanLine(0), size_t(rowBytes) * size_t(height));
-    } else {
-      for (int i = 0; i < height; ++i) in.Read(rowAt(i), size_t(rowBytes));
+    if (!ReadRowsOnPool(in, bitmap, size_t(rowBytes), header.topDown)) {
+      if (header.topDown) {
+        in.Read(bitmap.ScanLine(0), size_t(rowBytes) * size_t(height));
+      } else {
+        in.ReadRows(size_t(rowBytes), rowAt(0), -ptrdiff_t(bitmap.Stride()), size_t(height));
+      }
     }
     if (bitmap.Stride() != pixelBytes) {
       for (int y = 0; y < height; ++y) {

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -36,8 +37,9 @@ TBitmap LoadPicture(TPictureInput& input) {
   return format->read(input);
 }
 
-TBitmap LoadPicture(const std::string& path) {
+TBitmap LoadPicture(const std::string& path, std::function<TWorkerPool*()> pool) {
   TFileInput input(path);
+  input.pool = std::move(pool);
   return LoadPicture(input);
 }
 

@@ -8,10 +8,13 @@
 #include "picture/Input.h"
 #include "picture/TBitmap.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
-TBitmap LoadPicture(const std::string& path);
+// pool (may be empty): the threads a big picture's rows may be read on, as
+// the input's pool.
+TBitmap LoadPicture(const std::string& path, std::function<TWorkerPool*()> pool = {});
 TBitmap LoadPicture(TPictureInput& input);
 
 // The size a picture's header claims (with a photo's orientation applied),

@@ -105,6 +105,16 @@ void CheckMemory(int width, int height, size_t bytes) {
 }  // namespace
 
 TBitmap TBitmap::ForOverwrite(int width, int height, TPixelFormat format) {
+  TBitmap bitmap = ForOverwriteWithPadding(width, height, format);
+  // Row padding is never a pixel, but keep it defined so whole rows compare.
+  const size_t rowBytes = size_t(width) * size_t(bitmap.BytesPerPixel());
+  if (bitmap.pixels_ != nullptr && bitmap.stride_ != rowBytes) {
+    for (int y = 0; y < height; ++y) std::memset(bitmap.ScanLine(y) + rowBytes, 0, bitmap.stride_ - rowBytes);
+  }
+  return bitmap;
+}
+
+TBitmap TBitmap::ForOverwriteWithPadding(int width, int height, TPixelFormat format) {
   CheckSize(width, height);
   const size_t needed = StrideFor(width, format) * size_t(height);
   const size_t kept = TKeepPages::Bytes();
@@ -116,16 +126,7 @@ TBitmap TBitmap::ForOverwrite(int width, int height, TPixelFormat format) {
   bitmap.stride_ = StrideFor(width, format);
   bitmap.format_ = format == TPixelFormat::pf8bit ? format : TPixelFormat::pf24bit;
   const size_t bytes = bitmap.stride_ * size_t(height);
-  const size_t rowBytes = size_t(width) * size_t(bitmap.BytesPerPixel());
-  if (bytes > 0) {
-    bitmap.pixels_ = AllocatePixels(bytes);
-    // Row padding is never a pixel, but keep it defined so whole rows compare.
-    if (bitmap.stride_ != rowBytes) {
-      for (int y = 0; y < height; ++y) {
-        std::memset(bitmap.ScanLine(y) + rowBytes, 0, bitmap.stride_ - rowBytes);
-      }
-    }
-  }
+  if (bytes > 0) bitmap.pixels_ = AllocatePixels(bytes);
   return bitmap;
 }
 

@@ -53,6 +53,9 @@ class TBitmap {
   // Storage for width x height pixels whose content the caller writes in full
   // (the BMP reader). Throws Exception past the size limit.
   static TBitmap ForOverwrite(int width, int height, TPixelFormat format = TPixelFormat::pf24bit);
+  // The same, with the row padding left to the caller too (a reader that
+  // fills whole rows on several threads, so that no page is touched here).
+  static TBitmap ForOverwriteWithPadding(int width, int height, TPixelFormat format = TPixelFormat::pf24bit);
 
   // Throws the size-limit Exception for a size that ForOverwrite would refuse,
   // so a reader can refuse a picture before it reads any more of the file.

@@ -2,8 +2,10 @@
 // TemporaryFilePosix.cpp / TemporaryFileWin32.cpp.
 #include "platform/OutputFile.h"
 
+#include "platform/MappedFile.h"
 #include "platform/TemporaryFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,8 +17,15 @@ struct TOutputFile::State {
   bool committed = false;
   bool failed = false;  // a write failed: bytes are missing, so never commit
   size_t used = 0;
+  bool written = false;  // bytes went to the file or its buffer
+  uint8_t* mapped = nullptr;
+  uint64_t mappedSize = 0;
   std::unique_ptr<uint8_t[]> buffer{new uint8_t[kBufferSize]};
 
+  void Unmap() noexcept {
+    UnmapTemporary(mapped, mappedSize);
+    mapped = nullptr;
+  }
   void Put(const uint8_t* data, size_t size) {
     if (!WriteTemporary(file, data, size)) {
       failed = true;
@@ -36,26 +45,52 @@ TOutputFile::TOutputFile(const std::string& path) : path_(path), state_(std::mak
 }
 
 TOutputFile::~TOutputFile() {
+  state_->Unmap();
   if (!state_->committed) RemoveTemporary(state_->file);
 }
 
 void TOutputFile::Write(const uint8_t* data, size_t size) {
   State& s = *state_;
-  if (s.file.handle == -1 || s.failed) ThrowWriteError();  // committed, or bytes already lost
-  if (size >= kBufferSize) {
+  // Committed, bytes already lost, or filled in place.
+  if (s.file.handle == -1 || s.failed || s.mapped != nullptr) ThrowWriteError();
+  s.written = true;
+  // All but the file's last bytes go out in whole buffers' worth, so every
+  // write starts at a multiple of the buffer's size in the file: the
+  // system's cache takes aligned writes in large pages, and an encoder's
+  // blocks after a small header would keep every page after it small.
+  if (s.used > 0) {
+    const size_t take = std::min(size, kBufferSize - s.used);
+    std::memcpy(s.buffer.get() + s.used, data, take);
+    s.used += take;
+    data += take;
+    size -= take;
+    if (s.used < kBufferSize) return;
     s.Flush();
-    s.Put(data, size);
-    return;
   }
-  if (s.used + size > kBufferSize) s.Flush();
-  std::memcpy(s.buffer.get() + s.used, data, size);
-  s.used += size;
+  const size_t direct = size / kBufferSize * kBufferSize;
+  if (direct > 0) s.Put(data, direct);
+  std::memcpy(s.buffer.get(), data + direct, size - direct);
+  s.used = size - direct;
+}
+
+uint8_t* TOutputFile::Map(uint64_t size) {
+  State& s = *state_;
+  if (s.file.handle == -1 || s.failed || s.written || s.mapped != nullptr) return nullptr;
+  try {
+    s.mapped = MapTemporary(s.file, size);
+  } catch (...) {
+    s.failed = true;
+    throw;
+  }
+  s.mappedSize = size;
+  return s.mapped;
 }
 
 void TOutputFile::Commit() {
   State& s = *state_;
   if (s.committed) return;
   if (s.file.handle == -1 || s.failed) ThrowWriteError();
+  s.Unmap();
   s.Flush();
   if (!CloseTemporary(s.file)) {
     s.failed = true;

@@ -22,6 +22,14 @@ class TOutputFile : public TByteSink {
   TOutputFile& operator=(const TOutputFile&) = delete;
 
   void Write(const uint8_t* data, size_t size) override;  // buffered
+
+  // Before any Write: the file made size bytes long and its bytes in memory,
+  // for filling in place, from any threads at once, before Commit (Write is
+  // refused from then on). Null where the system cannot map it: write it
+  // then. Throws "Stream write error" when the disk has no room for size
+  // bytes (the file is then never committed).
+  uint8_t* Map(uint64_t size);
+
   void Commit();
 
   const std::string& Path() const { return path_; }

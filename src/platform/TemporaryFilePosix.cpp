@@ -67,7 +67,8 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
     // Listed before it exists: an interrupt between the two removes it.
     TInterruptSection section;
     TListedTemporary* listed = ListTemporary(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Read and write: a big file is filled through a mapping (MappedFilePosix.cpp).
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file.handle = fd;
       file.path = std::move(temp);

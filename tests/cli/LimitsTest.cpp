@@ -244,44 +244,55 @@ TEST(CliLimits, TheMemoryGateSeesTheControlGroupsLimit) {
 }
 
 // SIGINT and SIGTERM in the middle of a run: the status says which, no
-// temporary is left, and every target is whole or as it was before.
+// temporary is left, and every target is whole or as it was before. Small
+// pictures side by side, and big ones one at a time on every core, whose
+// large files are filled in place.
 TEST(CliLimits, AnInterruptedRunLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
-  TTempDirectory dir;
-  fs::create_directory(dir / "in");
-  for (int i = 0; i < 40; ++i)
-    NoisePicture(900, 700, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
-  const std::vector<std::string> common{"-q", "-j", "4", "--format", "mlt,raw,bmp,tap"};
-  std::vector<std::string> arguments = common;
-  arguments.insert(arguments.end(), {"-o", dir / "expected", dir / "in"});
-  TRun complete(arguments, dir / "");
-  ASSERT_EQ(complete.Wait(), 0) << complete.Err();
-  const std::map<std::string, std::string> expected = DirectoryContents(dir / "expected");
+  const struct {
+    const char* name;
+    int pictures, width, height;
+    const char* jobs;
+  } runs[] = {{"side by side", 40, 900, 700, "4"}, {"one at a time", 8, 2400, 1800, "1"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    TTempDirectory dir;
+    fs::create_directory(dir / "in");
+    for (int i = 0; i < r.pictures; ++i)
+      NoisePicture(r.width, r.height, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
+    const std::vector<std::string> common{"-q", "-j", r.jobs, "--format", "mlt,raw,bmp,tap"};
+    std::vector<std::string> arguments = common;
+    arguments.insert(arguments.end(), {"-o", dir / "expected", dir / "in"});
+    TRun complete(arguments, dir / "");
+    ASSERT_EQ(complete.Wait(), 0) << complete.Err();
+    const std::map<std::string, std::string> expected = DirectoryContents(dir / "expected");
 
-  int interrupted = 0;
-  for (const int signal : {SIGINT, SIGTERM, SIGINT, SIGTERM}) {
-    const std::string out = dir / "out";
-    fs::remove_all(out);
-    fs::create_directory(out);
-    // Files of an earlier run, which a target must keep until it is replaced whole.
-    for (int i = 0; i < 40; i += 3) WriteBytes(out + "/p" + std::to_string(i) + ".raw", "earlier");
-    const std::map<std::string, std::string> before = DirectoryContents(out);
-    arguments = common;
-    arguments.insert(arguments.end(), {"-o", out, dir / "in"});
-    TRun run(arguments, dir / "");
-    // Once the first new file is there, writes are running.
-    for (int wait = 0; wait < 5000 && DirectoryNames(out).size() <= before.size() + 1; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int interrupted = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGINT, SIGTERM}) {
+      const std::string out = dir / "out";
+      fs::remove_all(out);
+      fs::create_directory(out);
+      // Files of an earlier run, which a target must keep until it is replaced whole.
+      for (int i = 0; i < r.pictures; i += 3) WriteBytes(out + "/p" + std::to_string(i) + ".raw", "earlier");
+      const std::map<std::string, std::string> before = DirectoryContents(out);
+      arguments = common;
+      arguments.insert(arguments.end(), {"-o", out, dir / "in"});
+      TRun run(arguments, dir / "");
+      // Once the first new file is there, writes are running.
+      for (int wait = 0; wait < 5000 && DirectoryNames(out).size() <= before.size() + 1; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      run.Signal(signal);
+      const int status = run.Wait();
+      SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+      if (status == 0) continue;  // it ended before the signal came
+      ++interrupted;
+      EXPECT_EQ(status, 128 + signal) << run.Err();
+      EXPECT_EQ(TemporaryNames(out), std::vector<std::string>());
+      EXPECT_EQ(NeitherWholeNorAsBefore(DirectoryContents(out), expected, before),
+                std::vector<std::string>());
     }
-    run.Signal(signal);
-    const int status = run.Wait();
-    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-    if (status == 0) continue;  // it ended before the signal came
-    ++interrupted;
-    EXPECT_EQ(status, 128 + signal) << run.Err();
-    EXPECT_EQ(TemporaryNames(out), std::vector<std::string>());
-    EXPECT_EQ(NeitherWholeNorAsBefore(DirectoryContents(out), expected, before), std::vector<std::string>());
+    EXPECT_GT(interrupted, 0) << "every run ended before its signal";
   }
-  EXPECT_GT(interrupted, 0) << "every run ended before its signal";
 }
 
 // Two names in a folder are two pictures, a symbolic link too; only the same

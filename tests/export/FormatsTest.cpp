@@ -6,6 +6,8 @@
 #include "picture/BmpWrite.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Exception.h"
+#include "platform/WorkerPool.h"
+#include "support/NoisePicture.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +182,75 @@ TEST(WriteOutput, ATargetThatCannotBeReplacedKeepsItsBytesAndSaysWhy) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir / "castle_mlt.bmp"));
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"castle_mlt.bmp"});
+}
+
+// On a pool the files of a big conversion of 4 MiB and more are filled in
+// place by several threads, the rest written whole: every byte and every
+// refusal as WriteOutput's one by one, and a file that fails keeps no other
+// from being written.
+TEST(WriteOutputs, OnAPoolTheBytesAndFailuresOfWriteOutput) {
+  TTempDirectory dir;
+  TWorkerPool pool(4);
+  TConvertSettings gray;
+  gray.brightBit = true;
+  TConvertSettings spectrum;
+  spectrum.palette = TPaletteKind::Spectrum;
+  spectrum.conversion = TConversion::BestPair;
+  spectrum.cellHeight = 8;
+  const struct {
+    const char* name;
+    TBitmap picture;  // gray: RAW 4.3 MB and BMP 13 MB in place; spectrum: BMP 4.3 MB
+    TConvertSettings settings;
+    TFormatId blocked;  // a directory in its file's place
+    std::vector<std::pair<TFormatId, std::string>> refused;
+  } cases[] = {
+      {"gray",
+       NoisePicture(2400, 1800, 3),
+       gray,
+       TFormatId::Mlt,
+       {{TFormatId::Scr, "A standard screen needs cells of 8 x 8 pixels"}}},
+      {"spectrum",
+       NoisePicture(1200, 1200, 4),
+       spectrum,
+       TFormatId::Tap,
+       {{TFormatId::Raw, "A RAW file holds gray pictures only"}}},
+  };
+  std::vector<const TFormat*> formats;
+  for (const TFormat& format : Formats()) formats.push_back(&format);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TConvertResult converted = ConvertPicture(c.picture, c.settings);
+    const std::string one = dir / (std::string(c.name) + "-one"),
+                      onPool = dir / (std::string(c.name) + "-pool");
+    const std::string blocked = OutputFor(dir / "castle.bmp", FormatOf(c.blocked), onPool);
+    for (const std::string& out : {one, onPool}) {
+      ASSERT_TRUE(MakeDirectory(out));
+      ASSERT_TRUE(MakeDirectory(OutputFor(dir / "castle.bmp", FormatOf(c.blocked), out)));
+    }
+    std::vector<std::string> expected;
+    for (const TFormat* format : formats) {
+      try {
+        WriteOutput(converted, c.settings, *format, dir / "castle.bmp", one);
+        expected.emplace_back();
+      } catch (const Exception& e) {
+        std::string message = e.Message();  // told of the other directory
+        if (const size_t at = message.find(one); at != std::string::npos)
+          message.replace(at, one.size(), onPool);
+        expected.push_back(message);
+      }
+    }
+    const std::vector<std::string> failures =
+        WriteOutputs(converted, c.settings, formats, dir / "castle.bmp", onPool, &pool);
+    EXPECT_EQ(failures, expected);
+    EXPECT_EQ(failures[size_t(c.blocked)], "Cannot create file " + blocked);
+    for (const auto& [id, error] : c.refused) EXPECT_EQ(failures[size_t(id)], error);
+    EXPECT_EQ(DirectoryNames(onPool), DirectoryNames(one));
+    for (const std::string& name : DirectoryNames(one)) {
+      if (onPool + S + name != blocked) {
+        EXPECT_TRUE(ReadBytes(onPool + S + name) == ReadBytes(one + S + name)) << name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // fixture writer, hand-made RLE streams, and every kind of bad file, each read
 // from memory and from a file.
 #include "picture/BmpFixture.h"
+#include "picture/PictureRead.h"
 #include "picture/TBitmap.h"
 #include "platform/Exception.h"
 #include "platform/Simd.h"
+#include "platform/WorkerPool.h"
+#include "support/NoisePicture.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -613,6 +617,66 @@ TEST(BmpRead, OpensNamesAsTheirBytes) {
     TBitmap bitmap;
     EXPECT_NO_THROW(bitmap.LoadFromFile(dir / name)) << name;
     EXPECT_TRUE(bitmap == fixture.expected) << name;
+  }
+}
+
+// The same file with its rows stored top-down (a negative height).
+std::string TopDown(const std::string& bottomUp) {
+  std::string file = bottomUp;
+  const auto field = [&](size_t at) {
+    int32_t v;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  const size_t offset = size_t(field(10));
+  const int32_t width = field(18), height = field(22);
+  const size_t row = (size_t(width) * 3 + 3) / 4 * 4;
+  const int32_t negative = -height;
+  std::memcpy(file.data() + 22, &negative, 4);
+  for (int32_t i = 0; i < height; ++i) {
+    std::memcpy(file.data() + offset + size_t(i) * row,
+                bottomUp.data() + offset + size_t(height - 1 - i) * row, row);
+  }
+  return file;
+}
+
+// A big 24-bit picture's rows are read on the pool, asked for once; a small
+// one never asks. Rows with padding, bottom-up and top-down: the pixels are
+// the file's either way.
+TEST(BmpRead, ABigPicturesRowsOnThePool) {
+  TTempDirectory dir;
+  TWorkerPool pool(4);
+  const struct {
+    int width, height;
+    bool topDown;
+    int asked;
+  } cases[] = {
+      {1601, 1800, false, 1},  // 8.6 MB of rows, 1 byte of padding each
+      {1601, 1800, true, 1},
+      {64, 48, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.topDown ? " top-down" : " bottom-up"));
+    const TBitmap picture = NoisePicture(c.width, c.height, 5);
+    const std::string path = dir / "p.bmp";
+    picture.SaveToFile(path);
+    std::string file = ReadBytes(path);
+    const size_t pixelBytes = 3 * size_t(c.width), row = (pixelBytes + 3) / 4 * 4;
+    for (size_t at = 54 + pixelBytes; at < file.size(); at += row)
+      file.replace(at, row - pixelBytes, row - pixelBytes, 'Z');
+    WriteBytes(path,
+               c.topDown ? TopDown(file) : file);  // padding of bytes not 0, which the bitmap does not keep
+    int asked = 0;
+    const TBitmap read = LoadPicture(path, [&] {
+      ++asked;
+      return &pool;
+    });
+    EXPECT_EQ(asked, c.asked);
+    ASSERT_EQ(read.Width(), c.width);
+    EXPECT_TRUE(read == picture);
+    for (int y = 0; y < read.Height() && read.Stride() > size_t(3 * c.width); ++y) {
+      ASSERT_EQ(read.ScanLine(y)[3 * c.width], 0) << "padding of row " << y;
+    }
   }
 }
 

@@ -80,18 +80,18 @@ TEST(BmpWrite, SaveThenLoadGivesThePictureBack) {
 }
 
 // A one-byte gray bitmap is written as its 24-bit form, every width around
-// the vector path's 16-pixel steps, on both paths.
+// the vector paths' 16- and 32-pixel steps, on every path.
 TEST(BmpWrite, OneByteGrayWritesTheBytesOfItsTwentyFourBitForm) {
-  for (const bool plain : {false, true}) {
-    ForcePlainCodeForTesting(plain);
-    for (int width = 1; width <= 35; ++width) {
+  for (const TVectorCode code : {TVectorCode::Avx2, TVectorCode::Ssse3, TVectorCode::Plain}) {
+    LimitVectorCodeForTesting(code);
+    for (int width = 1; width <= 70; ++width) {
       TBitmap gray(width, 3, TPixelFormat::pf8bit);
       for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < width; ++x) gray.ScanLine(y)[x] = uint8_t(x * 37 + y * 11);
       }
       TBitmap wide = gray;
       wide.SetPixelFormat(TPixelFormat::pf24bit);
-      ASSERT_EQ(Encode(gray), Encode(wide)) << width << (plain ? ", plain" : "");
+      ASSERT_EQ(Encode(gray), Encode(wide)) << width << ", code " << int(code);
     }
   }
   ForcePlainCodeForTesting(false);

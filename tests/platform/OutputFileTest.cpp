@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #endif
 
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +52,40 @@ TEST(OutputFile, WritesSmallAndLargePiecesAndCommits) {
     file.Commit();
   }
   EXPECT_EQ(ReadBytes(target), expected);
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bin"});
+}
+
+// A mapped file is filled in place from several threads and appears whole at
+// Commit; no Write is taken once mapped; one never committed leaves the
+// earlier file and no temporary. (Windows writes instead: nothing to map.)
+TEST(OutputFile, AMappedFileFilledInPlace) {
+  TTempDirectory dir;
+  const std::string target = dir / "out.bin";
+  WriteBytes(target, "earlier");
+  constexpr size_t kSize = size_t(3) << 20;
+  std::string expected(kSize, '\0');
+  for (size_t i = 0; i < kSize; ++i) expected[i] = char(i * 7 % 251);
+  {
+    TOutputFile file(target);
+    uint8_t* bytes = file.Map(kSize);
+    if (bytes == nullptr) GTEST_SKIP() << "no mapped files here";
+    EXPECT_EQ(file.Map(kSize), nullptr) << "mapped once";
+    EXPECT_THROW(WriteText(file, "x"), Exception);
+    std::thread half([&] { std::memcpy(bytes, expected.data(), kSize / 2); });
+    std::memcpy(bytes + kSize / 2, expected.data() + kSize / 2, kSize - kSize / 2);
+    half.join();
+    EXPECT_EQ(ReadBytes(target), "earlier");
+  }
+  EXPECT_EQ(ReadBytes(target), "earlier") << "never committed";
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bin"});
+  {
+    TOutputFile file(target);
+    uint8_t* bytes = file.Map(kSize);
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(bytes, expected.data(), kSize);
+    file.Commit();
+  }
+  EXPECT_TRUE(ReadBytes(target) == expected);
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bin"});
 }
 
@@ -246,6 +282,26 @@ TEST(OutputFileOnAFullDisk, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
     EXPECT_EQ(ReadBytes(target), "earlier");
     EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.raw"});
   }
+}
+
+// The space of a mapped file is taken before a byte is stored: without it,
+// an error, never a crash on the first store.
+TEST(OutputFileOnAFullDisk, AFileTooBigToMapIsAWriteError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes: nothing is mapped";
+#endif
+  TTempDirectory dir;
+  const std::string target = dir / "out.raw";
+  WriteBytes(target, "earlier");
+  const std::string message = RunWithFileSizeLimit(4096, [&] {
+    TOutputFile file(target);
+    uint8_t* bytes = file.Map(size_t(1) << 20);
+    if (bytes != nullptr) std::memset(bytes, 'z', size_t(1) << 20);
+    file.Commit();
+  });
+  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(ReadBytes(target), "earlier");
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.raw"});
 }
 
 TEST(OutputFileOnAFullDisk, NoWriteOrCommitAfterAFailedWrite) {
