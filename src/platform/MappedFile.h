@@ -8,12 +8,18 @@
 #include "platform/TemporaryFile.h"
 
 #include <cstdint>
+#include <string>
 
 // The temporary, empty and open, made size bytes long and mapped; null
 // where the system or the file system cannot (the temporary is then as it
 // was, to be written). Throws "Stream write error" when the disk has no room
 // for size bytes.
 uint8_t* MapTemporary(TTemporaryFile& file, uint64_t size);
+
+// Starts the system writing a filled mapping's bytes to the disk, without
+// waiting for it, where the temporary is about to replace an existing file
+// target.
+void StartWritingMapped(const TTemporaryFile& file, uint64_t size, const std::string& target) noexcept;
 
 // Ends a mapping of MapTemporary's.
 void UnmapTemporary(uint8_t* data, uint64_t size) noexcept;

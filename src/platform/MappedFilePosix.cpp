@@ -3,10 +3,12 @@
 // the file system has no preallocation, and a copy-on-write file system may
 // still need room later): without a real reservation the file is written
 // instead. Other systems always write. As for every save here (no fsync),
-// a power cut is not provided for; note that ext4 starts writing a replacing
-// file at the rename only when its blocks were not allocated yet, so a
-// preallocated one is not: until the system writes it back, a power cut can
-// leave the target's name on a file of zeros.
+// a power cut is not provided for; but ext4 starts writing a file that
+// replaces another at the rename only when its blocks were not allocated
+// yet, which a preallocated one's are, so where a file is replaced the
+// writing is started here before the rename, as ext4 does for written files:
+// a power cut then leaves the old file or the new one, as before, rather than
+// the target's name on zeros.
 #include "platform/MappedFile.h"
 
 #ifdef __linux__
@@ -43,6 +45,18 @@ uint8_t* MapTemporary(TTemporaryFile& file, uint64_t size) {
   (void)file;
   (void)size;
   return nullptr;
+#endif
+}
+
+void StartWritingMapped(const TTemporaryFile& file, uint64_t size, const std::string& target) noexcept {
+#ifdef __linux__
+  // A new name loses nothing on a power cut; the writing would only cost.
+  if (file.handle != -1 && size != 0 && ::access(target.c_str(), F_OK) == 0)
+    (void)::sync_file_range(int(file.handle), 0, off_t(size), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)size;
+  (void)target;
 #endif
 }
 

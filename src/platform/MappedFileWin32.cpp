@@ -4,3 +4,5 @@
 uint8_t* MapTemporary(TTemporaryFile&, uint64_t) { return nullptr; }
 
 void UnmapTemporary(uint8_t*, uint64_t) noexcept {}
+
+void StartWritingMapped(const TTemporaryFile&, uint64_t, const std::string&) noexcept {}

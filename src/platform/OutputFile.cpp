@@ -90,6 +90,7 @@ void TOutputFile::Commit() {
   State& s = *state_;
   if (s.committed) return;
   if (s.file.handle == -1 || s.failed) ThrowWriteError();
+  if (s.mapped != nullptr) StartWritingMapped(s.file, s.mappedSize, path_);
   s.Unmap();
   s.Flush();
   if (!CloseTemporary(s.file)) {
