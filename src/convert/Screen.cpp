@@ -95,17 +95,19 @@ TPalette GrayLinearPalette() {
 }
 
 // Channels red, green, blue; entry 0 black, 1..7 normal, 8..14 bright.
-TPalette SpectrumLinearPalette() {
+// linear: in linear light, else the colours' bytes as they are.
+TPalette SpectrumPalette(bool linear) {
   TPalette palette;
   palette.entries = kMaxEntries;
   palette.channels = 3;
-  palette.shift = kLinearShift;
+  palette.shift = linear ? kLinearShift : 0;
+  const auto value = [linear](uint8_t v) { return linear ? kLinearLight[v] : int32_t(v); };
   for (int e = 1; e < kMaxEntries; ++e) {
     const bool bright = e >= 8;
     const TRgb rgb = SpectrumRgb(bright ? e - 7 : e, bright);
-    palette.value[e][0] = kLinearLight[rgb.red];
-    palette.value[e][1] = kLinearLight[rgb.green];
-    palette.value[e][2] = kLinearLight[rgb.blue];
+    palette.value[e][0] = value(rgb.red);
+    palette.value[e][1] = value(rgb.green);
+    palette.value[e][2] = value(rgb.blue);
   }
   return palette;
 }
@@ -1068,7 +1070,11 @@ void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TD
 void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight, TDither dither,
                          bool brightOnly, TWorkerPool* pool) {
   ResizeScreen(screen, colour.Width(), colour.Height(), cellHeight);
-  const TPalette palette = SpectrumLinearPalette();
+  // Without dithering each pixel shows the colour it is given, so the choice
+  // is made as the eye compares colours, on the bytes as they are (as the
+  // gray palette's); dithered dots mix in linear light.
+  const bool linear = dither != TDither::None;
+  const TPalette palette = SpectrumPalette(linear);
   auto store = [&screen, brightOnly](int cx, int y0, int rows, const TEntryPair& pair,
                                      const uint8_t* entries) {
     StoreSpectrumCell(screen, cx, y0, rows, pair, brightOnly, entries);
@@ -1094,9 +1100,10 @@ void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight,
         const uint8_t* in = colour.ScanLine(y0 + r) + 24 * cx;
         int32_t* out = xs + 24 * r;
         for (int j = 0; j < 8; ++j) {
-          out[3 * j] = kLinearLight[in[3 * j + 2]];
-          out[3 * j + 1] = kLinearLight[in[3 * j + 1]];
-          out[3 * j + 2] = kLinearLight[in[3 * j]];
+          for (int c = 0; c < 3; ++c) {
+            const uint8_t v = in[3 * j + 2 - c];
+            out[3 * j + c] = linear ? kLinearLight[v] : int32_t(v);
+          }
         }
       }
       if (dither == TDither::None) {

@@ -5,8 +5,9 @@
 // spectrum, two of the 15 colours from one half (normal or BRIGHT; black is
 // in both), so BRIGHT is chosen per cell (see Palette.h).
 // The pair: best-pair, the pair and the pixels' choice between its members that
-// minimise the cell's squared error: gray against the gray values, colour in
-// linear light (kLinearLight, summed over the channels).
+// minimise the cell's squared error: gray against the gray values, colour on
+// the colours' bytes (summed over the channels); dithered colour in linear
+// light (kLinearLight), where the dots' light adds.
 // Dithering:
 //   none       each pixel takes the nearer member of its cell's best pair.
 //   ordered    each value is first moved by a Bayer 8 x 8 threshold, by up to

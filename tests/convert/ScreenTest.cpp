@@ -29,14 +29,14 @@ TBitmap RandomColour(int width, int height, uint32_t seed) {
   return picture;
 }
 
-// The colour error as the kernels measure it: linear light, distances
-// shifted right by 4, squared, summed over red, green and blue.
+// The colour error of an undithered screen as the kernels measure it: the
+// bytes' distances, squared, summed over red, green and blue.
 uint64_t ColourError(const uint8_t* bgr, TRgb rgb) {
-  const int source[3] = {kLinearLight[bgr[2]], kLinearLight[bgr[1]], kLinearLight[bgr[0]]};
-  const int shown[3] = {kLinearLight[rgb.red], kLinearLight[rgb.green], kLinearLight[rgb.blue]};
+  const int source[3] = {bgr[2], bgr[1], bgr[0]};
+  const int shown[3] = {rgb.red, rgb.green, rgb.blue};
   uint64_t sum = 0;
   for (int c = 0; c < 3; ++c) {
-    const uint64_t d = uint64_t(std::abs(source[c] - shown[c])) >> 4;
+    const uint64_t d = uint64_t(std::abs(source[c] - shown[c]));
     sum += d * d;
   }
   return sum;
@@ -357,7 +357,7 @@ KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
     ApplyGrayScreen(GrayPlaneOf(picture), screen, 2, dither);
     hashes.push_back(hash(screen));
   }
-  const std::vector<uint64_t> expected = {7180366810297603186u, 16939236105089698598u, 13222123755536988824u,
+  const std::vector<uint64_t> expected = {6451305797771350508u, 16939236105089698598u, 13222123755536988824u,
                                           5515529275752058940u, 11137748629638147800u, 16881114585500240128u};
   EXPECT_EQ(hashes, expected);
 }
@@ -366,7 +366,7 @@ KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
 // leaves a short last band of cells, and the screen as drawn: these bytes were
 // taken before the kernels were sped up and must never move (the spectrum
 // diffusion's were taken again when its refinement against the seen error
-// came).
+// came, the undithered spectrum's when it came to compare the bytes).
 KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
   TBitmap picture(136, 44);
   std::mt19937 random(5);
@@ -419,8 +419,8 @@ KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
       242937890787224794u,   9103582232888392944u,  11859663243859134041u, 21691029438056116u,
       8482140368142246899u,  7371401711720944009u,  4620390568155537349u,  16943485116740207255u,
       8559203365828635633u,  838966915685672543u,   6429524431535344921u,  18417095545609301983u,
-      8130910848219556727u,  12964869484262178856u, 17659878053422729296u, 8594689653583982162u,
-      1503978784362549110u,  11098382783699211523u, 5927061192390635704u,  6713947541144091328u,
+      11163926891124345290u, 11194958928442474151u, 3431175532165627526u,  6265629660586380683u,
+      15479945366064577731u, 10263029467539346571u, 9290764231182160750u,  10593944281285210402u,
       4950595696373355824u,  6877087305695642938u,  3393042727724160546u,  8590470536984454588u,
       15001628253185747872u, 5013926972505562436u,  1661152781828742840u,  6430390921371674056u,
       18070510710318237888u, 8990940810386258782u,  14237119581571522184u, 18221473577054412839u,
