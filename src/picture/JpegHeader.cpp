@@ -55,9 +55,12 @@ std::optional<TPictureSize> JpegSize(TPictureInput& input) {
   int64_t height = 0;
   std::vector<uint8_t> payload;
   for (;;) {
+    // Stray bytes before a marker are passed over, as the decoder passes
+    // them (with a warning), so the size told is the one it will decode.
     uint8_t byte = 0;
-    input.Read(&byte, 1);
-    if (byte != 0xFF) return std::nullopt;
+    do {
+      input.Read(&byte, 1);
+    } while (byte != 0xFF);
     uint8_t marker = 0xFF;
     while (marker == 0xFF) input.Read(&marker, 1);  // fill bytes
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;

@@ -233,6 +233,22 @@ std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> bytes, int width, int he
   return bytes;
 }
 
+// Stray bytes before a marker: the decoder passes over them, and the size
+// probe must tell the size it then decodes (the memory planned for a load
+// comes from the probe).
+TEST(JpegRead, StrayBytesBeforeAMarkerAreReadPastByTheProbeToo) {
+  std::vector<uint8_t> bytes = EncodeJpeg(Smooth(40, 24, false));
+  ASSERT_EQ(bytes[2], 0xFF);
+  const size_t afterFirst = 4 + (size_t(bytes[4]) << 8 | bytes[5]);
+  bytes.insert(bytes.begin() + long(afterFirst), {0x00, 0x17, 0x42});
+  const TBitmap read = LoadBytes(bytes);
+  EXPECT_EQ(std::pair(read.Width(), read.Height()), std::pair(40, 24));
+  TMemoryInput input(bytes.data(), bytes.size());
+  const std::optional<TPictureSize> size = PictureSize(input);
+  ASSERT_TRUE(size);
+  EXPECT_EQ(std::pair(size->width, size->height), std::pair(40, 24));
+}
+
 TEST(JpegRead, SizeLimitsBeforeAnyAllocation) {
   const auto limitMessage = [](int width, int height) {
     try {
