@@ -271,10 +271,9 @@ VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, 
   return _mm_cvtsi128_si32(h);
 }
 
-// The window's b moved by d's blur, r and the slope after it where counted.
+// The window's b moved by d's blur, r after it where counted.
 VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const int32_t* fo, int32_t* r,
-                                         int32_t* slope, const uint8_t* inside, int32_t d,
-                                         const TCurve& curve) {
+                                         const uint8_t* inside, int32_t d, const TCurve& curve) {
   const __m256i dd = _mm256_set1_epi32(d);
   for (int dy = 0; dy < 5; ++dy) {
     const size_t row = size_t(dy) * kRegion;
@@ -287,25 +286,22 @@ VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const in
     const __m256i counted = Counted(inside + row);
     const __m256i newR = _mm256_sub_epi32(CurveAt(curve.value, blurred),
                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
-    const __m256i newSlope = CurveAt(curve.slope, blurred);
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(r + row),
         _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row)), newR, counted));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slope + row),
-                        _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(slope + row)),
-                                           newSlope, counted));
   }
 }
 #endif
 
 // One tile's view, indexed by region position (the tile's origin at kHalo,
 // kHalo), per channel: b = G * (shown - original), the blurred original Bo
-// and its curve value, r = F(Bo + b) - F(Bo) and the slope S at Bo + b.
+// and its curve value, r = F(Bo + b) - F(Bo) (the slope S at Bo + b is
+// looked up only where the ranking needs it).
 // Positions outside the picture have inside 0 and count nowhere.
 template <int C>
 struct TTileState {
   int x0 = 0, y0 = 0;  // the region's origin in the picture (may be negative)
-  std::vector<int32_t> b, bo, fo, r, slope;
+  std::vector<int32_t> b, bo, fo, r;
   std::vector<uint8_t> inside;
   const TCurve& curve = Curve();
   // Each block's summed error, blocks of the tile.
@@ -313,12 +309,7 @@ struct TTileState {
   int64_t& Mean(int c, int rx, int ry) { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
   int64_t Mean(int c, int rx, int ry) const { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
   TTileState()
-      : b(C * kRegion * kRegion),
-        bo(b.size()),
-        fo(b.size()),
-        r(b.size()),
-        slope(b.size()),
-        inside(kRegion * kRegion) {}
+      : b(C * kRegion * kRegion), bo(b.size()), fo(b.size()), r(b.size()), inside(kRegion * kRegion) {}
   static size_t At(int c, int rx, int ry) {
     return (size_t(c) * kRegion + size_t(ry)) * kRegion + size_t(rx);
   }
@@ -331,7 +322,6 @@ struct TTileState {
   void Update(size_t at) {
     const int i = CurveIndex(int64_t(bo[at]) + b[at]);
     r[at] = curve.value[i] - fo[at];
-    slope[at] = curve.slope[i];
   }
 };
 
@@ -455,23 +445,75 @@ class TRefiner {
             t.Update(at);
           } else {
             t.r[at] = 0;
-            t.slope[at] = 0;
           }
         }
       }
     }
   }
 
-  // c and k at region position (rx, ry), the block mean's share included.
-  void Gradient(const TTileState<C>& t, int rx, int ry, int64_t* c, int64_t* k) const {
+  static constexpr int kWindowWidth = 8 + 2 * kRadius;
+  static constexpr int kWindowRows = kMaxCell / 8 + 2 * kRadius;
+  // b and r over a cell's window (one reach around the cell: all that its
+  // pixels' changes reach) and the block sums.
+  struct TSnapshot {
+    int32_t b[C][kWindowRows][kWindowWidth];
+    int32_t r[C][kWindowRows][kWindowWidth];
+    int64_t mean[C][kBlocks][kBlocks];
+  };
+  static void Save(const TTileState<C>& t, int rx0, int ry0, int rows, TSnapshot& s) {
+    for (int ch = 0; ch < C; ++ch) {
+      for (int y = 0; y < rows + 2 * kRadius; ++y) {
+        const size_t at = t.At(ch, rx0 - kRadius, ry0 - kRadius + y);
+        std::copy_n(&t.b[at], kWindowWidth, s.b[ch][y]);
+        std::copy_n(&t.r[at], kWindowWidth, s.r[ch][y]);
+      }
+    }
+    std::copy_n(&t.mean[0][0][0], C * kBlocks * kBlocks, &s.mean[0][0][0]);
+  }
+  static void Restore(TTileState<C>& t, int rx0, int ry0, int rows, const TSnapshot& s) {
+    for (int ch = 0; ch < C; ++ch) {
+      for (int y = 0; y < rows + 2 * kRadius; ++y) {
+        const size_t at = t.At(ch, rx0 - kRadius, ry0 - kRadius + y);
+        std::copy_n(s.b[ch][y], kWindowWidth, &t.b[at]);
+        std::copy_n(s.r[ch][y], kWindowWidth, &t.r[at]);
+      }
+    }
+    std::copy_n(&s.mean[0][0][0], C * kBlocks * kBlocks, &t.mean[0][0][0]);
+  }
+
+  // r S and S^2 over a cell's window (the cell at region position (rx0,
+  // ry0), rows high, and one reach around it), for Gradient.
+  struct TSlopes {
+    int64_t rs[C][kWindowRows][kWindowWidth];
+    int64_t ss[C][kWindowRows][kWindowWidth];
+  };
+  void Slopes(const TTileState<C>& t, int rx0, int ry0, int rows, TSlopes& s) const {
+    for (int ch = 0; ch < C; ++ch) {
+      for (int y = 0; y < rows + 2 * kRadius; ++y) {
+        const int ry = ry0 - kRadius + y;
+        const size_t at = t.At(ch, rx0 - kRadius, ry);
+        const uint8_t* inside = &t.inside[size_t(ry) * kRegion + size_t(rx0 - kRadius)];
+        for (int x = 0; x < kWindowWidth; ++x) {
+          const size_t p = at + size_t(x);
+          const int32_t slope = inside[x] ? t.curve.slope[CurveIndex(int64_t(t.bo[p]) + t.b[p])] : 0;
+          s.rs[ch][y][x] = int64_t(t.r[p] * slope);
+          s.ss[ch][y][x] = int64_t(slope) * slope;
+        }
+      }
+    }
+  }
+
+  // c and k of the cell's pixel i (its window's slopes s), the block mean's
+  // share included.
+  void Gradient(const TTileState<C>& t, const TSlopes& s, int i, int rx, int ry, int64_t* c,
+                int64_t* k) const {
+    const int wx = i % 8, wy = i / 8;
     for (int ch = 0; ch < C; ++ch) {
       int64_t sc = 0, sk = 0;
       for (int dy = 0; dy < 5; ++dy) {
-        const size_t at = t.At(ch, rx - kRadius, ry + dy - kRadius);
         for (int dx = 0; dx < 5; ++dx) {
-          const int64_t s = t.slope[at + size_t(dx)];
-          sc += kBlur.tap[dy][dx] * int64_t(t.r[at + size_t(dx)] * t.slope[at + size_t(dx)]);
-          sk += kBlur.tapSquare[dy][dx] * s * s;
+          sc += kBlur.tap[dy][dx] * s.rs[ch][wy + dy][wx + dx];
+          sk += kBlur.tapSquare[dy][dx] * s.ss[ch][wy + dy][wx + dx];
         }
       }
       c[ch] = sc + (t.Mean(ch, rx, ry) << 20 >> work_.meanShift);
@@ -518,7 +560,7 @@ class TRefiner {
       const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
 #ifdef VELMORA_AVX2
       if (avx2_) {
-        WindowApplyAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], &t.slope[at], inside, d[c], t.curve);
+        WindowApplyAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
         continue;
       }
 #endif
@@ -554,8 +596,10 @@ class TRefiner {
     if (candidates_ > 0) {
       int64_t grad[kMaxCell][3];
       int64_t kk[kMaxCell][3];
+      TSlopes slopes;
+      Slopes(t, rx0, ry0, rows, slopes);
       for (int i = 0; i < n; ++i) {
-        Gradient(t, rx0 + i % 8, ry0 + i / 8, grad[i], kk[i]);
+        Gradient(t, slopes, i, rx0 + i % 8, ry0 + i / 8, grad[i], kk[i]);
       }
       // Each member's change for each pixel alone, as J made linear says.
       int64_t alone[kMaxEntries][kMaxCell];
@@ -596,9 +640,14 @@ class TRefiner {
       }
       // Each candidate's members chosen with the pixels' effect on each
       // other; the best whole change, measured exactly, kept if it lowers J.
+      // The tile's state around the cell is kept and put back after each
+      // candidate (cheaper than undoing its pixels one by one), the best's
+      // kept to be put in place at the end.
       int64_t bestChange = 0;
       int best = -1;
       uint8_t bestNext[kMaxCell];
+      TSnapshot start, bestState;
+      Save(t, rx0, ry0, rows, start);
       for (int r = 0; r < count; ++r) {
         uint8_t next[kMaxCell];
         const int64_t change = Choose(t, ranked[r], n, rx0, ry0, now, next);
@@ -606,18 +655,16 @@ class TRefiner {
           bestChange = change;
           best = r;
           std::copy_n(next, n, bestNext);
+          Save(t, rx0, ry0, rows, bestState);
         }
+        Restore(t, rx0, ry0, rows, start);
       }
       if (best >= 0) {
         const TEntryPair p = ranked[best];
+        Restore(t, rx0, ry0, rows, bestState);
         for (int i = 0; i < n; ++i) {
-          if (bestNext[i] != now[i]) {
-            int32_t d[3];
-            Difference(bestNext[i], now[i], d);
-            Apply(t, rx0 + i % 8, ry0 + i / 8, d);
-            now[i] = bestNext[i];
-            Entry(px0 + i % 8, py0 + i / 8) = now[i];
-          }
+          now[i] = bestNext[i];
+          Entry(px0 + i % 8, py0 + i / 8) = now[i];
         }
         if (p.first != work_.pair[cellIndex].first || p.second != work_.pair[cellIndex].second) {
           work_.pair[cellIndex] = p;
@@ -720,8 +767,8 @@ class TRefiner {
   // outside the pair takes the member that lowers J more, each in it flips
   // where that lowers J, measured exactly with the choices before it in
   // place (a second round gains next to nothing: the flips after the move
-  // do the same). The tile is left as it was. Returns J's change from now to
-  // next: the sum of the steps' exact changes.
+  // do the same). The tile is left with next in place. Returns J's change
+  // from now to next: the sum of the steps' exact changes.
   int64_t Choose(TTileState<C>& t, TEntryPair pair, int n, int rx0, int ry0, const uint8_t* now,
                  uint8_t* next) {
     std::copy_n(now, n, next);
@@ -747,13 +794,6 @@ class TRefiner {
           Apply(t, rx, ry, d);
           next[i] = other;
         }
-      }
-    }
-    for (int i = 0; i < n; ++i) {
-      if (next[i] != now[i]) {
-        int32_t d[3];
-        Difference(now[i], next[i], d);
-        Apply(t, rx0 + i % 8, ry0 + i / 8, d);
       }
     }
     return total;
