@@ -271,6 +271,45 @@ VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, 
   return _mm_cvtsi128_si32(h);
 }
 
+// The sum of a vector's lanes.
+VELMORA_TARGET_AVX2 inline int64_t LaneSum(__m256i acc) {
+  __m128i h = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+  return _mm_cvtsi128_si32(h);
+}
+
+// As WindowGainAvx2 for two changes d1 and d2 of the centre at once, the
+// window read once.
+VELMORA_TARGET_AVX2 void WindowGainsAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
+                                         const int32_t* r, const uint8_t* inside, int32_t d1, int32_t d2,
+                                         const TCurve& curve, int64_t& gain1, int64_t& gain2) {
+  const __m256i dd1 = _mm256_set1_epi32(d1);
+  const __m256i dd2 = _mm256_set1_epi32(d2);
+  __m256i acc1 = _mm256_setzero_si256();
+  __m256i acc2 = _mm256_setzero_si256();
+  for (int dy = 0; dy < 5; ++dy) {
+    const size_t row = size_t(dy) * kRegion;
+    const __m256i tap = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy]));
+    const __m256i base = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row)));
+    const __m256i original = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row));
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
+    const __m256i nowSquare = _mm256_mullo_epi32(now, now);
+    const __m256i counted = Counted(inside + row);
+    const __m256i after1 = _mm256_sub_epi32(
+        CurveAt(curve.value, _mm256_add_epi32(base, _mm256_mullo_epi32(dd1, tap))), original);
+    const __m256i after2 = _mm256_sub_epi32(
+        CurveAt(curve.value, _mm256_add_epi32(base, _mm256_mullo_epi32(dd2, tap))), original);
+    acc1 = _mm256_add_epi32(
+        acc1, _mm256_and_si256(_mm256_sub_epi32(_mm256_mullo_epi32(after1, after1), nowSquare), counted));
+    acc2 = _mm256_add_epi32(
+        acc2, _mm256_and_si256(_mm256_sub_epi32(_mm256_mullo_epi32(after2, after2), nowSquare), counted));
+  }
+  gain1 = LaneSum(acc1);
+  gain2 = LaneSum(acc2);
+}
+
 // The window's b moved by d's blur, r after it where counted.
 VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const int32_t* fo, int32_t* r,
                                          const uint8_t* inside, int32_t d, const TCurve& curve) {
@@ -549,6 +588,33 @@ class TRefiner {
     return total;
   }
 
+  // PixelChange for two changes d1 and d2 of one pixel.
+  void PixelChanges(const TTileState<C>& t, int rx, int ry, const int32_t* d1, const int32_t* d2,
+                    int64_t& change1, int64_t& change2) const {
+#ifdef VELMORA_AVX2
+    if (avx2_) {
+      change1 = change2 = 0;
+      for (int c = 0; c < C; ++c) {
+        if (d1[c] == 0 && d2[c] == 0) {
+          continue;
+        }
+        const int64_t m = t.Mean(c, rx, ry);
+        change1 += work_.MeanTerm(m + d1[c]) - work_.MeanTerm(m);
+        change2 += work_.MeanTerm(m + d2[c]) - work_.MeanTerm(m);
+        const size_t at = t.At(c, rx - kRadius, ry - kRadius);
+        const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
+        int64_t g1 = 0, g2 = 0;
+        WindowGainsAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, d1[c], d2[c], t.curve, g1, g2);
+        change1 += g1;
+        change2 += g2;
+      }
+      return;
+    }
+#endif
+    change1 = PixelChange(t, rx, ry, d1);
+    change2 = PixelChange(t, rx, ry, d2);
+  }
+
   // A pixel's light changed by d: b and what follows from it around it.
   void Apply(TTileState<C>& t, int rx, int ry, const int32_t* d) {
     for (int c = 0; c < C; ++c) {
@@ -780,7 +846,8 @@ class TRefiner {
         int32_t d2[3];
         Difference(pair.first, next[i], d);
         Difference(pair.second, next[i], d2);
-        const int64_t first = PixelChange(t, rx, ry, d), other = PixelChange(t, rx, ry, d2);
+        int64_t first = 0, other = 0;
+        PixelChanges(t, rx, ry, d, d2, first, other);
         const bool second = other < first;
         total += second ? other : first;
         Apply(t, rx, ry, second ? d2 : d);
