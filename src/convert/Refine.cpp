@@ -560,15 +560,27 @@ class TRefiner {
     }
   }
 
-  // J's change if the pixel at (rx, ry) changed its light by d, exactly.
+  // J's change if the pixel at (rx, ry) changed its light by d, exactly:
+  // the block mean's share and the blurred window's.
   int64_t PixelChange(const TTileState<C>& t, int rx, int ry, const int32_t* d) const {
+    return MeanChange(t, rx, ry, d) + WindowChange(t, rx, ry, d);
+  }
+  int64_t MeanChange(const TTileState<C>& t, int rx, int ry, const int32_t* d) const {
+    int64_t total = 0;
+    for (int c = 0; c < C; ++c) {
+      if (d[c] != 0) {
+        const int64_t m = t.Mean(c, rx, ry);
+        total += work_.MeanTerm(m + d[c]) - work_.MeanTerm(m);
+      }
+    }
+    return total;
+  }
+  int64_t WindowChange(const TTileState<C>& t, int rx, int ry, const int32_t* d) const {
     int64_t total = 0;
     for (int c = 0; c < C; ++c) {
       if (d[c] == 0) {
         continue;
       }
-      const int64_t m = t.Mean(c, rx, ry);
-      total += work_.MeanTerm(m + d[c]) - work_.MeanTerm(m);
       const size_t at = t.At(c, rx - kRadius, ry - kRadius);
       const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
 #ifdef VELMORA_AVX2
@@ -588,9 +600,9 @@ class TRefiner {
     return total;
   }
 
-  // PixelChange for two changes d1 and d2 of one pixel.
-  void PixelChanges(const TTileState<C>& t, int rx, int ry, const int32_t* d1, const int32_t* d2,
-                    int64_t& change1, int64_t& change2) const {
+  // WindowChange for two changes d1 and d2 of one pixel.
+  void WindowChanges(const TTileState<C>& t, int rx, int ry, const int32_t* d1, const int32_t* d2,
+                     int64_t& change1, int64_t& change2) const {
 #ifdef VELMORA_AVX2
     if (avx2_) {
       change1 = change2 = 0;
@@ -598,9 +610,6 @@ class TRefiner {
         if (d1[c] == 0 && d2[c] == 0) {
           continue;
         }
-        const int64_t m = t.Mean(c, rx, ry);
-        change1 += work_.MeanTerm(m + d1[c]) - work_.MeanTerm(m);
-        change2 += work_.MeanTerm(m + d2[c]) - work_.MeanTerm(m);
         const size_t at = t.At(c, rx - kRadius, ry - kRadius);
         const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
         int64_t g1 = 0, g2 = 0;
@@ -611,8 +620,59 @@ class TRefiner {
       return;
     }
 #endif
-    change1 = PixelChange(t, rx, ry, d1);
-    change2 = PixelChange(t, rx, ry, d2);
+    change1 = WindowChange(t, rx, ry, d1);
+    change2 = WindowChange(t, rx, ry, d2);
+  }
+
+  // The window shares measured for a cell's pixels, each pixel showing its
+  // entry from the cell's start and no pixel within two reaches of it
+  // changed (all that the share depends on), so the candidates and the
+  // flips after them measure each such change once.
+  struct TTrials {
+    int64_t gain[kMaxCell][kMaxEntries];
+    bool known[kMaxCell][kMaxEntries];
+    // The pixels changed from the start, as positions in the cell.
+    int changed[kMaxCell];
+    int changes = 0;
+    bool Clean(int i) const {
+      for (int j = 0; j < changes; ++j) {
+        const int dx = changed[j] % 8 - i % 8, dy = changed[j] / 8 - i / 8;
+        if (dx >= -2 * kRadius && dx <= 2 * kRadius && dy >= -2 * kRadius && dy <= 2 * kRadius) {
+          return false;
+        }
+      }
+      return true;
+    }
+  };
+
+  // The window share of pixel i (at region position rx, ry, showing from)
+  // changing to the members a and, unless b is null, b.
+  void Trial(TTileState<C>& t, TTrials& trials, int i, int rx, int ry, uint8_t from, uint8_t a,
+             int64_t& gainA, const uint8_t* b, int64_t* gainB) const {
+    const bool clean = trials.Clean(i);
+    const bool knownA = clean && trials.known[i][a];
+    const bool knownB = b == nullptr || (clean && trials.known[i][*b]);
+    int32_t da[3], db[3];
+    Difference(a, from, da);
+    if (b != nullptr) {
+      Difference(*b, from, db);
+    }
+    if (!knownA && !knownB) {
+      WindowChanges(t, rx, ry, da, db, gainA, *gainB);
+    } else {
+      gainA = knownA ? trials.gain[i][a] : WindowChange(t, rx, ry, da);
+      if (b != nullptr) {
+        *gainB = knownB ? trials.gain[i][*b] : WindowChange(t, rx, ry, db);
+      }
+    }
+    if (clean) {
+      trials.gain[i][a] = gainA;
+      trials.known[i][a] = true;
+      if (b != nullptr) {
+        trials.gain[i][*b] = *gainB;
+        trials.known[i][*b] = true;
+      }
+    }
   }
 
   // A pixel's light changed by d: b and what follows from it around it.
@@ -659,6 +719,9 @@ class TRefiner {
     for (int i = 0; i < n; ++i) {
       now[i] = Entry(px0 + i % 8, py0 + i / 8);
     }
+    TTrials& trials = trials_;
+    std::fill_n(&trials.known[0][0], kMaxCell * kMaxEntries, false);
+    bool kept = false;
     if (candidates_ > 0) {
       int64_t grad[kMaxCell][3];
       int64_t kk[kMaxCell][3];
@@ -716,7 +779,7 @@ class TRefiner {
       Save(t, rx0, ry0, rows, start);
       for (int r = 0; r < count; ++r) {
         uint8_t next[kMaxCell];
-        const int64_t change = Choose(t, ranked[r], n, rx0, ry0, now, next);
+        const int64_t change = Choose(t, trials, ranked[r], n, rx0, ry0, now, next);
         if (change < bestChange) {
           bestChange = change;
           best = r;
@@ -726,6 +789,7 @@ class TRefiner {
         Restore(t, rx0, ry0, rows, start);
       }
       if (best >= 0) {
+        kept = true;
         const TEntryPair p = ranked[best];
         Restore(t, rx0, ry0, rows, bestState);
         for (int i = 0; i < n; ++i) {
@@ -743,14 +807,24 @@ class TRefiner {
     if (p.first == p.second) {
       return;
     }
+    // The shares the candidates measured hold while the cell is as it was.
+    trials.changes = 0;
     for (int i = 0; i < n; ++i) {
+      const int rx = rx0 + i % 8, ry = ry0 + i / 8;
       const uint8_t other = now[i] == p.first ? p.second : p.first;
       int32_t d[3];
       Difference(other, now[i], d);
-      if (PixelChange(t, rx0 + i % 8, ry0 + i / 8, d) < 0) {
-        Apply(t, rx0 + i % 8, ry0 + i / 8, d);
+      int64_t change = 0;
+      if (kept) {
+        change = WindowChange(t, rx, ry, d);
+      } else {
+        Trial(t, trials, i, rx, ry, now[i], other, change, nullptr, nullptr);
+      }
+      if (change + MeanChange(t, rx, ry, d) < 0) {
+        Apply(t, rx, ry, d);
         now[i] = other;
         Entry(px0 + i % 8, py0 + i / 8) = other;
+        trials.changed[trials.changes++] = i;
       }
     }
   }
@@ -835,9 +909,10 @@ class TRefiner {
   // place (a second round gains next to nothing: the flips after the move
   // do the same). The tile is left with next in place. Returns J's change
   // from now to next: the sum of the steps' exact changes.
-  int64_t Choose(TTileState<C>& t, TEntryPair pair, int n, int rx0, int ry0, const uint8_t* now,
-                 uint8_t* next) {
+  int64_t Choose(TTileState<C>& t, TTrials& trials, TEntryPair pair, int n, int rx0, int ry0,
+                 const uint8_t* now, uint8_t* next) {
     std::copy_n(now, n, next);
+    trials.changes = 0;
     int64_t total = 0;
     for (int i = 0; i < n; ++i) {
       const int rx = rx0 + i % 8, ry = ry0 + i / 8;
@@ -847,19 +922,25 @@ class TRefiner {
         Difference(pair.first, next[i], d);
         Difference(pair.second, next[i], d2);
         int64_t first = 0, other = 0;
-        PixelChanges(t, rx, ry, d, d2, first, other);
+        Trial(t, trials, i, rx, ry, next[i], pair.first, first, &pair.second, &other);
+        first += MeanChange(t, rx, ry, d);
+        other += MeanChange(t, rx, ry, d2);
         const bool second = other < first;
         total += second ? other : first;
         Apply(t, rx, ry, second ? d2 : d);
         next[i] = second ? pair.second : pair.first;
+        trials.changed[trials.changes++] = i;
       } else if (pair.first != pair.second) {
         const uint8_t other = next[i] == pair.first ? pair.second : pair.first;
         Difference(other, next[i], d);
-        const int64_t change = PixelChange(t, rx, ry, d);
+        int64_t change = 0;
+        Trial(t, trials, i, rx, ry, next[i], other, change, nullptr, nullptr);
+        change += MeanChange(t, rx, ry, d);
         if (change < 0) {
           total += change;
           Apply(t, rx, ry, d);
           next[i] = other;
+          trials.changed[trials.changes++] = i;
         }
       }
     }
@@ -873,6 +954,7 @@ class TRefiner {
   bool avx2_;
   std::vector<uint8_t> members_;
   TTileState<C> state_;
+  TTrials trials_;
   std::vector<int32_t> original_, error_, tmpO_, tmpE_;
 };
 
