@@ -310,6 +310,30 @@ VELMORA_TARGET_AVX2 void WindowGainsAvx2(const int32_t* bo, const int32_t* b, co
   gain2 = LaneSum(acc2);
 }
 
+// J's change over the 6 x 6 window of two neighbouring pixels' changes,
+// their blurs db (rows of 8, the last two 0): as TTileState::Gain summed.
+VELMORA_TARGET_AVX2 int64_t PairGainAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
+                                         const int32_t* r, const uint8_t* inside, const int32_t (*db)[8],
+                                         const TCurve& curve) {
+  const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+  __m256i acc = _mm256_setzero_si256();
+  for (int y = 0; y < 2 * kRadius + 2; ++y) {
+    const size_t row = size_t(y) * kRegion;
+    const __m256i blurred =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row))),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(db[y])));
+    const __m256i after = _mm256_sub_epi32(CurveAt(curve.value, blurred),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
+    const __m256i gain = _mm256_sub_epi32(_mm256_mullo_epi32(after, after), _mm256_mullo_epi32(now, now));
+    const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inside + row)));
+    const __m256i counted = _mm256_and_si256(_mm256_cmpgt_epi32(in, _mm256_setzero_si256()), six);
+    acc = _mm256_add_epi32(acc, _mm256_and_si256(gain, counted));
+  }
+  return LaneSum(acc);
+}
+
 // The window's b moved by d's blur, r after it where counted.
 VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const int32_t* fo, int32_t* r,
                                          const uint8_t* inside, int32_t d, const TCurve& curve) {
@@ -880,21 +904,26 @@ class TRefiner {
         total +=
             work_.MeanTerm(ma + d[c]) - work_.MeanTerm(ma) + work_.MeanTerm(mb - d[c]) - work_.MeanTerm(mb);
       }
-      int32_t db[kSide][kSide] = {};
+      alignas(32) int32_t db[kSide][8] = {};
       for (int dy = 0; dy < 5; ++dy) {
         for (int dx = 0; dx < 5; ++dx) {
           db[ay - y0 + dy - kRadius][ax - x0 + dx - kRadius] += d[c] * kBlur.tap[dy][dx];
           db[by - y0 + dy - kRadius][bx - x0 + dx - kRadius] -= d[c] * kBlur.tap[dy][dx];
         }
       }
+      const size_t at = t.At(c, x0, y0);
+      const uint8_t* inside = &t.inside[size_t(y0) * kRegion + size_t(x0)];
+#ifdef VELMORA_AVX2
+      if (avx2_) {
+        total += PairGainAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, db, t.curve);
+        continue;
+      }
+#endif
       for (int y = 0; y < kSide; ++y) {
-        const size_t at = t.At(c, x0, y0 + y);
-        const uint8_t* inside = &t.inside[size_t(y0 + y) * kRegion + size_t(x0)];
         for (int x = 0; x < kSide; ++x) {
           const int32_t v = db[y][x];
-          const size_t p = at + size_t(x);
-          if (v != 0 && inside[x]) {
-            total += t.Gain(p, v);
+          if (v != 0 && inside[size_t(y) * kRegion + size_t(x)]) {
+            total += t.Gain(at + size_t(y) * kRegion + size_t(x), v);
           }
         }
       }
