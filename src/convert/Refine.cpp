@@ -310,6 +310,18 @@ VELMORA_TARGET_AVX2 void WindowGainsAvx2(const int32_t* bo, const int32_t* b, co
   gain2 = LaneSum(acc2);
 }
 
+// The sum over n (a multiple of 4) of the lesser of a[i] and b[i].
+VELMORA_TARGET_AVX2 int64_t MinSumAvx2(const int64_t* a, const int64_t* b, int n) {
+  __m256i acc = _mm256_setzero_si256();
+  for (int i = 0; i < n; i += 4) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    acc = _mm256_add_epi64(acc, _mm256_blendv_epi8(va, vb, _mm256_cmpgt_epi64(va, vb)));
+  }
+  const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  return _mm_cvtsi128_si64(h) + _mm_extract_epi64(h, 1);
+}
+
 // J's change over the 6 x 6 window of two neighbouring pixels' changes,
 // their blurs db (rows of 8, the last two 0): as TTileState::Gain summed.
 VELMORA_TARGET_AVX2 int64_t PairGainAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
@@ -777,8 +789,15 @@ class TRefiner {
           continue;  // the flips below try it
         }
         int64_t s = 0;
-        for (int i = 0; i < n; ++i) {
-          s += std::min(alone[p.first][i], alone[p.second][i]);
+#ifdef VELMORA_AVX2
+        if (avx2_) {
+          s = MinSumAvx2(alone[p.first], alone[p.second], n);
+        } else
+#endif
+        {
+          for (int i = 0; i < n; ++i) {
+            s += std::min(alone[p.first][i], alone[p.second][i]);
+          }
         }
         if (count < candidates_ || s < scores[count - 1]) {
           int j = std::min(count, candidates_ - 1);
