@@ -318,8 +318,10 @@ VELMORA_TARGET_AVX2 int64_t MinSumAvx2(const int64_t* a, const int64_t* b, int n
     const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
     acc = _mm256_add_epi64(acc, _mm256_blendv_epi8(va, vb, _mm256_cmpgt_epi64(va, vb)));
   }
-  const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-  return _mm_cvtsi128_si64(h) + _mm_extract_epi64(h, 1);
+  // Through memory: the 32-bit build has no 64-bit lane extracts.
+  alignas(32) int64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
 // J's change over the 6 x 6 window of two neighbouring pixels' changes,
