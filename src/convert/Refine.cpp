@@ -32,8 +32,8 @@ constexpr int kCurveBits = 12;
 constexpr int kCurveEntries = 1 << kCurveBits;
 constexpr int kCurveShift = 24 - kCurveBits;  // a blurred light to the curve's index
 constexpr int kTile = 32;
-// A tile's region: the screen is read two reaches around it (b one reach
-// around the tile, and c of the tile's pixels needs b one reach around them).
+// A tile's region: the screen is read two reaches around it (Bs one reach
+// around the tile, and c of the tile's pixels needs Bs one reach around them).
 constexpr int kHalo = 2 * kRadius;
 constexpr int kRegion = kTile + 2 * kHalo;
 constexpr int kMaxCell = 64;
@@ -226,7 +226,7 @@ alignas(32) constexpr int32_t kTapRows[5][8] = {
 };
 static_assert(kTapRows[1][2] == kTaps[1] * kTaps[2] && kTapRows[2][2] == kTaps[2] * kTaps[2]);
 
-// The curve's entries at Bo + b + v (lanes of 32 bits; each gather reads two
+// The curve's entries at Bs + v (lanes of 32 bits; each gather reads two
 // bytes past the entry, inside the curve's tables).
 VELMORA_TARGET_AVX2 inline __m256i CurveAt(const uint16_t* table, __m256i blurred) {
   __m256i index = _mm256_srai_epi32(blurred, kCurveShift);
@@ -246,9 +246,8 @@ VELMORA_TARGET_AVX2 inline __m256i Counted(const uint8_t* inside) {
 // J's change over one channel's 5 x 5 window (rows kRegion apart) if its
 // centre's light changed by d: as TTileState::Gain summed, 32-bit lanes (each
 // at most 2^24, 25 of them).
-VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
-                                           const int32_t* r, const uint8_t* inside, int32_t d,
-                                           const TCurve& curve) {
+VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bs, const int32_t* fo, const int32_t* r,
+                                           const uint8_t* inside, int32_t d, const TCurve& curve) {
   const __m256i dd = _mm256_set1_epi32(d);
   __m256i acc = _mm256_setzero_si256();
   for (int dy = 0; dy < 5; ++dy) {
@@ -256,9 +255,7 @@ VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, 
     const __m256i v =
         _mm256_mullo_epi32(dd, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy])));
     const __m256i blurred =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row))),
-                         v);
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bs + row)), v);
     const __m256i after = _mm256_sub_epi32(CurveAt(curve.value, blurred),
                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
     const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
@@ -281,9 +278,9 @@ VELMORA_TARGET_AVX2 inline int64_t LaneSum(__m256i acc) {
 
 // As WindowGainAvx2 for two changes d1 and d2 of the centre at once, the
 // window read once.
-VELMORA_TARGET_AVX2 void WindowGainsAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
-                                         const int32_t* r, const uint8_t* inside, int32_t d1, int32_t d2,
-                                         const TCurve& curve, int64_t& gain1, int64_t& gain2) {
+VELMORA_TARGET_AVX2 void WindowGainsAvx2(const int32_t* bs, const int32_t* fo, const int32_t* r,
+                                         const uint8_t* inside, int32_t d1, int32_t d2, const TCurve& curve,
+                                         int64_t& gain1, int64_t& gain2) {
   const __m256i dd1 = _mm256_set1_epi32(d1);
   const __m256i dd2 = _mm256_set1_epi32(d2);
   __m256i acc1 = _mm256_setzero_si256();
@@ -291,8 +288,7 @@ VELMORA_TARGET_AVX2 void WindowGainsAvx2(const int32_t* bo, const int32_t* b, co
   for (int dy = 0; dy < 5; ++dy) {
     const size_t row = size_t(dy) * kRegion;
     const __m256i tap = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy]));
-    const __m256i base = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row)));
+    const __m256i base = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bs + row));
     const __m256i original = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row));
     const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
     const __m256i nowSquare = _mm256_mullo_epi32(now, now);
@@ -326,17 +322,14 @@ VELMORA_TARGET_AVX2 int64_t MinSumAvx2(const int64_t* a, const int64_t* b, int n
 
 // J's change over the 6 x 6 window of two neighbouring pixels' changes,
 // their blurs db (rows of 8, the last two 0): as TTileState::Gain summed.
-VELMORA_TARGET_AVX2 int64_t PairGainAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
-                                         const int32_t* r, const uint8_t* inside, const int32_t (*db)[8],
-                                         const TCurve& curve) {
+VELMORA_TARGET_AVX2 int64_t PairGainAvx2(const int32_t* bs, const int32_t* fo, const int32_t* r,
+                                         const uint8_t* inside, const int32_t (*db)[8], const TCurve& curve) {
   const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
   __m256i acc = _mm256_setzero_si256();
   for (int y = 0; y < 2 * kRadius + 2; ++y) {
     const size_t row = size_t(y) * kRegion;
-    const __m256i blurred =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row))),
-                         _mm256_load_si256(reinterpret_cast<const __m256i*>(db[y])));
+    const __m256i blurred = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bs + row)),
+                                             _mm256_load_si256(reinterpret_cast<const __m256i*>(db[y])));
     const __m256i after = _mm256_sub_epi32(CurveAt(curve.value, blurred),
                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
     const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
@@ -348,18 +341,17 @@ VELMORA_TARGET_AVX2 int64_t PairGainAvx2(const int32_t* bo, const int32_t* b, co
   return LaneSum(acc);
 }
 
-// The window's b moved by d's blur, r after it where counted.
-VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const int32_t* fo, int32_t* r,
-                                         const uint8_t* inside, int32_t d, const TCurve& curve) {
+// The window's Bs moved by d's blur, r after it where counted.
+VELMORA_TARGET_AVX2 void WindowApplyAvx2(int32_t* bs, const int32_t* fo, int32_t* r, const uint8_t* inside,
+                                         int32_t d, const TCurve& curve) {
   const __m256i dd = _mm256_set1_epi32(d);
   for (int dy = 0; dy < 5; ++dy) {
     const size_t row = size_t(dy) * kRegion;
     const __m256i v =
         _mm256_mullo_epi32(dd, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy])));
-    const __m256i moved = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row)), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + row), moved);
     const __m256i blurred =
-        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)), moved);
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bs + row)), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bs + row), blurred);
     const __m256i counted = Counted(inside + row);
     const __m256i newR = _mm256_sub_epi32(CurveAt(curve.value, blurred),
                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
@@ -371,33 +363,33 @@ VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const in
 #endif
 
 // One tile's view, indexed by region position (the tile's origin at kHalo,
-// kHalo), per channel: b = G * (shown - original), the blurred original Bo
-// and its curve value, r = F(Bo + b) - F(Bo) (the slope S at Bo + b is
-// looked up only where the ranking needs it).
+// kHalo), per channel: the blurred screen Bs = Bo + G * (shown - original)
+// (Bo the blurred original; held as one sum, as every measure reads it so),
+// F(Bo), and r = F(Bs) - F(Bo) (the slope S at Bs is looked up only where
+// the ranking needs it).
 // Positions outside the picture have inside 0 and count nowhere.
 template <int C>
 struct TTileState {
   int x0 = 0, y0 = 0;  // the region's origin in the picture (may be negative)
-  std::vector<int32_t> b, bo, fo, r;
+  std::vector<int32_t> bs, fo, r;
   std::vector<uint8_t> inside;
   const TCurve& curve = Curve();
   // Each block's summed error, blocks of the tile.
   int64_t mean[C][kBlocks][kBlocks] = {};
   int64_t& Mean(int c, int rx, int ry) { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
   int64_t Mean(int c, int rx, int ry) const { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
-  TTileState()
-      : b(C * kRegion * kRegion), bo(b.size()), fo(b.size()), r(b.size()), inside(kRegion * kRegion) {}
+  TTileState() : bs(C * kRegion * kRegion), fo(bs.size()), r(bs.size()), inside(kRegion * kRegion) {}
   static size_t At(int c, int rx, int ry) {
     return (size_t(c) * kRegion + size_t(ry)) * kRegion + size_t(rx);
   }
-  // J's change at p if b there changed by v.
+  // J's change at p if Bs there changed by v.
   int64_t Gain(size_t p, int32_t v) const {
-    const int64_t after = curve.value[CurveIndex(int64_t(bo[p]) + b[p] + v)] - fo[p];
+    const int64_t after = curve.value[CurveIndex(int64_t(bs[p]) + v)] - fo[p];
     return after * after - int64_t(r[p]) * r[p];
   }
-  // After b changed at at.
+  // After Bs changed at at.
   void Update(size_t at) {
-    const int i = CurveIndex(int64_t(bo[at]) + b[at]);
+    const int i = CurveIndex(bs[at]);
     r[at] = curve.value[i] - fo[at];
   }
 };
@@ -515,8 +507,7 @@ class TRefiner {
             se += kTaps[i] * tmpE[t.At(c, rx, ry + i - kRadius)];
           }
           const size_t at = t.At(c, rx, ry);
-          t.bo[at] = so;
-          t.b[at] = se;
+          t.bs[at] = so + se;
           t.fo[at] = curve.value[CurveIndex(so)];
           if (t.inside[size_t(ry) * kRegion + size_t(rx)]) {
             t.Update(at);
@@ -530,10 +521,10 @@ class TRefiner {
 
   static constexpr int kWindowWidth = 8 + 2 * kRadius;
   static constexpr int kWindowRows = kMaxCell / 8 + 2 * kRadius;
-  // b and r over a cell's window (one reach around the cell: all that its
+  // Bs and r over a cell's window (one reach around the cell: all that its
   // pixels' changes reach) and the block sums.
   struct TSnapshot {
-    int32_t b[C][kWindowRows][kWindowWidth];
+    int32_t bs[C][kWindowRows][kWindowWidth];
     int32_t r[C][kWindowRows][kWindowWidth];
     int64_t mean[C][kBlocks][kBlocks];
   };
@@ -541,7 +532,7 @@ class TRefiner {
     for (int ch = 0; ch < C; ++ch) {
       for (int y = 0; y < rows + 2 * kRadius; ++y) {
         const size_t at = t.At(ch, rx0 - kRadius, ry0 - kRadius + y);
-        std::copy_n(&t.b[at], kWindowWidth, s.b[ch][y]);
+        std::copy_n(&t.bs[at], kWindowWidth, s.bs[ch][y]);
         std::copy_n(&t.r[at], kWindowWidth, s.r[ch][y]);
       }
     }
@@ -551,7 +542,7 @@ class TRefiner {
     for (int ch = 0; ch < C; ++ch) {
       for (int y = 0; y < rows + 2 * kRadius; ++y) {
         const size_t at = t.At(ch, rx0 - kRadius, ry0 - kRadius + y);
-        std::copy_n(s.b[ch][y], kWindowWidth, &t.b[at]);
+        std::copy_n(s.bs[ch][y], kWindowWidth, &t.bs[at]);
         std::copy_n(s.r[ch][y], kWindowWidth, &t.r[at]);
       }
     }
@@ -572,7 +563,7 @@ class TRefiner {
         const uint8_t* inside = &t.inside[size_t(ry) * kRegion + size_t(rx0 - kRadius)];
         for (int x = 0; x < kWindowWidth; ++x) {
           const size_t p = at + size_t(x);
-          const int32_t slope = inside[x] ? t.curve.slope[CurveIndex(int64_t(t.bo[p]) + t.b[p])] : 0;
+          const int32_t slope = inside[x] ? t.curve.slope[CurveIndex(t.bs[p])] : 0;
           s.rs[ch][y][x] = int64_t(t.r[p] * slope);
           s.ss[ch][y][x] = int64_t(slope) * slope;
         }
@@ -623,7 +614,7 @@ class TRefiner {
       const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
 #ifdef VELMORA_AVX2
       if (avx2_) {
-        total += WindowGainAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
+        total += WindowGainAvx2(&t.bs[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
         continue;
       }
 #endif
@@ -651,7 +642,7 @@ class TRefiner {
         const size_t at = t.At(c, rx - kRadius, ry - kRadius);
         const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
         int64_t g1 = 0, g2 = 0;
-        WindowGainsAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, d1[c], d2[c], t.curve, g1, g2);
+        WindowGainsAvx2(&t.bs[at], &t.fo[at], &t.r[at], inside, d1[c], d2[c], t.curve, g1, g2);
         change1 += g1;
         change2 += g2;
       }
@@ -713,7 +704,7 @@ class TRefiner {
     }
   }
 
-  // A pixel's light changed by d: b and what follows from it around it.
+  // A pixel's light changed by d: Bs and what follows from it around it.
   void Apply(TTileState<C>& t, int rx, int ry, const int32_t* d) {
     for (int c = 0; c < C; ++c) {
       if (d[c] == 0) {
@@ -724,14 +715,14 @@ class TRefiner {
       const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
 #ifdef VELMORA_AVX2
       if (avx2_) {
-        WindowApplyAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
+        WindowApplyAvx2(&t.bs[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
         continue;
       }
 #endif
       for (int dy = 0; dy < 5; ++dy) {
         for (int dx = 0; dx < 5; ++dx) {
           const size_t p = at + size_t(dy * kRegion + dx);
-          t.b[p] += d[c] * kBlur.tap[dy][dx];
+          t.bs[p] += d[c] * kBlur.tap[dy][dx];
           if (inside[dy * kRegion + dx]) {
             t.Update(p);
           }
@@ -936,7 +927,7 @@ class TRefiner {
       const uint8_t* inside = &t.inside[size_t(y0) * kRegion + size_t(x0)];
 #ifdef VELMORA_AVX2
       if (avx2_) {
-        total += PairGainAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, db, t.curve);
+        total += PairGainAvx2(&t.bs[at], &t.fo[at], &t.r[at], inside, db, t.curve);
         continue;
       }
 #endif
