@@ -32,8 +32,8 @@ constexpr int kCurveBits = 12;
 constexpr int kCurveEntries = 1 << kCurveBits;
 constexpr int kCurveShift = 24 - kCurveBits;  // a blurred light to the curve's index
 constexpr int kTile = 32;
-// A tile's region: the screen is read two reaches around it (b one reach
-// around the tile, and c of the tile's pixels needs b one reach around them).
+// A tile's region: the screen is read two reaches around it (Bs one reach
+// around the tile, and c of the tile's pixels needs Bs one reach around them).
 constexpr int kHalo = 2 * kRadius;
 constexpr int kRegion = kTile + 2 * kHalo;
 constexpr int kMaxCell = 64;
@@ -226,7 +226,7 @@ alignas(32) constexpr int32_t kTapRows[5][8] = {
 };
 static_assert(kTapRows[1][2] == kTaps[1] * kTaps[2] && kTapRows[2][2] == kTaps[2] * kTaps[2]);
 
-// The curve's entries at Bo + b + v (lanes of 32 bits; each gather reads two
+// The curve's entries at Bs + v (lanes of 32 bits; each gather reads two
 // bytes past the entry, inside the curve's tables).
 VELMORA_TARGET_AVX2 inline __m256i CurveAt(const uint16_t* table, __m256i blurred) {
   __m256i index = _mm256_srai_epi32(blurred, kCurveShift);
@@ -246,9 +246,8 @@ VELMORA_TARGET_AVX2 inline __m256i Counted(const uint8_t* inside) {
 // J's change over one channel's 5 x 5 window (rows kRegion apart) if its
 // centre's light changed by d: as TTileState::Gain summed, 32-bit lanes (each
 // at most 2^24, 25 of them).
-VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, const int32_t* fo,
-                                           const int32_t* r, const uint8_t* inside, int32_t d,
-                                           const TCurve& curve) {
+VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bs, const int32_t* fo, const int32_t* r,
+                                           const uint8_t* inside, int32_t d, const TCurve& curve) {
   const __m256i dd = _mm256_set1_epi32(d);
   __m256i acc = _mm256_setzero_si256();
   for (int dy = 0; dy < 5; ++dy) {
@@ -256,9 +255,7 @@ VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, 
     const __m256i v =
         _mm256_mullo_epi32(dd, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy])));
     const __m256i blurred =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row))),
-                         v);
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bs + row)), v);
     const __m256i after = _mm256_sub_epi32(CurveAt(curve.value, blurred),
                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
     const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
@@ -271,67 +268,129 @@ VELMORA_TARGET_AVX2 int64_t WindowGainAvx2(const int32_t* bo, const int32_t* b, 
   return _mm_cvtsi128_si32(h);
 }
 
-// The window's b moved by d's blur, r and the slope after it where counted.
-VELMORA_TARGET_AVX2 void WindowApplyAvx2(const int32_t* bo, int32_t* b, const int32_t* fo, int32_t* r,
-                                         int32_t* slope, const uint8_t* inside, int32_t d,
-                                         const TCurve& curve) {
+// The sum of a vector's lanes.
+VELMORA_TARGET_AVX2 inline int64_t LaneSum(__m256i acc) {
+  __m128i h = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+  return _mm_cvtsi128_si32(h);
+}
+
+// As WindowGainAvx2 for two changes d1 and d2 of the centre at once, the
+// window read once.
+VELMORA_TARGET_AVX2 void WindowGainsAvx2(const int32_t* bs, const int32_t* fo, const int32_t* r,
+                                         const uint8_t* inside, int32_t d1, int32_t d2, const TCurve& curve,
+                                         int64_t& gain1, int64_t& gain2) {
+  const __m256i dd1 = _mm256_set1_epi32(d1);
+  const __m256i dd2 = _mm256_set1_epi32(d2);
+  __m256i acc1 = _mm256_setzero_si256();
+  __m256i acc2 = _mm256_setzero_si256();
+  for (int dy = 0; dy < 5; ++dy) {
+    const size_t row = size_t(dy) * kRegion;
+    const __m256i tap = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy]));
+    const __m256i base = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bs + row));
+    const __m256i original = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row));
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
+    const __m256i nowSquare = _mm256_mullo_epi32(now, now);
+    const __m256i counted = Counted(inside + row);
+    const __m256i after1 = _mm256_sub_epi32(
+        CurveAt(curve.value, _mm256_add_epi32(base, _mm256_mullo_epi32(dd1, tap))), original);
+    const __m256i after2 = _mm256_sub_epi32(
+        CurveAt(curve.value, _mm256_add_epi32(base, _mm256_mullo_epi32(dd2, tap))), original);
+    acc1 = _mm256_add_epi32(
+        acc1, _mm256_and_si256(_mm256_sub_epi32(_mm256_mullo_epi32(after1, after1), nowSquare), counted));
+    acc2 = _mm256_add_epi32(
+        acc2, _mm256_and_si256(_mm256_sub_epi32(_mm256_mullo_epi32(after2, after2), nowSquare), counted));
+  }
+  gain1 = LaneSum(acc1);
+  gain2 = LaneSum(acc2);
+}
+
+// The sum over n (a multiple of 4) of the lesser of a[i] and b[i].
+VELMORA_TARGET_AVX2 int64_t MinSumAvx2(const int64_t* a, const int64_t* b, int n) {
+  __m256i acc = _mm256_setzero_si256();
+  for (int i = 0; i < n; i += 4) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    acc = _mm256_add_epi64(acc, _mm256_blendv_epi8(va, vb, _mm256_cmpgt_epi64(va, vb)));
+  }
+  // Through memory: the 32-bit build has no 64-bit lane extracts.
+  alignas(32) int64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// J's change over the 6 x 6 window of two neighbouring pixels' changes,
+// their blurs db (rows of 8, the last two 0): as TTileState::Gain summed.
+VELMORA_TARGET_AVX2 int64_t PairGainAvx2(const int32_t* bs, const int32_t* fo, const int32_t* r,
+                                         const uint8_t* inside, const int32_t (*db)[8], const TCurve& curve) {
+  const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+  __m256i acc = _mm256_setzero_si256();
+  for (int y = 0; y < 2 * kRadius + 2; ++y) {
+    const size_t row = size_t(y) * kRegion;
+    const __m256i blurred = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bs + row)),
+                                             _mm256_load_si256(reinterpret_cast<const __m256i*>(db[y])));
+    const __m256i after = _mm256_sub_epi32(CurveAt(curve.value, blurred),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row));
+    const __m256i gain = _mm256_sub_epi32(_mm256_mullo_epi32(after, after), _mm256_mullo_epi32(now, now));
+    const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inside + row)));
+    const __m256i counted = _mm256_and_si256(_mm256_cmpgt_epi32(in, _mm256_setzero_si256()), six);
+    acc = _mm256_add_epi32(acc, _mm256_and_si256(gain, counted));
+  }
+  return LaneSum(acc);
+}
+
+// The window's Bs moved by d's blur, r after it where counted.
+VELMORA_TARGET_AVX2 void WindowApplyAvx2(int32_t* bs, const int32_t* fo, int32_t* r, const uint8_t* inside,
+                                         int32_t d, const TCurve& curve) {
   const __m256i dd = _mm256_set1_epi32(d);
   for (int dy = 0; dy < 5; ++dy) {
     const size_t row = size_t(dy) * kRegion;
     const __m256i v =
         _mm256_mullo_epi32(dd, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTapRows[dy])));
-    const __m256i moved = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row)), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + row), moved);
     const __m256i blurred =
-        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bo + row)), moved);
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bs + row)), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bs + row), blurred);
     const __m256i counted = Counted(inside + row);
     const __m256i newR = _mm256_sub_epi32(CurveAt(curve.value, blurred),
                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fo + row)));
-    const __m256i newSlope = CurveAt(curve.slope, blurred);
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(r + row),
         _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + row)), newR, counted));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slope + row),
-                        _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(slope + row)),
-                                           newSlope, counted));
   }
 }
 #endif
 
 // One tile's view, indexed by region position (the tile's origin at kHalo,
-// kHalo), per channel: b = G * (shown - original), the blurred original Bo
-// and its curve value, r = F(Bo + b) - F(Bo) and the slope S at Bo + b.
+// kHalo), per channel: the blurred screen Bs = Bo + G * (shown - original)
+// (Bo the blurred original; held as one sum, as every measure reads it so),
+// F(Bo), and r = F(Bs) - F(Bo) (the slope S at Bs is looked up only where
+// the ranking needs it).
 // Positions outside the picture have inside 0 and count nowhere.
 template <int C>
 struct TTileState {
   int x0 = 0, y0 = 0;  // the region's origin in the picture (may be negative)
-  std::vector<int32_t> b, bo, fo, r, slope;
+  std::vector<int32_t> bs, fo, r;
   std::vector<uint8_t> inside;
   const TCurve& curve = Curve();
   // Each block's summed error, blocks of the tile.
   int64_t mean[C][kBlocks][kBlocks] = {};
   int64_t& Mean(int c, int rx, int ry) { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
   int64_t Mean(int c, int rx, int ry) const { return mean[c][(ry - kHalo) / kBlock][(rx - kHalo) / kBlock]; }
-  TTileState()
-      : b(C * kRegion * kRegion),
-        bo(b.size()),
-        fo(b.size()),
-        r(b.size()),
-        slope(b.size()),
-        inside(kRegion * kRegion) {}
+  TTileState() : bs(C * kRegion * kRegion), fo(bs.size()), r(bs.size()), inside(kRegion * kRegion) {}
   static size_t At(int c, int rx, int ry) {
     return (size_t(c) * kRegion + size_t(ry)) * kRegion + size_t(rx);
   }
-  // J's change at p if b there changed by v.
+  // J's change at p if Bs there changed by v.
   int64_t Gain(size_t p, int32_t v) const {
-    const int64_t after = curve.value[CurveIndex(int64_t(bo[p]) + b[p] + v)] - fo[p];
+    const int64_t after = curve.value[CurveIndex(int64_t(bs[p]) + v)] - fo[p];
     return after * after - int64_t(r[p]) * r[p];
   }
-  // After b changed at at.
+  // After Bs changed at at.
   void Update(size_t at) {
-    const int i = CurveIndex(int64_t(bo[at]) + b[at]);
+    const int i = CurveIndex(bs[at]);
     r[at] = curve.value[i] - fo[at];
-    slope[at] = curve.slope[i];
   }
 };
 
@@ -448,30 +507,81 @@ class TRefiner {
             se += kTaps[i] * tmpE[t.At(c, rx, ry + i - kRadius)];
           }
           const size_t at = t.At(c, rx, ry);
-          t.bo[at] = so;
-          t.b[at] = se;
+          t.bs[at] = so + se;
           t.fo[at] = curve.value[CurveIndex(so)];
           if (t.inside[size_t(ry) * kRegion + size_t(rx)]) {
             t.Update(at);
           } else {
             t.r[at] = 0;
-            t.slope[at] = 0;
           }
         }
       }
     }
   }
 
-  // c and k at region position (rx, ry), the block mean's share included.
-  void Gradient(const TTileState<C>& t, int rx, int ry, int64_t* c, int64_t* k) const {
+  static constexpr int kWindowWidth = 8 + 2 * kRadius;
+  static constexpr int kWindowRows = kMaxCell / 8 + 2 * kRadius;
+  // Bs and r over a cell's window (one reach around the cell: all that its
+  // pixels' changes reach) and the block sums.
+  struct TSnapshot {
+    int32_t bs[C][kWindowRows][kWindowWidth];
+    int32_t r[C][kWindowRows][kWindowWidth];
+    int64_t mean[C][kBlocks][kBlocks];
+  };
+  static void Save(const TTileState<C>& t, int rx0, int ry0, int rows, TSnapshot& s) {
+    for (int ch = 0; ch < C; ++ch) {
+      for (int y = 0; y < rows + 2 * kRadius; ++y) {
+        const size_t at = t.At(ch, rx0 - kRadius, ry0 - kRadius + y);
+        std::copy_n(&t.bs[at], kWindowWidth, s.bs[ch][y]);
+        std::copy_n(&t.r[at], kWindowWidth, s.r[ch][y]);
+      }
+    }
+    std::copy_n(&t.mean[0][0][0], C * kBlocks * kBlocks, &s.mean[0][0][0]);
+  }
+  static void Restore(TTileState<C>& t, int rx0, int ry0, int rows, const TSnapshot& s) {
+    for (int ch = 0; ch < C; ++ch) {
+      for (int y = 0; y < rows + 2 * kRadius; ++y) {
+        const size_t at = t.At(ch, rx0 - kRadius, ry0 - kRadius + y);
+        std::copy_n(s.bs[ch][y], kWindowWidth, &t.bs[at]);
+        std::copy_n(s.r[ch][y], kWindowWidth, &t.r[at]);
+      }
+    }
+    std::copy_n(&s.mean[0][0][0], C * kBlocks * kBlocks, &t.mean[0][0][0]);
+  }
+
+  // r S and S^2 over a cell's window (the cell at region position (rx0,
+  // ry0), rows high, and one reach around it), for Gradient.
+  struct TSlopes {
+    int64_t rs[C][kWindowRows][kWindowWidth];
+    int64_t ss[C][kWindowRows][kWindowWidth];
+  };
+  void Slopes(const TTileState<C>& t, int rx0, int ry0, int rows, TSlopes& s) const {
+    for (int ch = 0; ch < C; ++ch) {
+      for (int y = 0; y < rows + 2 * kRadius; ++y) {
+        const int ry = ry0 - kRadius + y;
+        const size_t at = t.At(ch, rx0 - kRadius, ry);
+        const uint8_t* inside = &t.inside[size_t(ry) * kRegion + size_t(rx0 - kRadius)];
+        for (int x = 0; x < kWindowWidth; ++x) {
+          const size_t p = at + size_t(x);
+          const int32_t slope = inside[x] ? t.curve.slope[CurveIndex(t.bs[p])] : 0;
+          s.rs[ch][y][x] = int64_t(t.r[p] * slope);
+          s.ss[ch][y][x] = int64_t(slope) * slope;
+        }
+      }
+    }
+  }
+
+  // c and k of the cell's pixel i (its window's slopes s), the block mean's
+  // share included.
+  void Gradient(const TTileState<C>& t, const TSlopes& s, int i, int rx, int ry, int64_t* c,
+                int64_t* k) const {
+    const int wx = i % 8, wy = i / 8;
     for (int ch = 0; ch < C; ++ch) {
       int64_t sc = 0, sk = 0;
       for (int dy = 0; dy < 5; ++dy) {
-        const size_t at = t.At(ch, rx - kRadius, ry + dy - kRadius);
         for (int dx = 0; dx < 5; ++dx) {
-          const int64_t s = t.slope[at + size_t(dx)];
-          sc += kBlur.tap[dy][dx] * int64_t(t.r[at + size_t(dx)] * t.slope[at + size_t(dx)]);
-          sk += kBlur.tapSquare[dy][dx] * s * s;
+          sc += kBlur.tap[dy][dx] * s.rs[ch][wy + dy][wx + dx];
+          sk += kBlur.tapSquare[dy][dx] * s.ss[ch][wy + dy][wx + dx];
         }
       }
       c[ch] = sc + (t.Mean(ch, rx, ry) << 20 >> work_.meanShift);
@@ -479,20 +589,32 @@ class TRefiner {
     }
   }
 
-  // J's change if the pixel at (rx, ry) changed its light by d, exactly.
+  // J's change if the pixel at (rx, ry) changed its light by d, exactly:
+  // the block mean's share and the blurred window's.
   int64_t PixelChange(const TTileState<C>& t, int rx, int ry, const int32_t* d) const {
+    return MeanChange(t, rx, ry, d) + WindowChange(t, rx, ry, d);
+  }
+  int64_t MeanChange(const TTileState<C>& t, int rx, int ry, const int32_t* d) const {
+    int64_t total = 0;
+    for (int c = 0; c < C; ++c) {
+      if (d[c] != 0) {
+        const int64_t m = t.Mean(c, rx, ry);
+        total += work_.MeanTerm(m + d[c]) - work_.MeanTerm(m);
+      }
+    }
+    return total;
+  }
+  int64_t WindowChange(const TTileState<C>& t, int rx, int ry, const int32_t* d) const {
     int64_t total = 0;
     for (int c = 0; c < C; ++c) {
       if (d[c] == 0) {
         continue;
       }
-      const int64_t m = t.Mean(c, rx, ry);
-      total += work_.MeanTerm(m + d[c]) - work_.MeanTerm(m);
       const size_t at = t.At(c, rx - kRadius, ry - kRadius);
       const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
 #ifdef VELMORA_AVX2
       if (avx2_) {
-        total += WindowGainAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
+        total += WindowGainAvx2(&t.bs[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
         continue;
       }
 #endif
@@ -507,7 +629,82 @@ class TRefiner {
     return total;
   }
 
-  // A pixel's light changed by d: b and what follows from it around it.
+  // WindowChange for two changes d1 and d2 of one pixel.
+  void WindowChanges(const TTileState<C>& t, int rx, int ry, const int32_t* d1, const int32_t* d2,
+                     int64_t& change1, int64_t& change2) const {
+#ifdef VELMORA_AVX2
+    if (avx2_) {
+      change1 = change2 = 0;
+      for (int c = 0; c < C; ++c) {
+        if (d1[c] == 0 && d2[c] == 0) {
+          continue;
+        }
+        const size_t at = t.At(c, rx - kRadius, ry - kRadius);
+        const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
+        int64_t g1 = 0, g2 = 0;
+        WindowGainsAvx2(&t.bs[at], &t.fo[at], &t.r[at], inside, d1[c], d2[c], t.curve, g1, g2);
+        change1 += g1;
+        change2 += g2;
+      }
+      return;
+    }
+#endif
+    change1 = WindowChange(t, rx, ry, d1);
+    change2 = WindowChange(t, rx, ry, d2);
+  }
+
+  // The window shares measured for a cell's pixels, each pixel showing its
+  // entry from the cell's start and no pixel within two reaches of it
+  // changed (all that the share depends on), so the candidates and the
+  // flips after them measure each such change once.
+  struct TTrials {
+    int64_t gain[kMaxCell][kMaxEntries];
+    bool known[kMaxCell][kMaxEntries];
+    // The pixels changed from the start, as positions in the cell.
+    int changed[kMaxCell];
+    int changes = 0;
+    bool Clean(int i) const {
+      for (int j = 0; j < changes; ++j) {
+        const int dx = changed[j] % 8 - i % 8, dy = changed[j] / 8 - i / 8;
+        if (dx >= -2 * kRadius && dx <= 2 * kRadius && dy >= -2 * kRadius && dy <= 2 * kRadius) {
+          return false;
+        }
+      }
+      return true;
+    }
+  };
+
+  // The window share of pixel i (at region position rx, ry, showing from)
+  // changing to the members a and, unless b is null, b.
+  void Trial(TTileState<C>& t, TTrials& trials, int i, int rx, int ry, uint8_t from, uint8_t a,
+             int64_t& gainA, const uint8_t* b, int64_t* gainB) const {
+    const bool clean = trials.Clean(i);
+    const bool knownA = clean && trials.known[i][a];
+    const bool knownB = b == nullptr || (clean && trials.known[i][*b]);
+    int32_t da[3], db[3];
+    Difference(a, from, da);
+    if (b != nullptr) {
+      Difference(*b, from, db);
+    }
+    if (!knownA && !knownB) {
+      WindowChanges(t, rx, ry, da, db, gainA, *gainB);
+    } else {
+      gainA = knownA ? trials.gain[i][a] : WindowChange(t, rx, ry, da);
+      if (b != nullptr) {
+        *gainB = knownB ? trials.gain[i][*b] : WindowChange(t, rx, ry, db);
+      }
+    }
+    if (clean) {
+      trials.gain[i][a] = gainA;
+      trials.known[i][a] = true;
+      if (b != nullptr) {
+        trials.gain[i][*b] = *gainB;
+        trials.known[i][*b] = true;
+      }
+    }
+  }
+
+  // A pixel's light changed by d: Bs and what follows from it around it.
   void Apply(TTileState<C>& t, int rx, int ry, const int32_t* d) {
     for (int c = 0; c < C; ++c) {
       if (d[c] == 0) {
@@ -518,14 +715,14 @@ class TRefiner {
       const uint8_t* inside = &t.inside[size_t(ry - kRadius) * kRegion + size_t(rx - kRadius)];
 #ifdef VELMORA_AVX2
       if (avx2_) {
-        WindowApplyAvx2(&t.bo[at], &t.b[at], &t.fo[at], &t.r[at], &t.slope[at], inside, d[c], t.curve);
+        WindowApplyAvx2(&t.bs[at], &t.fo[at], &t.r[at], inside, d[c], t.curve);
         continue;
       }
 #endif
       for (int dy = 0; dy < 5; ++dy) {
         for (int dx = 0; dx < 5; ++dx) {
           const size_t p = at + size_t(dy * kRegion + dx);
-          t.b[p] += d[c] * kBlur.tap[dy][dx];
+          t.bs[p] += d[c] * kBlur.tap[dy][dx];
           if (inside[dy * kRegion + dx]) {
             t.Update(p);
           }
@@ -551,11 +748,16 @@ class TRefiner {
     for (int i = 0; i < n; ++i) {
       now[i] = Entry(px0 + i % 8, py0 + i / 8);
     }
+    TTrials& trials = trials_;
+    std::fill_n(&trials.known[0][0], kMaxCell * kMaxEntries, false);
+    bool kept = false;
     if (candidates_ > 0) {
       int64_t grad[kMaxCell][3];
       int64_t kk[kMaxCell][3];
+      TSlopes slopes;
+      Slopes(t, rx0, ry0, rows, slopes);
       for (int i = 0; i < n; ++i) {
-        Gradient(t, rx0 + i % 8, ry0 + i / 8, grad[i], kk[i]);
+        Gradient(t, slopes, i, rx0 + i % 8, ry0 + i / 8, grad[i], kk[i]);
       }
       // Each member's change for each pixel alone, as J made linear says.
       int64_t alone[kMaxEntries][kMaxCell];
@@ -580,8 +782,15 @@ class TRefiner {
           continue;  // the flips below try it
         }
         int64_t s = 0;
-        for (int i = 0; i < n; ++i) {
-          s += std::min(alone[p.first][i], alone[p.second][i]);
+#ifdef VELMORA_AVX2
+        if (avx2_) {
+          s = MinSumAvx2(alone[p.first], alone[p.second], n);
+        } else
+#endif
+        {
+          for (int i = 0; i < n; ++i) {
+            s += std::min(alone[p.first][i], alone[p.second][i]);
+          }
         }
         if (count < candidates_ || s < scores[count - 1]) {
           int j = std::min(count, candidates_ - 1);
@@ -596,28 +805,32 @@ class TRefiner {
       }
       // Each candidate's members chosen with the pixels' effect on each
       // other; the best whole change, measured exactly, kept if it lowers J.
+      // The tile's state around the cell is kept and put back after each
+      // candidate (cheaper than undoing its pixels one by one), the best's
+      // kept to be put in place at the end.
       int64_t bestChange = 0;
       int best = -1;
       uint8_t bestNext[kMaxCell];
+      TSnapshot start, bestState;
+      Save(t, rx0, ry0, rows, start);
       for (int r = 0; r < count; ++r) {
         uint8_t next[kMaxCell];
-        const int64_t change = Choose(t, ranked[r], n, rx0, ry0, now, next);
+        const int64_t change = Choose(t, trials, ranked[r], n, rx0, ry0, now, next);
         if (change < bestChange) {
           bestChange = change;
           best = r;
           std::copy_n(next, n, bestNext);
+          Save(t, rx0, ry0, rows, bestState);
         }
+        Restore(t, rx0, ry0, rows, start);
       }
       if (best >= 0) {
+        kept = true;
         const TEntryPair p = ranked[best];
+        Restore(t, rx0, ry0, rows, bestState);
         for (int i = 0; i < n; ++i) {
-          if (bestNext[i] != now[i]) {
-            int32_t d[3];
-            Difference(bestNext[i], now[i], d);
-            Apply(t, rx0 + i % 8, ry0 + i / 8, d);
-            now[i] = bestNext[i];
-            Entry(px0 + i % 8, py0 + i / 8) = now[i];
-          }
+          now[i] = bestNext[i];
+          Entry(px0 + i % 8, py0 + i / 8) = now[i];
         }
         if (p.first != work_.pair[cellIndex].first || p.second != work_.pair[cellIndex].second) {
           work_.pair[cellIndex] = p;
@@ -630,14 +843,24 @@ class TRefiner {
     if (p.first == p.second) {
       return;
     }
+    // The shares the candidates measured hold while the cell is as it was.
+    trials.changes = 0;
     for (int i = 0; i < n; ++i) {
+      const int rx = rx0 + i % 8, ry = ry0 + i / 8;
       const uint8_t other = now[i] == p.first ? p.second : p.first;
       int32_t d[3];
       Difference(other, now[i], d);
-      if (PixelChange(t, rx0 + i % 8, ry0 + i / 8, d) < 0) {
-        Apply(t, rx0 + i % 8, ry0 + i / 8, d);
+      int64_t change = 0;
+      if (kept) {
+        change = WindowChange(t, rx, ry, d);
+      } else {
+        Trial(t, trials, i, rx, ry, now[i], other, change, nullptr, nullptr);
+      }
+      if (change + MeanChange(t, rx, ry, d) < 0) {
+        Apply(t, rx, ry, d);
         now[i] = other;
         Entry(px0 + i % 8, py0 + i / 8) = other;
+        trials.changed[trials.changes++] = i;
       }
     }
   }
@@ -693,21 +916,26 @@ class TRefiner {
         total +=
             work_.MeanTerm(ma + d[c]) - work_.MeanTerm(ma) + work_.MeanTerm(mb - d[c]) - work_.MeanTerm(mb);
       }
-      int32_t db[kSide][kSide] = {};
+      alignas(32) int32_t db[kSide][8] = {};
       for (int dy = 0; dy < 5; ++dy) {
         for (int dx = 0; dx < 5; ++dx) {
           db[ay - y0 + dy - kRadius][ax - x0 + dx - kRadius] += d[c] * kBlur.tap[dy][dx];
           db[by - y0 + dy - kRadius][bx - x0 + dx - kRadius] -= d[c] * kBlur.tap[dy][dx];
         }
       }
+      const size_t at = t.At(c, x0, y0);
+      const uint8_t* inside = &t.inside[size_t(y0) * kRegion + size_t(x0)];
+#ifdef VELMORA_AVX2
+      if (avx2_) {
+        total += PairGainAvx2(&t.bs[at], &t.fo[at], &t.r[at], inside, db, t.curve);
+        continue;
+      }
+#endif
       for (int y = 0; y < kSide; ++y) {
-        const size_t at = t.At(c, x0, y0 + y);
-        const uint8_t* inside = &t.inside[size_t(y0 + y) * kRegion + size_t(x0)];
         for (int x = 0; x < kSide; ++x) {
           const int32_t v = db[y][x];
-          const size_t p = at + size_t(x);
-          if (v != 0 && inside[x]) {
-            total += t.Gain(p, v);
+          if (v != 0 && inside[size_t(y) * kRegion + size_t(x)]) {
+            total += t.Gain(at + size_t(y) * kRegion + size_t(x), v);
           }
         }
       }
@@ -720,11 +948,12 @@ class TRefiner {
   // outside the pair takes the member that lowers J more, each in it flips
   // where that lowers J, measured exactly with the choices before it in
   // place (a second round gains next to nothing: the flips after the move
-  // do the same). The tile is left as it was. Returns J's change from now to
-  // next: the sum of the steps' exact changes.
-  int64_t Choose(TTileState<C>& t, TEntryPair pair, int n, int rx0, int ry0, const uint8_t* now,
-                 uint8_t* next) {
+  // do the same). The tile is left with next in place. Returns J's change
+  // from now to next: the sum of the steps' exact changes.
+  int64_t Choose(TTileState<C>& t, TTrials& trials, TEntryPair pair, int n, int rx0, int ry0,
+                 const uint8_t* now, uint8_t* next) {
     std::copy_n(now, n, next);
+    trials.changes = 0;
     int64_t total = 0;
     for (int i = 0; i < n; ++i) {
       const int rx = rx0 + i % 8, ry = ry0 + i / 8;
@@ -733,27 +962,27 @@ class TRefiner {
         int32_t d2[3];
         Difference(pair.first, next[i], d);
         Difference(pair.second, next[i], d2);
-        const int64_t first = PixelChange(t, rx, ry, d), other = PixelChange(t, rx, ry, d2);
+        int64_t first = 0, other = 0;
+        Trial(t, trials, i, rx, ry, next[i], pair.first, first, &pair.second, &other);
+        first += MeanChange(t, rx, ry, d);
+        other += MeanChange(t, rx, ry, d2);
         const bool second = other < first;
         total += second ? other : first;
         Apply(t, rx, ry, second ? d2 : d);
         next[i] = second ? pair.second : pair.first;
+        trials.changed[trials.changes++] = i;
       } else if (pair.first != pair.second) {
         const uint8_t other = next[i] == pair.first ? pair.second : pair.first;
         Difference(other, next[i], d);
-        const int64_t change = PixelChange(t, rx, ry, d);
+        int64_t change = 0;
+        Trial(t, trials, i, rx, ry, next[i], other, change, nullptr, nullptr);
+        change += MeanChange(t, rx, ry, d);
         if (change < 0) {
           total += change;
           Apply(t, rx, ry, d);
           next[i] = other;
+          trials.changed[trials.changes++] = i;
         }
-      }
-    }
-    for (int i = 0; i < n; ++i) {
-      if (next[i] != now[i]) {
-        int32_t d[3];
-        Difference(now[i], next[i], d);
-        Apply(t, rx0 + i % 8, ry0 + i / 8, d);
       }
     }
     return total;
@@ -766,6 +995,7 @@ class TRefiner {
   bool avx2_;
   std::vector<uint8_t> members_;
   TTileState<C> state_;
+  TTrials trials_;
   std::vector<int32_t> original_, error_, tmpO_, tmpE_;
 };
 
