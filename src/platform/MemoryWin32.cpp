@@ -26,8 +26,12 @@ uint64_t LargestFreeBlock() {
   const auto end = reinterpret_cast<uintptr_t>(info.lpMaximumApplicationAddress);
   uint64_t largest = 0;
   MEMORY_BASIC_INFORMATION region{};
-  while (address < end &&
-         VirtualQuery(reinterpret_cast<LPCVOID>(address), &region, sizeof region) == sizeof region) {
+  while (address < end) {
+    // A walk cut short (the space changes under it while other threads map
+    // and free) has not seen the largest block: no figure, rather than a
+    // small one that refuses a picture which fits.
+    if (VirtualQuery(reinterpret_cast<LPCVOID>(address), &region, sizeof region) != sizeof region)
+      return std::numeric_limits<uint64_t>::max();
     if (region.State == MEM_FREE && region.RegionSize > largest) largest = region.RegionSize;
     const uintptr_t next = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
     if (next <= address) break;  // the top of the address space wrapped around
