@@ -40,21 +40,9 @@ class TLoaded {
   std::vector<bool> loaded_;
 };
 
-// The error texts, as the window's error box words them: "" when work did
-// not throw.
-template <class Work>
-std::string Failure(Work&& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    return ExceptionMessage(e);
-  }
-  return {};
-}
-
 template <class Work>
 bool Report(const std::string& path, TProgress& progress, Work&& work) {
-  const std::string failure = Failure(work);
+  const std::string failure = FailureOf(work);
   if (!failure.empty()) progress.Failed(path, failure);
   return failure.empty();
 }

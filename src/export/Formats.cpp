@@ -171,16 +171,6 @@ namespace {
 constexpr uint64_t kMappedBytes = uint64_t(4) << 20;
 constexpr uint64_t kPieceBytes = uint64_t(2) << 20;
 
-template <class Work>
-std::string Failure(Work&& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    return ExceptionMessage(e);
-  }
-  return {};
-}
-
 }  // namespace
 
 std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TConvertSettings& settings,
@@ -189,7 +179,7 @@ std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TCo
   std::vector<std::string> failures(formats.size());
   if (pool == nullptr) {
     for (size_t f = 0; f < formats.size(); ++f) {
-      failures[f] = Failure([&] { WriteOutput(converted, settings, *formats[f], source, outputDir); });
+      failures[f] = FailureOf([&] { WriteOutput(converted, settings, *formats[f], source, outputDir); });
     }
     return failures;
   }
@@ -209,7 +199,7 @@ std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TCo
   std::vector<TTask> pieces;
   for (size_t f = 0; f < formats.size(); ++f) {
     const TFormat& format = *formats[f];
-    failures[f] = Failure([&] {
+    failures[f] = FailureOf([&] {
       files[f] = std::make_unique<TOutputFile>(OutputFor(source, format, outputDir));
       const uint64_t size = pool->Threads() > 1 && format.piecesSize != nullptr
                                 ? format.piecesSize(preview, screen, settings)
@@ -231,7 +221,7 @@ std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TCo
   auto run = [&](int i) {
     const TTask& task = tasks[size_t(i)];
     const TFormat& format = *formats[task.file];
-    const std::string failure = Failure([&] {
+    const std::string failure = FailureOf([&] {
       if (task.whole) {
         format.encode(preview, screen, settings, source, *files[task.file]);
       } else {
@@ -244,7 +234,7 @@ std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TCo
   };
   pool->Run(int(tasks.size()), run);
   for (size_t f = 0; f < formats.size(); ++f) {
-    if (failures[f].empty()) failures[f] = Failure([&] { files[f]->Commit(); });
+    if (failures[f].empty()) failures[f] = FailureOf([&] { files[f]->Commit(); });
   }
   return failures;
 }

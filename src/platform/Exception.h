@@ -33,3 +33,14 @@ inline std::string CurrentExceptionMessage() {
     return "Unknown error";
   }
 }
+
+// The text of what work throws, "" when it returns.
+template <class Work>
+std::string FailureOf(Work&& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    return ExceptionMessage(e);
+  }
+  return {};
+}

@@ -42,6 +42,23 @@ uint64_t ColourError(const uint8_t* bgr, TRgb rgb) {
   return sum;
 }
 
+// A screen's bytes as one number (FNV-1a): its pixels, its cells and, where
+// given, the picture drawn of it.
+uint64_t ScreenHash(const TScreen& screen, const TBitmap* drawn = nullptr) {
+  uint64_t h = 1469598103934665603u;
+  const auto add = [&h](uint8_t byte) { h = (h ^ byte) * 1099511628211u; };
+  for (const uint8_t p : screen.pixels) add(p);
+  for (const TCellAttribute& cell : screen.cells) {
+    add(cell.ink);
+    add(cell.paper);
+    add(cell.bright);
+  }
+  for (int y = 0; drawn != nullptr && y < drawn->Height(); ++y) {
+    for (int i = 0; i < 3 * drawn->Width(); ++i) add(drawn->ScanLine(y)[i]);
+  }
+  return h;
+}
+
 // The least error of any two palette members and any choice of the pixels
 // between them: every pair, every one of the 2^n choices.
 template <class Error>
@@ -336,26 +353,13 @@ TEST(Screen, ShapeAndBitmapBits) {
 // Windows build must give these too, and so must the plain code.
 KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
   const TBitmap picture = RandomColour(64, 16, 21);
-  const auto hash = [](const TScreen& screen) {
-    uint64_t h = 1469598103934665603u;
-    const auto add = [&h](uint8_t byte) { h = (h ^ byte) * 1099511628211u; };
-    for (const uint8_t p : screen.pixels) {
-      add(p);
-    }
-    for (const TCellAttribute& cell : screen.cells) {
-      add(cell.ink);
-      add(cell.paper);
-      add(cell.bright);
-    }
-    return h;
-  };
   std::vector<uint64_t> hashes;
   for (const TDither dither : {TDither::None, TDither::Ordered, TDither::Diffusion}) {
     TScreen screen;
     ApplySpectrumScreen(picture, screen, 2, dither);
-    hashes.push_back(hash(screen));
+    hashes.push_back(ScreenHash(screen));
     ApplyGrayScreen(GrayPlaneOf(picture), screen, 2, dither);
-    hashes.push_back(hash(screen));
+    hashes.push_back(ScreenHash(screen));
   }
   const std::vector<uint64_t> expected = {6451305797771350508u, 16939236105089698598u, 13222123755536988824u,
                                           5515529275752058940u, 11137748629638147800u, 16881114585500240128u};
@@ -395,22 +399,7 @@ KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
           }
           TBitmap drawn;
           DrawScreen(screen, spectrum, drawn);
-          uint64_t h = 1469598103934665603u;
-          const auto add = [&h](uint8_t byte) { h = (h ^ byte) * 1099511628211u; };
-          for (const uint8_t p : screen.pixels) {
-            add(p);
-          }
-          for (const TCellAttribute& cell : screen.cells) {
-            add(cell.ink);
-            add(cell.paper);
-            add(cell.bright);
-          }
-          for (int y = 0; y < drawn.Height(); ++y) {
-            for (int i = 0; i < 3 * drawn.Width(); ++i) {
-              add(drawn.ScanLine(y)[i]);
-            }
-          }
-          hashes.push_back(h);
+          hashes.push_back(ScreenHash(screen, &drawn));
         }
       }
     }
@@ -444,17 +433,7 @@ KERNEL_TEST(Screen, DiffusionInStripesKeepsItsBytes) {
       } else {
         ApplySpectrumScreen(picture, screen, k, TDither::Diffusion, mode == 2, &pool);
       }
-      uint64_t h = 1469598103934665603u;
-      const auto add = [&h](uint8_t byte) { h = (h ^ byte) * 1099511628211u; };
-      for (const uint8_t p : screen.pixels) {
-        add(p);
-      }
-      for (const TCellAttribute& cell : screen.cells) {
-        add(cell.ink);
-        add(cell.paper);
-        add(cell.bright);
-      }
-      hashes.push_back(h);
+      hashes.push_back(ScreenHash(screen));
     }
   }
   const std::vector<uint64_t> expected = {
