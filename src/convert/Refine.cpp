@@ -116,20 +116,10 @@ TLights SpectrumLights() {
   return l;
 }
 
-TLights GrayLights() {
-  TLights l;
-  l.entries = 8;
-  for (int k = 0; k < 8; ++k) {
-    l.value[k][0] = kLinearLight[LevelValue(32 * k)] >> kLightShift;
-  }
-  return l;
-}
-
-// The screen as entries (gray: levels; spectrum: 0 black, 1..7 normal, 8..14
-// bright) and each cell's pair and half.
+// The screen as entries (0 black, 1..7 normal, 8..14 bright) and each cell's
+// pair and half.
 struct TWork {
   int width = 0, height = 0, cellHeight = 1, columns = 0, cellRows = 0;
-  bool spectrum = false;
   bool brightOnly = false;
   int meanShift = 8;  // the block mean term: (summed error)^2 >> meanShift
   int64_t MeanTerm(int64_t m) const { return (m * m) >> meanShift; }
@@ -145,14 +135,13 @@ inline uint8_t EntryOf(uint8_t colour, bool bright) {
 }
 inline uint8_t ColourOf(uint8_t entry) { return entry >= 8 ? uint8_t(entry - 7) : entry; }
 
-TWork ReadScreen(const TScreen& screen, bool spectrum, bool brightOnly) {
+TWork ReadScreen(const TScreen& screen, bool brightOnly) {
   TWork work;
   work.width = screen.width;
   work.height = screen.height;
   work.cellHeight = screen.cellHeight;
   work.columns = screen.CellColumns();
   work.cellRows = screen.CellRows();
-  work.spectrum = spectrum;
   work.brightOnly = brightOnly;
   work.meanShift = MeanShift(screen.cellHeight);
   work.entry.resize(screen.pixels.size());
@@ -160,18 +149,17 @@ TWork ReadScreen(const TScreen& screen, bool spectrum, bool brightOnly) {
   work.bright.resize(screen.cells.size());
   for (size_t i = 0; i < screen.cells.size(); ++i) {
     const TCellAttribute& cell = screen.cells[i];
-    work.bright[i] = spectrum && cell.bright;
-    work.pair[i] = spectrum ? TEntryPair{EntryOf(cell.paper, cell.bright), EntryOf(cell.ink, cell.bright)}
-                            : TEntryPair{cell.paper, cell.ink};
+    work.bright[i] = cell.bright;
+    work.pair[i] = TEntryPair{EntryOf(cell.paper, cell.bright), EntryOf(cell.ink, cell.bright)};
   }
   for (int y = 0; y < screen.height; ++y) {
     for (int x = 0; x < screen.width; ++x) {
       const size_t i = size_t(y) * size_t(screen.width) + size_t(x);
-      work.entry[i] = spectrum ? EntryOf(screen.pixels[i], screen.Cell(x, y).bright) : screen.pixels[i];
+      work.entry[i] = EntryOf(screen.pixels[i], screen.Cell(x, y).bright);
     }
   }
-  work.pairs = spectrum ? &SpectrumPairs(brightOnly) : &GrayPairs();
-  work.lights = spectrum ? SpectrumLights() : GrayLights();
+  work.pairs = &SpectrumPairs(brightOnly);
+  work.lights = SpectrumLights();
   return work;
 }
 
@@ -191,14 +179,14 @@ void WriteScreen(const TWork& work, TScreen& screen) {
         uint8_t* out = &screen.pixels[size_t(y0 + r) * size_t(work.width) + size_t(8 * cx)];
         for (int j = 0; j < 8; ++j) {
           one = one && e[j] == first;
-          out[j] = work.spectrum ? ColourOf(e[j]) : e[j];
+          out[j] = ColourOf(e[j]);
         }
       }
       if (one) {
         pair = TEntryPair{first, first};
       }
-      const uint8_t a = work.spectrum ? ColourOf(pair.first) : pair.first;
-      const uint8_t b = work.spectrum ? ColourOf(pair.second) : pair.second;
+      const uint8_t a = ColourOf(pair.first);
+      const uint8_t b = ColourOf(pair.second);
       screen.cells[c] = TCellAttribute{std::max(a, b), std::min(a, b), work.bright[c] != 0};
     }
   }
@@ -211,11 +199,6 @@ struct TColourSource {
   int32_t Light(int x, int y, int c) const {
     return kLinearLight[picture.ScanLine(y)[3 * x + 2 - c]] >> kLightShift;
   }
-};
-struct TGraySource {
-  static constexpr int kChannels = 1;
-  const TGrayPlane& plane;
-  int32_t Light(int x, int y, int) const { return kLinearLight[plane.At(x, y)] >> kLightShift; }
 };
 
 #ifdef VELMORA_AVX2
@@ -834,7 +817,7 @@ class TRefiner {
         }
         if (p.first != work_.pair[cellIndex].first || p.second != work_.pair[cellIndex].second) {
           work_.pair[cellIndex] = p;
-          work_.bright[cellIndex] = work_.spectrum && (work_.brightOnly || p.first >= 8 || p.second >= 8);
+          work_.bright[cellIndex] = work_.brightOnly || p.first >= 8 || p.second >= 8;
         }
       }
     }
@@ -1101,22 +1084,11 @@ void SetRefineSettings(const TRefineSettings& settings) { gSettings = settings; 
 
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
                           const TRefineSettings& settings) {
-  TWork work = ReadScreen(screen, true, brightOnly);
+  TWork work = ReadScreen(screen, brightOnly);
   Refine(TColourSource{colour}, work, pool, settings);
   WriteScreen(work, screen);
 }
 
-void RefineGrayScreen(const TGrayPlane& gray, TScreen& screen, TWorkerPool* pool,
-                      const TRefineSettings& settings) {
-  TWork work = ReadScreen(screen, false, false);
-  Refine(TGraySource{gray}, work, pool, settings);
-  WriteScreen(work, screen);
-}
-
 uint64_t SpectrumObjective(const TBitmap& colour, const TScreen& screen) {
-  return Objective(TColourSource{colour}, ReadScreen(screen, true, false));
-}
-
-uint64_t GrayObjective(const TGrayPlane& gray, const TScreen& screen) {
-  return Objective(TGraySource{gray}, ReadScreen(screen, false, false));
+  return Objective(TColourSource{colour}, ReadScreen(screen, false));
 }

@@ -47,10 +47,6 @@ void SetRefineSettings(const TRefineSettings& settings);
 // adjustment); screen: a spectrum screen of it, refined in place.
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
                           const TRefineSettings& settings);
-// gray: the gray values a gray screen was made from.
-void RefineGrayScreen(const TGrayPlane& gray, TScreen& screen, TWorkerPool* pool,
-                      const TRefineSettings& settings);
 
 // J of a screen against its picture, for tests.
 uint64_t SpectrumObjective(const TBitmap& colour, const TScreen& screen);
-uint64_t GrayObjective(const TGrayPlane& gray, const TScreen& screen);

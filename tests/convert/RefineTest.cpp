@@ -1,4 +1,4 @@
-// The refinement of dithered screens: it only ever lowers its objective, keeps
+// The refinement of diffused Spectrum screens: it only ever lowers its objective, keeps
 // every rule of a screen, and gives the same bytes on any threads.
 #include "convert/Refine.h"
 
@@ -32,14 +32,13 @@ TBitmap Picture(int width, int height, uint32_t seed, int noise) {
 }
 
 // Every rule a screen keeps: each pixel its cell's ink or paper, ink the
-// higher number, a cell of one member showing it alone; spectrum cells from
-// one half (a bright cell shows no normal colour: BRIGHT is per cell).
-void ExpectScreenRules(const TScreen& screen, bool spectrum, bool brightOnly, const std::string& what) {
+// higher number, a cell of one member showing it alone; bright-only screens
+// of bright cells alone.
+void ExpectScreenRules(const TScreen& screen, bool brightOnly, const std::string& what) {
   for (int cy = 0; cy < screen.CellRows(); ++cy) {
     for (int cx = 0; cx < screen.CellColumns(); ++cx) {
       const TCellAttribute& cell = screen.Cell(8 * cx, cy * screen.cellHeight);
       ASSERT_GE(cell.ink, cell.paper) << what;
-      ASSERT_TRUE(spectrum || !cell.bright) << what;
       ASSERT_TRUE(!brightOnly || cell.bright) << what;
       bool inkSeen = false, paperSeen = false;
       for (int y = cy * screen.cellHeight; y < std::min(screen.height, (cy + 1) * screen.cellHeight); ++y) {
@@ -71,31 +70,19 @@ TEST(Refine, LowersItsObjectiveAndKeepsTheScreenRules) {
   for (const auto& p : pictures) {
     const TBitmap colour = Picture(p.width, p.height, p.seed, p.noise);
     for (const int k : kCellHeights) {
-      for (const int mode : {0, 1, 2}) {  // gray, spectrum, spectrum bright only
-        const bool spectrum = mode > 0, brightOnly = mode == 2;
+      for (const bool brightOnly : {false, true}) {
         const std::string what = std::to_string(p.width) + "x" + std::to_string(p.height) + " k " +
-                                 std::to_string(k) + " mode " + std::to_string(mode);
+                                 std::to_string(k) + (brightOnly ? " bright only" : "");
         TScreen screen;
         {
           TUnrefined unrefined;
-          if (spectrum) {
-            ApplySpectrumScreen(colour, screen, k, TDither::Diffusion, brightOnly);
-          } else {
-            ApplyGrayScreen(GrayPlaneOf(colour), screen, k, TDither::Diffusion);
-          }
+          ApplySpectrumScreen(colour, screen, k, TDither::Diffusion, brightOnly);
         }
-        const auto objective = [&] {
-          return spectrum ? SpectrumObjective(colour, screen) : GrayObjective(GrayPlaneOf(colour), screen);
-        };
-        const uint64_t before = objective();
-        if (spectrum) {
-          RefineSpectrumScreen(colour, screen, brightOnly, nullptr, TRefineSettings{});
-        } else {
-          RefineGrayScreen(GrayPlaneOf(colour), screen, nullptr, TRefineSettings{});
-        }
+        const uint64_t before = SpectrumObjective(colour, screen);
+        RefineSpectrumScreen(colour, screen, brightOnly, nullptr, TRefineSettings{});
         // Error diffusion leaves plenty to gain on every one of these.
-        EXPECT_LT(objective(), before) << what;
-        ExpectScreenRules(screen, spectrum, brightOnly, what);
+        EXPECT_LT(SpectrumObjective(colour, screen), before) << what;
+        ExpectScreenRules(screen, brightOnly, what);
       }
     }
   }
