@@ -200,7 +200,8 @@ class TEarlyDerived {
 
 void LoadSource(const std::string& path) {
   TEarlyDerived early(path);
-  TBitmap original = LoadPicture(path);  // by its bytes, as the command line loads it
+  // By its bytes, as the command line loads it; a big picture read on all cores.
+  TBitmap original = LoadPicture(path, [] { return &Workers(); });
   original.SetPixelFormat(TPixelFormat::pf24bit);
   // The derived images are made in full before anything is replaced, so a
   // failure (a picture too large to hold four times) leaves every image and
