@@ -3,8 +3,11 @@
 // directory, loads the picture and converts it), beside loading the same file
 // alone, on Qt's offscreen platform. On Linux, peak_MB is the process's peak
 // resident memory over the window's starts, counted from just before the
-// first (the picture written for them is gone by then).
+// first (the picture written for them is gone by then). whole_ms is the time
+// from the start until the whole conversion is done (a big picture's rows out
+// of view are converted beside the first paint).
 #include "Baseline.h"
+#include "app/Pipeline.h"
 #include "app/main.h"
 #include "picture/TBitmap.h"
 #include "support/TempDirectory.h"
@@ -75,7 +78,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   // paint counts.
   using Clock = std::chrono::steady_clock;
   bool loaded = true;
-  double workSeconds = 0, baselineSeconds = 0;
+  double workSeconds = 0, baselineSeconds = 0, wholeSeconds = 0;
 #ifdef __linux__
   ResetPeakMemory();
 #endif
@@ -87,6 +90,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     Form1->Show();
     while (!watch.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     const auto t1 = Clock::now();
+    FinishConversion();
+    wholeSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
     loaded = loaded && Form1->Original->Picture->Bitmap->Width() == width;
     delete Form1;
     Form1 = nullptr;
@@ -103,6 +108,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     state.SetIterationTime(w);
   }
   state.counters["vs_baseline"] = workSeconds / baselineSeconds;
+  state.counters["whole_ms"] = 1e3 * wholeSeconds / double(state.iterations());
 #ifdef __linux__
   state.counters["peak_MB"] = PeakMemoryMB();
 #endif

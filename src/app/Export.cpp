@@ -57,6 +57,7 @@ void TForm3::ChooseFolderClick(TObject*) {
 }
 
 void ExportSpectrumFiles(const std::vector<TFormatId>& formats, const std::string& folder) {
+  FinishConversion();
   const TBitmap& preview = *Form1->ZX2->Picture->Bitmap;
   if (preview.Width() == 0 || preview.Height() == 0) return;
   const TConvertSettings settings = BoxSettings(true);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -126,92 +125,63 @@ TDerived MakeDerived(int width, int height) {
   return derived;
 }
 
-// From this many pixels on, the derived images are made while the file is
-// read: most of a big picture's first conversion was the system zeroing their
-// fresh pages, which then happens beside the read instead of after it.
-constexpr int64_t kEarlyPixels = int64_t(1) << 22;
+// A big picture's first conversion shows before it is done: the rows the
+// boxes show are converted first, the window paints them, and a thread of
+// its own converts the other rows on the pool meanwhile (the same bytes as
+// one pass: the mean is the whole picture's). Whatever reads or writes the
+// images beyond those rows (a step, a save, an export, a pan or a zoom,
+// another load, the window's end) first waits for it: FinishConversion.
+constexpr int64_t kShowFirstPixels = int64_t(1) << 22;
+std::thread restOfConversion;
 
-// Writes a byte into every page of image's pixels on the pool, so that the
-// system gives it its pages now. The byte is white, 255: the previews' columns
-// right of the last cell hold it already, and every other pixel of the three
-// images is rewritten by the conversion. Row padding is left alone.
-void TouchPages(TBitmap& image, TWorkerPool& pool) {
-  constexpr size_t kPage = 4096;
-  const int height = image.Height();
-  const size_t rowBytes = size_t(image.Width()) * size_t(image.BytesPerPixel());
-  if (height <= 0 || rowBytes == 0) return;
-  const int parts = std::min(height, pool.Threads() * 4);
-  auto touch = [&](int part) {
-    for (int y = int(int64_t(part) * height / parts); y < int(int64_t(part + 1) * height / parts); ++y) {
-      uint8_t* row = image.ScanLine(y);
-      for (size_t x = 0; x < rowBytes; x += kPage) row[x] = 255;
-      row[rowBytes - 1] = 255;
-    }
-  };
-  pool.Run(parts, touch);
+// The rows of the picture the boxes show at the view's zoom and origin.
+TRowRange ShownRows(int height) {
+  const int zoom = ViewZoom();
+  const int top = std::clamp(ViewOrigin().Y, 0, height);
+  return {top, std::min(height, top + (kBoxHeight + zoom - 1) / zoom)};
 }
 
-// The derived images of a picture being loaded, made on a thread of their own
-// while the caller reads the file. Should anything fail there (memory, a
-// thread the system refuses), Take gives nothing and the load makes them
-// after the read as before, with the errors it always reported.
-class TEarlyDerived {
- public:
-  explicit TEarlyDerived(const std::string& path) {
-    const std::optional<TPictureSize> size = PictureSize(path);
-    if (!size || int64_t(size->width) * size->height < kEarlyPixels) return;
-    width_ = size->width;
-    height_ = size->height;
-    TWorkerPool& pool = Workers();
-    try {
-      thread_ = std::thread([this, &pool] {
-        try {
-          TDerived derived = MakeDerived(width_, height_);
-          for (TBitmap* image : {&derived.gray, &derived.zx, &derived.zx2}) TouchPages(*image, pool);
-          derived_ = std::move(derived);
-        } catch (...) {
-          derived_.reset();
-        }
-      });
-    } catch (const std::system_error&) {
-    }
+void ConvertShownFirst(const TBitmap& original, const TConvertSettings& settings) {
+  TBitmap& gray = Image(Form1->Gray);
+  TBitmap& zx = Image(Form1->ZX);
+  TBitmap& zx2 = Image(Form1->ZX2);
+  // Away from the middle contrast every part needs the mean: counted once.
+  if (settings.contrast != 0 && !counted) {
+    histogram = WeightedHistogram(original, Workers());
+    counted = true;
   }
-
-  // Joined on every way out, a failed read's too, before the images go.
-  ~TEarlyDerived() {
-    if (thread_.joinable()) thread_.join();
+  const TWeightedHistogram* counts = counted ? &histogram : nullptr;
+  const TRowRange shown = ShownRows(original.Height());
+  ConvertPicture(original, gray, zx, zx2, settings, Workers(), counts, shown);
+  auto rest = [&original, &gray, &zx, &zx2, settings, counts, shown] {
+    ConvertPicture(original, gray, zx, zx2, settings, Workers(), counts, {0, shown.first});
+    ConvertPicture(original, gray, zx, zx2, settings, Workers(), counts, {shown.end, -1});
+  };
+  try {
+    restOfConversion = std::thread(rest);
+  } catch (const std::system_error&) {
+    rest();  // no thread to spare: all of it now
   }
-  TEarlyDerived(const TEarlyDerived&) = delete;
-  TEarlyDerived& operator=(const TEarlyDerived&) = delete;
-
-  // Waits for the images; they are given only for a picture of their size.
-  std::optional<TDerived> Take(int width, int height) {
-    if (thread_.joinable()) thread_.join();
-    if (!derived_ || width != width_ || height != height_) return std::nullopt;
-    return std::move(derived_);
-  }
-
- private:
-  int width_ = 0, height_ = 0;
-  std::optional<TDerived> derived_;
-  std::thread thread_;
-};
+}
 }  // namespace
 
+void FinishConversion() {
+  if (restOfConversion.joinable()) restOfConversion.join();
+}
+
 void LoadSource(const std::string& path) {
-  TEarlyDerived early(path);
+  FinishConversion();
   // By its bytes, as the command line loads it; a big picture read on all cores.
   TBitmap original = LoadPicture(path, [] { return &Workers(); });
   original.SetPixelFormat(TPixelFormat::pf24bit);
   // The derived images are made in full before anything is replaced, so a
   // failure (a picture too large to hold four times) leaves every image and
   // CurrentFile as they were.
-  std::optional<TDerived> derived = early.Take(original.Width(), original.Height());
-  if (!derived) derived = MakeDerived(original.Width(), original.Height());
+  TDerived derived = MakeDerived(original.Width(), original.Height());
   Image(Form1->Original) = std::move(original);
-  Image(Form1->Gray) = std::move(derived->gray);
-  Image(Form1->ZX) = std::move(derived->zx);
-  Image(Form1->ZX2) = std::move(derived->zx2);
+  Image(Form1->Gray) = std::move(derived.gray);
+  Image(Form1->ZX) = std::move(derived.zx);
+  Image(Form1->ZX2) = std::move(derived.zx2);
   converted = counted = false;
   fittedFrom = {};
   // Set only with the pictures: a failed load leaves CurrentFile naming the
@@ -272,9 +242,13 @@ void ConvertWithOptions() {
 void Recompute() {
   ShowCaptions();
   const bool original = !Image(Form1->Original).Empty();
+  // A recompute that changes nothing (the start's after its load) does not
+  // wait for the rows out of view.
   if (!MenusAtDefaults() && original) {
+    FinishConversion();
     ConvertWithOptions();
   } else if (haveResults) {
+    FinishConversion();
     // Back to the defaults: the one pass's images of the picture's size again.
     haveResults = false;
     leftResult = rightResult = {};
@@ -289,13 +263,18 @@ void Recompute() {
   if (!haveResults && ImagesAgree()) {
     const TConverted now = Current();
     if (!converted || now != lastConversion) {
+      FinishConversion();
       const TBitmap& original = Image(Form1->Original);
       if (converted && !counted) {
         histogram = WeightedHistogram(original, Workers());
         counted = true;
       }
-      ConvertPicture(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), WindowSettings(),
-                     Workers(), counted ? &histogram : nullptr);
+      if (!converted && int64_t(original.Width()) * original.Height() >= kShowFirstPixels) {
+        ConvertShownFirst(original, WindowSettings());
+      } else {
+        ConvertPicture(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), WindowSettings(),
+                       Workers(), counted ? &histogram : nullptr);
+      }
       lastConversion = now;
       converted = true;
     }

@@ -14,8 +14,14 @@
 void LoadSource(const std::string& path);
 
 // Gray, ZX and ZX2 from Original and the slider positions; the value labels;
-// then the window is repainted before returning.
+// then the window is repainted before returning. The first conversion of a
+// big picture has then written the rows the boxes show, the rest follows on
+// other threads.
 void Recompute();
+
+// Returns once Gray, ZX and ZX2 hold the whole conversion: called before
+// anything reads or writes them beyond the rows shown.
+void FinishConversion();
 
 // The window's settings as its controls show them: the value labels' offsets
 // and "Set BRIGHT bit" (the window shows both conversions).

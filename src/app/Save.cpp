@@ -16,6 +16,7 @@ namespace {
 // With the menus' options a box's conversion is written with its own
 // settings (and cells); at their defaults, as the window always wrote it.
 void Save(const TBitmap& bitmap, TFormatId format) {
+  FinishConversion();
   if (bitmap.Height() == 0 || bitmap.Width() == 0) return;
   const bool right = &bitmap == Form1->ZX2->Picture->Bitmap;
   if (const TConvertResult* result = BoxResult(right)) {

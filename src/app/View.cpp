@@ -1,5 +1,6 @@
 #include "app/View.h"
 
+#include "app/Pipeline.h"
 #include "app/main.h"
 #include "convert/Palette.h"
 
@@ -34,7 +35,9 @@ void ResetView() {
 int ViewZoom() { return zoom; }
 TPoint ViewOrigin() { return origin; }
 
+// Rows the boxes did not show may still be converting.
 void SetViewZoom(int newZoom) {
+  FinishConversion();
   const TPoint centre = {origin.X + kBoxWidth / (2 * zoom), origin.Y + kBoxHeight / (2 * zoom)};
   zoom = newZoom;
   origin = {centre.X - kBoxWidth / (2 * zoom), centre.Y - kBoxHeight / (2 * zoom)};
@@ -42,6 +45,7 @@ void SetViewZoom(int newZoom) {
 }
 
 void SetViewOrigin(TPoint newOrigin) {
+  FinishConversion();
   origin = newOrigin;
   ApplyView();
 }

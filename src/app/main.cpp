@@ -146,6 +146,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   }
 }
 
+TForm1::~TForm1() { FinishConversion(); }
+
 // A start path that names nothing is reported, and "." listed as usual.
 void TForm1::FormCreate(TObject*) {
   SetDoubleBuffered(true);

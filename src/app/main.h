@@ -104,6 +104,8 @@ class TForm1 : public TForm {
   void BoxMouseMove(TObject* Sender, int X, int Y);
 
   explicit TForm1(TComponent* Owner);
+  // Waits for a conversion still writing the images.
+  ~TForm1() override;
 
  private:
   void CreateMenu();

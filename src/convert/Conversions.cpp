@@ -10,6 +10,7 @@
 #include "convert/GrayRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
+#include "convert/Settings.h"
 #include "platform/Simd.h"
 #include "platform/WorkerPool.h"
 
@@ -27,15 +28,19 @@ constexpr int64_t kMinBandPixels = 32768;
 // stores.
 constexpr size_t kStreamingBytes = size_t(8) << 20;
 
+// Rows yFirst..yEnd-1 of source in bands.
 struct TBands {
-  TBands(const TBitmap& source, const TWorkerPool& pool) : height(source.Height()) {
-    const int64_t pixels = int64_t(source.Width()) * source.Height();
+  TBands(const TBitmap& source, const TWorkerPool& pool) : TBands(source, pool, 0, source.Height()) {}
+  TBands(const TBitmap& source, const TWorkerPool& pool, int yFirst, int yEnd)
+      : first(yFirst), height(yEnd - yFirst) {
+    const int64_t pixels = int64_t(source.Width()) * height;
     // More bands than threads, so that a thread slowed by other work does not
     // hold the rest up.
     const int64_t wanted = std::min<int64_t>(int64_t(pool.Threads()) * 16, pixels / kMinBandPixels);
     count = int(std::clamp<int64_t>(wanted, 1, std::max(1, height)));
   }
-  int First(int band) const { return int(int64_t(band) * height / count); }
+  int First(int band) const { return first + int(int64_t(band) * height / count); }
+  int first;
   int height;
   int count;
 };
@@ -193,12 +198,14 @@ TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool) {
 }
 
 void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
-                      int brightness, int contrast, TWorkerPool& pool, const TWeightedHistogram* histogram) {
-  ApplyConversions(source, &gray, &meanSplit, &dominant, brightness, contrast, pool, histogram);
+                      int brightness, int contrast, TWorkerPool& pool, const TWeightedHistogram* histogram,
+                      TRowRange rows) {
+  ApplyConversions(source, &gray, &meanSplit, &dominant, brightness, contrast, pool, histogram, rows);
 }
 
 void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, TBitmap* dominant,
-                      int brightness, int contrast, TWorkerPool& pool, const TWeightedHistogram* histogram) {
+                      int brightness, int contrast, TWorkerPool& pool, const TWeightedHistogram* histogram,
+                      TRowRange rows) {
   size_t written = 0;
   int images = 0;
   for (const TBitmap* image : {gray, meanSplit, dominant}) {
@@ -217,8 +224,11 @@ void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, 
   SetBrightness(tables, brightness);
   const TBands bands(source, pool);
 
+  // At the middle contrast the stretch is the identity whatever the mean, so
+  // the picture is not read for it.
   uint64_t sum = 0;
-  if (histogram != nullptr) {
+  if (contrast == kOffsetRange) {
+  } else if (histogram != nullptr) {
     assert(histogram->pixels == uint64_t(width) * uint64_t(height));
     for (int s = 0; s <= kMaxWeighted; ++s) {
       sum += histogram->counts[s] * tables.brightened[s];
@@ -239,10 +249,14 @@ void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, 
   }
   SetStretch(tables, int(sum / (uint64_t(width) * uint64_t(height))), contrast);
 
+  const int yFirst = std::clamp(rows.first, 0, height);
+  const int yEnd = std::clamp(rows.end < 0 ? height : rows.end, yFirst, height);
+  if (yFirst == yEnd) return;
+  const TBands converted(source, pool, yFirst, yEnd);
   // Streaming when the images written are far bigger than the caches.
   const TBandConversion conversion{
-      source, gray,  meanSplit, dominant,
-      tables, bands, code,      code >= TVectorCode::Ssse3 && written > size_t(images) * kStreamingBytes};
+      source, gray,      meanSplit, dominant,
+      tables, converted, code,      code >= TVectorCode::Ssse3 && written > size_t(images) * kStreamingBytes};
   auto convert = [&conversion](int band) { conversion.Band(band); };
-  pool.Run(bands.count, convert);
+  pool.Run(converted.count, convert);
 }

@@ -69,10 +69,10 @@ TBitmap FreshPreview(int width, int height) {
 }
 
 void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
-                    const TConvertSettings& settings, TWorkerPool& pool,
-                    const TWeightedHistogram* histogram) {
+                    const TConvertSettings& settings, TWorkerPool& pool, const TWeightedHistogram* histogram,
+                    TRowRange rows) {
   ApplyConversions(source, gray, meanSplit, dominant, Position(settings.brightness),
-                   Position(settings.contrast), pool, histogram);
+                   Position(settings.contrast), pool, histogram, rows);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // (ApplyConversions).
 #pragma once
 
+#include "convert/Kernels.h"
 #include "convert/Screen.h"
 #include "convert/Settings.h"
 #include "picture/TBitmap.h"
@@ -54,10 +55,11 @@ void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSetti
 // The window's form of the one pass: gray and both conversions at once (all of
 // source's size, one byte a pixel), on the pool's threads, from the offsets of
 // settings (its other fields are the window's defaults here). histogram (may
-// be null) must be source's.
+// be null) must be source's. rows: only those rows are written (the bytes of
+// the whole picture's conversion there).
 void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                     const TConvertSettings& settings, TWorkerPool& pool,
-                    const TWeightedHistogram* histogram = nullptr);
+                    const TWeightedHistogram* histogram = nullptr, TRowRange rows = {});
 
 // A preview for a new picture, one gray byte a pixel: the conversions rewrite
 // every whole cell, so only the width % 8 columns right of the last one are

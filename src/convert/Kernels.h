@@ -40,13 +40,19 @@ TWeightedHistogram WeightedHistogram(const TBitmap& source, TWorkerPool& pool);
 // threads: each band reads its rows of source once and writes its rows of
 // gray, meanSplit and dominant (all of source's size). The bytes are those of
 // ApplyGrayscale, ApplyMeanSplit and ApplyDominant in a row. histogram (may be
-// null) must be source's; without it a first pass over source finds the mean.
-// Returns when every band is done.
+// null) must be source's; without it a first pass over source finds the mean
+// (none is needed at the middle contrast). rows limits the rows written (the
+// mean is still the whole picture's), so a picture can be converted in parts
+// with the bytes of one call. Returns when every band is done.
+struct TRowRange {
+  int first = 0;
+  int end = -1;  // -1: the last row
+};
 void ApplyConversions(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                       int brightness, int contrast, TWorkerPool& pool,
-                      const TWeightedHistogram* histogram = nullptr);
+                      const TWeightedHistogram* histogram = nullptr, TRowRange rows = {});
 // The same pass writing only the images given: a null one is neither made nor
 // written (nor is a null gray image read), and the others get the same bytes.
 void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, TBitmap* dominant,
                       int brightness, int contrast, TWorkerPool& pool,
-                      const TWeightedHistogram* histogram = nullptr);
+                      const TWeightedHistogram* histogram = nullptr, TRowRange rows = {});

@@ -2,7 +2,10 @@
 // widget back end's driver.
 #include "app/MainWindowFixture.h"
 
+#include "app/Pipeline.h"
+#include "app/View.h"
 #include "convert/Kernels.h"
+#include "export/Encoders.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Memory.h"
 
@@ -301,24 +304,37 @@ TEST_F(TMainWindowTest, LargePictureIsProcessedWholeAndShownFromItsTopLeft) {
   EXPECT_NE(PixelOf(shot, 320 + 256, 24 + 10), PixelOf(picture, 256, 10));
 }
 
-// Pictures of 4 Mpixels and more get their derived images made while the file
-// is read: the bytes are the kernels' all the same, at the start and on a
-// load over a picture of the same size, with white columns right of the last
-// cell (2053 = 256 cells and 5 columns).
+// Pictures of 4 Mpixels and more show the rows in view first and convert
+// the rest beside the first paint. Once that is done the bytes are the
+// kernels' all the same: at the start, and on a load over a picture of the
+// same size with the view zoomed in on the middle rows and the contrast away
+// from its middle (the mean is the whole picture's), with white columns right
+// of the last cell (2053 = 256 cells and 5 columns). A save at once after the
+// load waits for the whole conversion.
 TEST_F(TMainWindowTest, BigPictureGetsTheKernelsBytesAtTheStartAndOnEveryLoad) {
   Write("a.bmp", Pattern(2053, 2048, 1));
   Write("b.bmp", Pattern(2053, 2048, 2));
   Start();
+  FinishConversion();
   ExpectPipelineOutput();
   EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX), 2048, 2053));
   EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX2), 2048, 2053));
   Form1->Bright->SetPosition(300);
+  Form1->Contrast->SetPosition(320);
+  SetViewZoom(2);
+  SetViewOrigin({700, 1000});
   Form1->Files->SetItemIndex(1);
   Form1->FilesClick(nullptr);
+  Form1->Button1Click(nullptr);  // Save MLT
+  const std::string saved = ReadBytes(dir / "b.mlt");
+  FinishConversion();
   EXPECT_TRUE(*Form1->Original->Picture->Bitmap == Pattern(2053, 2048, 2));
   ExpectPipelineOutput();
   EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX), 2048, 2053));
   EXPECT_TRUE(ColumnsWhite(Bitmap(Form1->ZX2), 2048, 2053));
+  TVectorSink mlt;
+  EncodeMlt(Bitmap(Form1->ZX), false, mlt);
+  EXPECT_TRUE(saved == std::string(mlt.bytes.begin(), mlt.bytes.end()));
 }
 
 // A big picture whose header reads but whose pixels do not: the images made

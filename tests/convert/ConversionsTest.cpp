@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -95,6 +96,29 @@ void ExpectAsTheStages(const TBitmap& source, TWorkerPool& pool, int brightness,
     ASSERT_TRUE(fusedZx == zx) << where();
     ASSERT_TRUE(fusedZx2 == zx2) << where();
   }
+
+  // In parts, as the window converts a big picture (the rows it shows, then
+  // the rest): a part writes its rows alone, and the parts make the bytes of
+  // one call.
+  const int height = source.Height();
+  const int first = height / 3, end = std::min(height, first + 5);
+  TBitmap parts[3] = {before, before, before};
+  const auto convert = [&](TRowRange rows) {
+    ApplyConversions(source, parts[0], parts[1], parts[2], brightness, contrast, pool, nullptr, rows);
+  };
+  convert({first, end});
+  for (const TBitmap& part : parts) {
+    for (int y = 0; y < height; ++y) {
+      if (y >= first && y < end) continue;
+      ASSERT_TRUE(
+          std::equal(part.ScanLine(y), part.ScanLine(y) + 3 * size_t(source.Width()), before.ScanLine(y)))
+          << source.Width() << " x " << height << ", row " << y << " written";
+    }
+  }
+  convert({0, first});
+  convert({end, -1});
+  ASSERT_TRUE(parts[0] == gray && parts[1] == zx && parts[2] == zx2)
+      << source.Width() << " x " << height << " in parts, B " << brightness << ", C " << contrast;
   ExpectOneByteAsTheStages(source, pool, brightness, contrast, engine);
 }
 
