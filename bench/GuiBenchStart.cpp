@@ -5,7 +5,8 @@
 // resident memory over the window's starts, counted from just before the
 // first (the picture written for them is gone by then). whole_ms is the time
 // from the start until the whole conversion is done (a big picture's rows out
-// of view are converted beside the first paint).
+// of view are converted beside the first paint). vs_empty_start sets the
+// start against one in an empty directory, in the same run.
 #include "Baseline.h"
 #include "app/Pipeline.h"
 #include "app/main.h"
@@ -72,24 +73,37 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     }
     picture.SaveToFile(path);
   }
+  const TTempDirectory emptyDirectory;
   char previous[4096];
   if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(directory.Path().c_str()) != 0) std::abort();
   // The window is destroyed outside the timed part: only the way to the first
   // paint counts.
   using Clock = std::chrono::steady_clock;
   bool loaded = true;
-  double workSeconds = 0, baselineSeconds = 0, wholeSeconds = 0;
-#ifdef __linux__
-  ResetPeakMemory();
-#endif
-  for (auto _ : state) {
+  double workSeconds = 0, baselineSeconds = 0, wholeSeconds = 0, emptySeconds = 0;
+  // The window created in the working directory, to its first paint.
+  const auto startToPaint = [] {
     const auto t0 = Clock::now();
     Application->CreateForm(Form1);
     TPaintWatch watch;
     Form1->Handle()->installEventFilter(&watch);
     Form1->Show();
     while (!watch.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    const auto t1 = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  // One start first, untimed, in the empty directory: the toolkit's first
+  // window loads its fonts and styles once per process.
+  if (::chdir(emptyDirectory.Path().c_str()) != 0) std::abort();
+  startToPaint();
+  delete Form1;
+  Form1 = nullptr;
+  if (::chdir(directory.Path().c_str()) != 0) std::abort();
+#ifdef __linux__
+  ResetPeakMemory();
+#endif
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const double w = startToPaint();
     FinishConversion();
     wholeSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
     loaded = loaded && Form1->Original->Picture->Bitmap->Width() == width;
@@ -102,12 +116,17 @@ void BM_StartToFirstPaint(benchmark::State& state) {
       benchmark::DoNotOptimize(alone.ScanLine(0));
     }
     const auto t3 = Clock::now();
-    const double w = std::chrono::duration<double>(t1 - t0).count();
     workSeconds += w;
     baselineSeconds += std::chrono::duration<double>(t3 - t2).count();
     state.SetIterationTime(w);
+    if (::chdir(emptyDirectory.Path().c_str()) != 0) std::abort();
+    emptySeconds += startToPaint();
+    delete Form1;
+    Form1 = nullptr;
+    if (::chdir(directory.Path().c_str()) != 0) std::abort();
   }
   state.counters["vs_baseline"] = workSeconds / baselineSeconds;
+  state.counters["vs_empty_start"] = workSeconds / emptySeconds;
   state.counters["whole_ms"] = 1e3 * wholeSeconds / double(state.iterations());
 #ifdef __linux__
   state.counters["peak_MB"] = PeakMemoryMB();
