@@ -86,6 +86,11 @@ uint8_t* TOutputFile::Map(uint64_t size) {
   return s.mapped;
 }
 
+void TOutputFile::Filled(uint64_t from, uint64_t to) noexcept {
+  const State& s = *state_;
+  if (s.mapped != nullptr) StartWritingMapped(s.file, from, std::min(to, s.mappedSize));
+}
+
 void TOutputFile::Commit() {
   State& s = *state_;
   if (s.committed) return;

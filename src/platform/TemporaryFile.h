@@ -14,6 +14,7 @@ struct TTemporaryFile {
   std::string path;                    // empty until created
   intptr_t handle = -1;                // a descriptor or a HANDLE; -1 once closed
   unsigned kept = 0;                   // what the replaced file passes on (mode bits, attributes)
+  bool replaces = false;               // the target was a file when the temporary was made
   TListedTemporary* listed = nullptr;  // removed by an interrupt while it exists
 };
 

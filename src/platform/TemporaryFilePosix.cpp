@@ -81,7 +81,10 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
     if (error != EEXIST && error != EINTR) break;
   }
   if (file.handle == -1) ThrowCannotCreate(target);
-  if (exists && S_ISREG(existing.st_mode)) (void)::fchmod(int(file.handle), existing.st_mode & 0777);
+  if (exists && S_ISREG(existing.st_mode)) {
+    (void)::fchmod(int(file.handle), existing.st_mode & 0777);
+    file.replaces = true;
+  }
   return file;
 }
 

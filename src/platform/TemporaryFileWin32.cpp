@@ -66,6 +66,7 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
     if (existing == INVALID_HANDLE_VALUE) ThrowCannotCreate(target);
     CloseHandle(existing);
     file.kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    file.replaces = true;
   }
 
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -55,9 +55,9 @@ TEST(OutputFile, WritesSmallAndLargePiecesAndCommits) {
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bin"});
 }
 
-// A mapped file is filled in place from several threads and appears whole at
-// Commit; no Write is taken once mapped; one never committed leaves the
-// earlier file and no temporary. (Windows writes instead: nothing to map.)
+// A mapped file is filled in place from several threads (each telling of
+// its filled bytes) and appears whole at Commit; no Write is taken once mapped; one never committed leaves
+// the earlier file and no temporary. (Windows writes instead: nothing to map.)
 TEST(OutputFile, AMappedFileFilledInPlace) {
   TTempDirectory dir;
   const std::string target = dir / "out.bin";
@@ -71,10 +71,14 @@ TEST(OutputFile, AMappedFileFilledInPlace) {
     if (bytes == nullptr) GTEST_SKIP() << "no mapped files here";
     EXPECT_EQ(file.Map(kSize), nullptr) << "mapped once";
     EXPECT_THROW(WriteText(file, "x"), Exception);
-    std::thread half([&] { std::memcpy(bytes, expected.data(), kSize / 2); });
+    std::thread half([&] {
+      std::memcpy(bytes, expected.data(), kSize / 2);
+      file.Filled(0, kSize / 2);
+    });
     std::memcpy(bytes + kSize / 2, expected.data() + kSize / 2, kSize - kSize / 2);
+    file.Filled(kSize / 2, kSize);
     half.join();
-    EXPECT_EQ(ReadBytes(target), "earlier");
+    EXPECT_EQ(ReadBytes(target), "earlier") << "filled is not committed";
   }
   EXPECT_EQ(ReadBytes(target), "earlier") << "never committed";
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bin"});
@@ -83,6 +87,7 @@ TEST(OutputFile, AMappedFileFilledInPlace) {
     uint8_t* bytes = file.Map(kSize);
     ASSERT_NE(bytes, nullptr);
     std::memcpy(bytes, expected.data(), kSize);
+    file.Filled(kSize / 3, 2 * kSize);  // clipped to the file
     file.Commit();
   }
   EXPECT_TRUE(ReadBytes(target) == expected);
