@@ -18,6 +18,13 @@ struct TGrayTables {
   int firstSlice = 0;
   int topSlice = 16;
   bool identity = false;
+  // Where it gives every byte of stretched (most settings), the vector
+  // stretch is arithmetic instead: with d = v - mean, mean + sign(d) *
+  // (|d| * whole + (|d| * fraction) >> 16), clamped to 0..255.
+  bool arithmetic = false;
+  int mean = 0;
+  int whole = 0;
+  int fraction = 0;
 };
 
 // brightened and offset from the brightness slider (0..2 * kOffsetRange,
