@@ -41,3 +41,11 @@ uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, 
 // The final gray values of the width pixels at in, one byte each, at values.
 void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
                      uint8_t* values);
+
+// BrightenedSum that also keeps the pass-1 values, one byte each, at kept;
+// StretchedValues then makes the final values from them (values may be
+// kept): a second pass reads one byte a pixel instead of the source's three.
+uint64_t BrightenedSumKept(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
+                           uint8_t* kept);
+void StretchedValues(const uint8_t* kept, int width, const TGrayTables& tables, TVectorCode code,
+                     uint8_t* values);

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -65,6 +66,21 @@ void WriteRowPlain(const uint8_t* in, uint8_t* out, int width, const uint8_t* fi
 void FinalGrayValuesPlain(const uint8_t* in, int width, const uint8_t* finalGray, uint8_t* values) {
   for (int x = 0; x < width; ++x) {
     values[x] = finalGray[Weighted(in + 3 * x)];
+  }
+}
+
+uint32_t KeptSumPlain(const uint8_t* in, int width, const uint8_t* brightened, uint8_t* kept) {
+  uint32_t sum = 0;
+  for (int x = 0; x < width; ++x) {
+    kept[x] = brightened[Weighted(in + 3 * x)];
+    sum += kept[x];
+  }
+  return sum;
+}
+
+void StretchedValuesPlain(const uint8_t* kept, int width, const uint8_t* stretched, uint8_t* values) {
+  for (int x = 0; x < width; ++x) {
+    values[x] = stretched[kept[x]];
   }
 }
 
@@ -251,6 +267,39 @@ VELMORA_TARGET_SSSE3 void FinalGrayValuesSsse3(const uint8_t* in, int width, con
   }
   FinalGrayValuesPlain(in + 3 * x, width - x, tables.finalGray, values + x);
 }
+VELMORA_TARGET_SSSE3 uint32_t KeptSumSsse3(const uint8_t* in, int width, const uint8_t* brightened,
+                                           int offset, uint8_t* kept) {
+  const __m128i offsets = _mm_set1_epi16(int16_t(offset));
+  __m128i sums = _mm_setzero_si128();
+  int x = 0;
+  for (; x <= width - 16; x += 16) {
+    const __m128i v = BrightenSixteen(in + 3 * x, offsets);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), v);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
+  }
+  return HorizontalSum(sums) + KeptSumPlain(in + 3 * x, width - x, brightened, kept + x);
+}
+
+VELMORA_TARGET_SSSE3 void StretchedValuesSsse3(const uint8_t* kept, int width, const TGrayTables& tables,
+                                               uint8_t* values) {
+  int x = 0;
+  if (tables.arithmetic) {
+    const TStretchArithmetic stretch(tables);
+    for (; x <= width - 16; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x),
+                       _mm_packus_epi16(stretch(_mm_unpacklo_epi8(v, _mm_setzero_si128())),
+                                        stretch(_mm_unpackhi_epi8(v, _mm_setzero_si128()))));
+    }
+  } else {
+    const TStretchSlices stretch(tables);
+    for (; x <= width - 16; x += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x),
+                       stretch(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x))));
+    }
+  }
+  StretchedValuesPlain(kept + x, width - x, tables.stretched, values + x);
+}
 #endif
 
 #ifdef VELMORA_AVX2
@@ -376,6 +425,42 @@ VELMORA_TARGET_AVX2 void FinalGrayValuesAvx2(const uint8_t* in, int width, const
   }
   FinalGrayValuesSsse3(in + 3 * x, width - x, tables, values + x);
 }
+
+VELMORA_TARGET_AVX2 uint32_t KeptSumAvx2(const uint8_t* in, int width, const uint8_t* brightened, int offset,
+                                         uint8_t* kept) {
+  const __m256i offsets = _mm256_set1_epi16(int16_t(offset));
+  __m256i sums = _mm256_setzero_si256();
+  int x = 0;
+  for (; x <= width - 32; x += 32) {
+    const __m256i v = BrightenThirtyTwo(in + 3 * x, offsets);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + x), v);
+    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(v, _mm256_setzero_si256()));
+  }
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return HorizontalSum(half) + KeptSumSsse3(in + 3 * x, width - x, brightened, offset, kept + x);
+}
+
+// Unpacking each lane's bytes to 16 bits and packing them back keeps their order.
+VELMORA_TARGET_AVX2 void StretchedValuesAvx2(const uint8_t* kept, int width, const TGrayTables& tables,
+                                             uint8_t* values) {
+  int x = 0;
+  if (tables.arithmetic) {
+    const TStretchArithmetic2 stretch(tables);
+    for (; x <= width - 32; x += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
+                          _mm256_packus_epi16(stretch(_mm256_unpacklo_epi8(v, _mm256_setzero_si256())),
+                                              stretch(_mm256_unpackhi_epi8(v, _mm256_setzero_si256()))));
+    }
+  } else {
+    const TStretchSlices2 stretch(tables);
+    for (; x <= width - 32; x += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
+                          stretch(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x))));
+    }
+  }
+  StretchedValuesSsse3(kept + x, width - x, tables, values + x);
+}
 #endif
 
 // The vector paths' arithmetic stretch (TStretchArithmetic), in plain code.
@@ -498,6 +583,46 @@ void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, TV
   (void)code;
 #endif
   FinalGrayValuesPlain(in, width, tables.finalGray, values);
+}
+
+uint64_t BrightenedSumKept(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
+                           uint8_t* kept) {
+#ifdef VELMORA_AVX2
+  if (code >= TVectorCode::Avx2) {
+    return KeptSumAvx2(in, width, tables.brightened, tables.offset, kept);
+  }
+#endif
+#ifdef VELMORA_SSSE3
+  if (code >= TVectorCode::Ssse3) {
+    return KeptSumSsse3(in, width, tables.brightened, tables.offset, kept);
+  }
+#else
+  (void)code;
+#endif
+  return KeptSumPlain(in, width, tables.brightened, kept);
+}
+
+void StretchedValues(const uint8_t* kept, int width, const TGrayTables& tables, TVectorCode code,
+                     uint8_t* values) {
+  if (tables.identity) {
+    if (values != kept) std::memmove(values, kept, size_t(std::max(width, 0)));
+    return;
+  }
+#ifdef VELMORA_AVX2
+  if (code >= TVectorCode::Avx2) {
+    StretchedValuesAvx2(kept, width, tables, values);
+    return;
+  }
+#endif
+#ifdef VELMORA_SSSE3
+  if (code >= TVectorCode::Ssse3) {
+    StretchedValuesSsse3(kept, width, tables, values);
+    return;
+  }
+#else
+  (void)code;
+#endif
+  StretchedValuesPlain(kept, width, tables.stretched, values);
 }
 
 void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int contrast) {
