@@ -31,6 +31,11 @@ TTemporaryFile CreateTemporaryFor(const std::string& target);
 // Writes every byte, or returns false.
 bool WriteTemporary(TTemporaryFile& file, const uint8_t* data, size_t size);
 
+// Writes first's bytes, then second's, in one call where the system can
+// (nothing copied to join them), or returns false.
+bool WriteTemporary(TTemporaryFile& file, const uint8_t* first, size_t firstSize, const uint8_t* second,
+                    size_t secondSize);
+
 // Closes the temporary; false when the system reports bytes lost.
 bool CloseTemporary(TTemporaryFile& file);
 

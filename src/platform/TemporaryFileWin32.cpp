@@ -102,6 +102,11 @@ bool WriteTemporary(TTemporaryFile& file, const uint8_t* data, size_t size) {
   return true;
 }
 
+bool WriteTemporary(TTemporaryFile& file, const uint8_t* first, size_t firstSize, const uint8_t* second,
+                    size_t secondSize) {
+  return WriteTemporary(file, first, firstSize) && WriteTemporary(file, second, secondSize);
+}
+
 bool CloseTemporary(TTemporaryFile& file) {
   TInterruptSection section;
   const HANDLE handle = Handle(file);

@@ -275,17 +275,21 @@ TEST(OutputFileOnAFullDisk, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
   TTempDirectory dir;
   const std::string target = dir / "out.raw";
   WriteBytes(target, "earlier");
-  // Fails in a buffer flush during Write (200 KiB) and, for a short file, in
-  // the final flush of Commit.
-  for (const size_t size : {size_t(200000), size_t(5000)}) {
-    const std::string message = RunWithFileSizeLimit(4096, [&] {
-      TOutputFile file(target);
-      WriteText(file, std::string(size, 'z'));
-      file.Commit();
-    });
-    EXPECT_EQ(message, "Stream write error") << size;
-    EXPECT_EQ(ReadBytes(target), "earlier");
-    EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.raw"});
+  // Fails in a buffer flush during Write (200 KiB), in the write of a
+  // header's buffered bytes joined to a big block after it, and, for a short
+  // file, in the final flush of Commit.
+  for (const size_t header : {size_t(0), size_t(54)}) {
+    for (const size_t size : {size_t(200000), size_t(5000)}) {
+      const std::string message = RunWithFileSizeLimit(4096, [&] {
+        TOutputFile file(target);
+        WriteText(file, std::string(header, 'h'));
+        WriteText(file, std::string(size, 'z'));
+        file.Commit();
+      });
+      EXPECT_EQ(message, "Stream write error") << header << " + " << size;
+      EXPECT_EQ(ReadBytes(target), "earlier");
+      EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.raw"});
+    }
   }
 }
 
