@@ -20,8 +20,10 @@
 //   picture too big to share the cores converts on all of them), beside one
 //   thread reading its file whole and writing its outputs' bytes through
 //   temporary files renamed in place; into an emptied directory (0) and over
-//   the files of the run before (1). The counter seconds is the run's own
-//   time, to set against earlier versions of the program;
+//   the files of the run before (1), which that run started writing to the
+//   disk (so each rename waits for the system to free the old file's blocks).
+//   The counter seconds is the run's own time, to set against earlier
+//   versions of the program;
 // - a job's conversion of one picture (ConvertPicture, the one pass on the
 //   job's own thread) beside the reference stages it replaced (the gray stage,
 //   then the one cell conversion asked for).

@@ -14,15 +14,16 @@
 // before, rather than the target's name on zeros.
 //
 // Started on each whole file just before its rename, one file after another,
-// it held the files' end up by 0.04 s or more at 100 MB: the starts came only
-// once everything was filled, and a rename over a file waits for the system
-// to free the old file's blocks, on some file systems behind the new bytes
-// going to the disk. So the thread that fills a piece starts that piece's
-// writing as soon as it is filled, beside the other pieces' filling, and the
-// call before the rename finds only the pages no piece started (pages two
-// pieces share); the file is renamed by the thread that finished it, while the
-// others go on. A new name loses nothing on a power cut: nothing is started
-// for it.
+// the writing only began once everything was filled, one thread submitting
+// every page. So the thread that fills a piece starts that piece's writing as
+// soon as it is filled, beside the other pieces' filling, and the call before
+// the rename finds only the pages no piece started (pages two pieces share);
+// each file is renamed by the thread that finished it, while the others go
+// on. (The rename over a file also frees the old file's blocks: on a file
+// system without a journal mounted with discard the rename waits for the
+// disk to discard them, some 0.04 s for 72 MB of a file written out. That
+// wait is the system's, with or without this writing.) A new name loses
+// nothing on a power cut: nothing is started for it.
 #include "platform/MappedFile.h"
 
 #ifdef __linux__
