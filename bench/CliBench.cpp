@@ -7,7 +7,9 @@
 // - one job per core, beside one job: the speed-up (1 / vs_baseline);
 // - one job per core, beside the plain input and output on as many threads:
 //   each picture's file read whole, then bytes of each output's size written
-//   through a temporary file renamed in place (the runner's least cost);
+//   through a temporary file renamed in place (the runner's least cost); and
+//   the peak of the resident memory in one more run, beside the running
+//   jobs' images (peak_vs_images);
 // - for the limit a job pool can reach when the work is bound by memory:
 //   copying large buffers on every core at once, beside one core copying the
 //   same per-thread amount (speedup_limit = cores x one core's time / the
@@ -18,8 +20,10 @@
 //   picture too big to share the cores converts on all of them), beside one
 //   thread reading its file whole and writing its outputs' bytes through
 //   temporary files renamed in place; into an emptied directory (0) and over
-//   the files of the run before (1). The counter seconds is the run's own
-//   time, to set against earlier versions of the program;
+//   the files of the run before (1), which that run started writing to the
+//   disk (so each rename waits for the system to free the old file's blocks).
+//   The counter seconds is the run's own time, to set against earlier
+//   versions of the program;
 // - a job's conversion of one picture (ConvertPicture, the one pass on the
 //   job's own thread) beside the reference stages it replaced (the gray stage,
 //   then the one cell conversion asked for).
@@ -37,9 +41,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,16 +81,21 @@ TPictures& Pictures() {
   return pictures;
 }
 
-size_t Run(int jobs) {
-  TPictures& p = Pictures();
+size_t RunJobsOf(const std::vector<TJob>& jobs, const std::vector<const TFormat*>& formats,
+                 const std::string& outputDir, int count) {
   TOptions options;
   options.settings.contrast = 60;
-  options.formats = p.formats;
-  options.outputDir = p.dir / "out";
-  options.jobs = jobs;
+  options.formats = formats;
+  options.outputDir = outputDir;
+  options.jobs = count;
   TMemoryGate gate(AvailableMemory);
-  TProgress progress(stderr, false, p.jobs.size());
-  return RunJobs(p.jobs, options, gate, progress);
+  TProgress progress(stderr, false, jobs.size());
+  return RunJobs(jobs, options, gate, progress);
+}
+
+size_t Run(int jobs) {
+  TPictures& p = Pictures();
+  return RunJobsOf(p.jobs, p.formats, p.dir / "out", jobs);
 }
 
 void Serial() {
@@ -199,12 +210,72 @@ void PlainReadWrite(int cores) {
   for (std::thread& thread : threads) thread.join();
 }
 
+#ifdef __linux__
+// The process's resident memory now (VmRSS) or at its peak since the last
+// reset (VmHWM), in bytes; 0 where unknown.
+uint64_t ResidentBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  uint64_t kilobytes = 0;
+  while (status >> key) {
+    if (key == field) {
+      status >> kilobytes;
+      break;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return kilobytes * 1024;
+}
+
+// The run of this program started with "--peak-run <pictures> <outputs>": a
+// fresh process, which holds nothing from earlier runs, runs the job list of
+// the pictures on every core and prints how far its resident memory rose
+// over what it held before the run.
+int PeakRun(const std::string& pictures, const std::string& outputs) {
+  const std::vector<const TFormat*> formats = DefaultFormats();
+  const std::vector<TJob> jobs = MakeJobList({pictures}, formats, outputs).jobs;
+  const uint64_t before = ResidentBytes("VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
+  RunJobsOf(jobs, formats, outputs, Cores());
+  const uint64_t peak = ResidentBytes("VmHWM:");
+  std::printf("%llu\n", static_cast<unsigned long long>(peak > before ? peak - before : 0));
+  return 0;
+}
+#endif
+
+// One more run of the batch, untimed, into an emptied directory, in a fresh
+// process: the rise of its resident memory at the peak, in MB and beside
+// what the running jobs' images take (JobBytes for each job at once).
+void PeakMemoryOfARun(benchmark::State& state) {
+#ifdef __linux__
+  EmptyOutputs();
+  std::error_code error;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  const std::string command = "'" + self + "' --peak-run '" + Pictures().dir.Path() + "' '" +
+                              std::string(Pictures().dir / "out") + "' 2>/dev/null";
+  FILE* child = ::popen(command.c_str(), "r");
+  if (child == nullptr) return;
+  unsigned long long rise = 0;
+  const bool read = std::fscanf(child, "%llu", &rise) == 1;
+  if (::pclose(child) != 0 || !read || rise == 0) return;
+  TConvertSettings settings;
+  settings.contrast = 60;
+  const double images = double(std::min(Cores(), kPictures)) * double(JobBytes(kWidth, kHeight, settings));
+  state.counters["peak_MB"] = double(rise) / 1e6;
+  state.counters["peak_vs_images"] = double(rise) / images;
+#else
+  (void)state;
+#endif
+}
+
 void BM_AllCoresVsPlainReadWrite(benchmark::State& state) {
   Pictures();
   PlainReadWrite(Cores());
   RunFreshAgainstBaseline(
       state, [] { benchmark::DoNotOptimize(Run(Cores())); }, [] { PlainReadWrite(Cores()); });
   state.counters["cores"] = Cores();
+  PeakMemoryOfARun(state);
 }
 
 // One big picture and its outputs' sizes (from a first run).
@@ -341,4 +412,13 @@ BENCHMARK(BM_MemoryCopyAllCoresVsOne)->UseManualTime()->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef __linux__
+  if (argc == 4 && std::string(argv[1]) == "--peak-run") return PeakRun(argv[2], argv[3]);
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

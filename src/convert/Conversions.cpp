@@ -97,6 +97,7 @@ struct TBandConversion {
   const TBands& bands;
   TVectorCode code;
   bool streaming;
+  TBitmap* kept;  // holds the pass-1 values (or null: the source is weighed again)
 
   void Band(int band) const {
     const int width = source.Width();
@@ -109,7 +110,11 @@ struct TBandConversion {
     for (int y = bands.First(band); y < bands.First(band + 1); ++y) {
       // A one-byte gray image is the row of values itself, unless streamed.
       uint8_t* values = grayBytes && !streaming ? gray->ScanLine(y) : buffer.get();
-      FinalGrayValues(source.ScanLine(y), width, tables, code, values);
+      if (kept != nullptr) {
+        StretchedValues(kept->ScanLine(y), width, tables, code, values);
+      } else {
+        FinalGrayValues(source.ScanLine(y), width, tables, code, values);
+      }
       const auto write = [&](TBitmap& image, size_t bytes, const auto& make) {
 #ifdef VELMORA_SSSE3
         if (streaming) {
@@ -224,8 +229,28 @@ void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, 
   SetBrightness(tables, brightness);
   const TBands bands(source, pool);
 
-  // At the middle contrast the stretch is the identity whatever the mean, so
-  // the picture is not read for it.
+  const int yFirst = std::clamp(rows.first, 0, height);
+  const int yEnd = std::clamp(rows.end < 0 ? height : rows.end, yFirst, height);
+  // Without a histogram the first pass weighs every pixel: its values are
+  // kept in a one-byte image to be written whole (each row written over once
+  // its values are read; a preview keeps the pixels right of its last whole
+  // cell, so only one without them), and the second pass reads one byte a
+  // pixel, not the source's three. Not where rows are streamed: the kept
+  // bytes would be one more image through the caches; nor for some rows only,
+  // as the first pass writes every row. At the middle contrast the stretch is
+  // the identity whatever the mean, so there is no first pass.
+  // Streaming when the images written are far bigger than the caches.
+  const bool streaming = code >= TVectorCode::Ssse3 && written > size_t(images) * kStreamingBytes;
+  TBitmap* kept = nullptr;
+  if (histogram == nullptr && contrast != kOffsetRange && !streaming && yFirst == 0 && yEnd == height) {
+    for (TBitmap* image : {gray, meanSplit, dominant}) {
+      if (image != nullptr && image->PixelFormat() == TPixelFormat::pf8bit &&
+          (image == gray || width % 8 == 0)) {
+        kept = image;
+        break;
+      }
+    }
+  }
   uint64_t sum = 0;
   if (contrast == kOffsetRange) {
   } else if (histogram != nullptr) {
@@ -238,7 +263,8 @@ void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, 
     auto add = [&](int band) {
       uint64_t own = 0;
       for (int y = bands.First(band); y < bands.First(band + 1); ++y) {
-        own += BrightenedSum(source.ScanLine(y), width, tables, code);
+        own += kept != nullptr ? BrightenedSumKept(source.ScanLine(y), width, tables, code, kept->ScanLine(y))
+                               : BrightenedSum(source.ScanLine(y), width, tables, code);
       }
       sums[size_t(band)] = own;
     };
@@ -249,14 +275,10 @@ void ApplyConversions(const TBitmap& source, TBitmap* gray, TBitmap* meanSplit, 
   }
   SetStretch(tables, int(sum / (uint64_t(width) * uint64_t(height))), contrast);
 
-  const int yFirst = std::clamp(rows.first, 0, height);
-  const int yEnd = std::clamp(rows.end < 0 ? height : rows.end, yFirst, height);
   if (yFirst == yEnd) return;
   const TBands converted(source, pool, yFirst, yEnd);
-  // Streaming when the images written are far bigger than the caches.
-  const TBandConversion conversion{
-      source, gray,      meanSplit, dominant,
-      tables, converted, code,      code >= TVectorCode::Ssse3 && written > size_t(images) * kStreamingBytes};
+  const TBandConversion conversion{source,    gray, meanSplit, dominant, tables,
+                                   converted, code, streaming, kept};
   auto convert = [&conversion](int band) { conversion.Band(band); };
   pool.Run(converted.count, convert);
 }

@@ -18,6 +18,13 @@ struct TGrayTables {
   int firstSlice = 0;
   int topSlice = 16;
   bool identity = false;
+  // Where it gives every byte of stretched (most settings), the vector
+  // stretch is arithmetic instead: with d = v - mean, mean + sign(d) *
+  // (|d| * whole + (|d| * fraction) >> 16), clamped to 0..255.
+  bool arithmetic = false;
+  int mean = 0;
+  int whole = 0;
+  int fraction = 0;
 };
 
 // brightened and offset from the brightness slider (0..2 * kOffsetRange,
@@ -33,4 +40,12 @@ uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, 
 
 // The final gray values of the width pixels at in, one byte each, at values.
 void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
+                     uint8_t* values);
+
+// BrightenedSum that also keeps the pass-1 values, one byte each, at kept;
+// StretchedValues then makes the final values from them (values may be
+// kept): a second pass reads one byte a pixel instead of the source's three.
+uint64_t BrightenedSumKept(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
+                           uint8_t* kept);
+void StretchedValues(const uint8_t* kept, int width, const TGrayTables& tables, TVectorCode code,
                      uint8_t* values);

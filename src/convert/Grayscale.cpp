@@ -16,6 +16,13 @@
 // up at once. A one-byte (pf8bit) gray picture takes the sum of pass 1 and
 // then FinalGrayValues straight into its rows. The 256-bit paths do the same
 // on 32 pixels: each 128-bit lane holds the 16 pixels the 128-bit path would.
+//
+// The stretch itself is a double-precision product, which no narrower vector
+// arithmetic reproduces for every setting; but for most settings a 16-bit
+// fixed-point product gives every one of the 256 values of the table, which
+// SetStretch checks. FinalGrayValues then computes the stretch (a few
+// operations on 16 pixels) instead of looking it up (up to 16 shuffles of
+// table slices), and looks it up where the check fails.
 #include "convert/GrayRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
@@ -26,6 +33,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -57,6 +66,21 @@ void WriteRowPlain(const uint8_t* in, uint8_t* out, int width, const uint8_t* fi
 void FinalGrayValuesPlain(const uint8_t* in, int width, const uint8_t* finalGray, uint8_t* values) {
   for (int x = 0; x < width; ++x) {
     values[x] = finalGray[Weighted(in + 3 * x)];
+  }
+}
+
+uint32_t KeptSumPlain(const uint8_t* in, int width, const uint8_t* brightened, uint8_t* kept) {
+  uint32_t sum = 0;
+  for (int x = 0; x < width; ++x) {
+    kept[x] = brightened[Weighted(in + 3 * x)];
+    sum += kept[x];
+  }
+  return sum;
+}
+
+void StretchedValuesPlain(const uint8_t* kept, int width, const uint8_t* stretched, uint8_t* values) {
+  for (int x = 0; x < width; ++x) {
+    values[x] = stretched[kept[x]];
   }
 }
 
@@ -182,6 +206,35 @@ struct TStretchSlices {
   __m128i table[16];
 };
 
+// The arithmetic stretch of 8 pass-1 values in 16-bit lanes, before their
+// clamp (BrightenEight's): the packing that follows clamps the result.
+struct TStretchArithmetic {
+  VELMORA_TARGET_SSSE3 explicit TStretchArithmetic(const TGrayTables& tables)
+      : mean(_mm_set1_epi16(int16_t(tables.mean))),
+        whole(_mm_set1_epi16(int16_t(tables.whole))),
+        fraction(_mm_set1_epi16(int16_t(uint16_t(tables.fraction)))),
+        hasWhole(tables.whole != 0) {}
+  VELMORA_TARGET_SSSE3 __m128i operator()(__m128i v) const {
+    v = _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+    const __m128i d = _mm_sub_epi16(v, mean);
+    const __m128i a = _mm_abs_epi16(d);
+    __m128i t = _mm_mulhi_epu16(a, fraction);
+    if (hasWhole) t = _mm_add_epi16(t, _mm_mullo_epi16(a, whole));
+    return _mm_add_epi16(mean, _mm_sign_epi16(t, d));
+  }
+  __m128i mean, whole, fraction;
+  bool hasWhole;
+};
+
+VELMORA_TARGET_SSSE3 inline __m128i StretchSixteen(const uint8_t* p, __m128i offset,
+                                                   const TStretchArithmetic& stretch) {
+  const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i in1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i in2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  return _mm_packus_epi16(stretch(BrightenEight<0, 0>(in0, in1, offset)),
+                          stretch(BrightenEight<1, 8>(in1, in2, offset)));
+}
+
 // Pass 2 of a row from the values pass 1 left. Writing pixels x..x+15 ends at
 // byte 3x + 47, before the values still to be read (from 2 * width + x + 16)
 // while x <= width - 16.
@@ -198,13 +251,54 @@ VELMORA_TARGET_SSSE3 void WriteRowSsse3(const uint8_t* in, uint8_t* out, int wid
 
 VELMORA_TARGET_SSSE3 void FinalGrayValuesSsse3(const uint8_t* in, int width, const TGrayTables& tables,
                                                uint8_t* values) {
-  const TStretchSlices stretch(tables);
   const __m128i offsets = _mm_set1_epi16(int16_t(tables.offset));
   int x = 0;
+  if (tables.arithmetic && !tables.identity) {
+    const TStretchArithmetic stretch(tables);
+    for (; x <= width - 16; x += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x), StretchSixteen(in + 3 * x, offsets, stretch));
+    }
+    FinalGrayValuesPlain(in + 3 * x, width - x, tables.finalGray, values + x);
+    return;
+  }
+  const TStretchSlices stretch(tables);
   for (; x <= width - 16; x += 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x), stretch(BrightenSixteen(in + 3 * x, offsets)));
   }
   FinalGrayValuesPlain(in + 3 * x, width - x, tables.finalGray, values + x);
+}
+VELMORA_TARGET_SSSE3 uint32_t KeptSumSsse3(const uint8_t* in, int width, const uint8_t* brightened,
+                                           int offset, uint8_t* kept) {
+  const __m128i offsets = _mm_set1_epi16(int16_t(offset));
+  __m128i sums = _mm_setzero_si128();
+  int x = 0;
+  for (; x <= width - 16; x += 16) {
+    const __m128i v = BrightenSixteen(in + 3 * x, offsets);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), v);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
+  }
+  return HorizontalSum(sums) + KeptSumPlain(in + 3 * x, width - x, brightened, kept + x);
+}
+
+VELMORA_TARGET_SSSE3 void StretchedValuesSsse3(const uint8_t* kept, int width, const TGrayTables& tables,
+                                               uint8_t* values) {
+  int x = 0;
+  if (tables.arithmetic) {
+    const TStretchArithmetic stretch(tables);
+    for (; x <= width - 16; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x),
+                       _mm_packus_epi16(stretch(_mm_unpacklo_epi8(v, _mm_setzero_si128())),
+                                        stretch(_mm_unpackhi_epi8(v, _mm_setzero_si128()))));
+    }
+  } else {
+    const TStretchSlices stretch(tables);
+    for (; x <= width - 16; x += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x),
+                       stretch(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x))));
+    }
+  }
+  StretchedValuesPlain(kept + x, width - x, tables.stretched, values + x);
 }
 #endif
 
@@ -287,18 +381,120 @@ struct TStretchSlices2 {
   __m256i table[16];
 };
 
+// TStretchArithmetic on 16 lanes.
+struct TStretchArithmetic2 {
+  VELMORA_TARGET_AVX2 explicit TStretchArithmetic2(const TGrayTables& tables)
+      : mean(_mm256_set1_epi16(int16_t(tables.mean))),
+        whole(_mm256_set1_epi16(int16_t(tables.whole))),
+        fraction(_mm256_set1_epi16(int16_t(uint16_t(tables.fraction)))),
+        hasWhole(tables.whole != 0) {}
+  VELMORA_TARGET_AVX2 __m256i operator()(__m256i v) const {
+    v = _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    const __m256i d = _mm256_sub_epi16(v, mean);
+    const __m256i a = _mm256_abs_epi16(d);
+    __m256i t = _mm256_mulhi_epu16(a, fraction);
+    if (hasWhole) t = _mm256_add_epi16(t, _mm256_mullo_epi16(a, whole));
+    return _mm256_add_epi16(mean, _mm256_sign_epi16(t, d));
+  }
+  __m256i mean, whole, fraction;
+  bool hasWhole;
+};
+
 VELMORA_TARGET_AVX2 void FinalGrayValuesAvx2(const uint8_t* in, int width, const TGrayTables& tables,
                                              uint8_t* values) {
-  const TStretchSlices2 stretch(tables);
   const __m256i offsets = _mm256_set1_epi16(int16_t(tables.offset));
   int x = 0;
+  if (tables.arithmetic && !tables.identity) {
+    const TStretchArithmetic2 stretch(tables);
+    for (; x <= width - 32; x += 32) {
+      const uint8_t* p = in + 3 * x;
+      const __m256i in0 = LoadLanes(p, p + 48);
+      const __m256i in1 = LoadLanes(p + 16, p + 64);
+      const __m256i in2 = LoadLanes(p + 32, p + 80);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
+                          _mm256_packus_epi16(stretch(BrightenEight2<0, 0>(in0, in1, offsets)),
+                                              stretch(BrightenEight2<1, 8>(in1, in2, offsets))));
+    }
+    FinalGrayValuesSsse3(in + 3 * x, width - x, tables, values + x);
+    return;
+  }
+  const TStretchSlices2 stretch(tables);
   for (; x <= width - 32; x += 32) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
                         stretch(BrightenThirtyTwo(in + 3 * x, offsets)));
   }
   FinalGrayValuesSsse3(in + 3 * x, width - x, tables, values + x);
 }
+
+VELMORA_TARGET_AVX2 uint32_t KeptSumAvx2(const uint8_t* in, int width, const uint8_t* brightened, int offset,
+                                         uint8_t* kept) {
+  const __m256i offsets = _mm256_set1_epi16(int16_t(offset));
+  __m256i sums = _mm256_setzero_si256();
+  int x = 0;
+  for (; x <= width - 32; x += 32) {
+    const __m256i v = BrightenThirtyTwo(in + 3 * x, offsets);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + x), v);
+    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(v, _mm256_setzero_si256()));
+  }
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return HorizontalSum(half) + KeptSumSsse3(in + 3 * x, width - x, brightened, offset, kept + x);
+}
+
+// Unpacking each lane's bytes to 16 bits and packing them back keeps their order.
+VELMORA_TARGET_AVX2 void StretchedValuesAvx2(const uint8_t* kept, int width, const TGrayTables& tables,
+                                             uint8_t* values) {
+  int x = 0;
+  if (tables.arithmetic) {
+    const TStretchArithmetic2 stretch(tables);
+    for (; x <= width - 32; x += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
+                          _mm256_packus_epi16(stretch(_mm256_unpacklo_epi8(v, _mm256_setzero_si256())),
+                                              stretch(_mm256_unpackhi_epi8(v, _mm256_setzero_si256()))));
+    }
+  } else {
+    const TStretchSlices2 stretch(tables);
+    for (; x <= width - 32; x += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
+                          stretch(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x))));
+    }
+  }
+  StretchedValuesSsse3(kept + x, width - x, tables, values + x);
+}
 #endif
+
+// The vector paths' arithmetic stretch (TStretchArithmetic), in plain code.
+int ArithmeticStretch(int v, int mean, int whole, int fraction) {
+  const int d = v - mean;
+  const int a = std::abs(d);
+  const int t = a * whole + ((a * fraction) >> 16);
+  return std::clamp(mean + (d < 0 ? -t : t), 0, 255);
+}
+
+// Picks whole and fraction (factor in 16.16 fixed point, rounded down or up)
+// where they give every byte of the table; the 16-bit lanes hold
+// |d| * whole + 255 + mean for whole < 120.
+void SetArithmeticStretch(TGrayTables& tables, int mean, double factor) {
+  tables.arithmetic = false;
+  if (!(factor >= 0) || factor >= 120 || mean < 0 || mean > 255) return;
+  const int whole = int(factor);
+  const double fixed = (factor - whole) * 65536;
+  for (const double candidate : {std::floor(fixed), std::ceil(fixed)}) {
+    const int fraction = int(candidate);
+    if (fraction < 0 || fraction > 65535) continue;
+    bool exact = true;
+    for (int g = 0; g < 256 && exact; ++g) {
+      exact = ArithmeticStretch(g, mean, whole, fraction) == tables.stretched[g];
+    }
+    if (exact) {
+      tables.arithmetic = true;
+      tables.mean = mean;
+      tables.whole = whole;
+      tables.fraction = fraction;
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -351,6 +547,7 @@ void SetStretch(TGrayTables& tables, int mean, int contrast) {
   for (int g = 0; g < 256; ++g) {
     tables.identity = tables.identity && stretched[g] == g;
   }
+  SetArithmeticStretch(tables, mean, factor);
 }
 
 uint64_t BrightenedSum(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code) {
@@ -386,6 +583,46 @@ void FinalGrayValues(const uint8_t* in, int width, const TGrayTables& tables, TV
   (void)code;
 #endif
   FinalGrayValuesPlain(in, width, tables.finalGray, values);
+}
+
+uint64_t BrightenedSumKept(const uint8_t* in, int width, const TGrayTables& tables, TVectorCode code,
+                           uint8_t* kept) {
+#ifdef VELMORA_AVX2
+  if (code >= TVectorCode::Avx2) {
+    return KeptSumAvx2(in, width, tables.brightened, tables.offset, kept);
+  }
+#endif
+#ifdef VELMORA_SSSE3
+  if (code >= TVectorCode::Ssse3) {
+    return KeptSumSsse3(in, width, tables.brightened, tables.offset, kept);
+  }
+#else
+  (void)code;
+#endif
+  return KeptSumPlain(in, width, tables.brightened, kept);
+}
+
+void StretchedValues(const uint8_t* kept, int width, const TGrayTables& tables, TVectorCode code,
+                     uint8_t* values) {
+  if (tables.identity) {
+    if (values != kept) std::memmove(values, kept, size_t(std::max(width, 0)));
+    return;
+  }
+#ifdef VELMORA_AVX2
+  if (code >= TVectorCode::Avx2) {
+    StretchedValuesAvx2(kept, width, tables, values);
+    return;
+  }
+#endif
+#ifdef VELMORA_SSSE3
+  if (code >= TVectorCode::Ssse3) {
+    StretchedValuesSsse3(kept, width, tables, values);
+    return;
+  }
+#else
+  (void)code;
+#endif
+  StretchedValuesPlain(kept, width, tables.stretched, values);
 }
 
 void ApplyGrayscale(const TBitmap& source, TBitmap& gray, int brightness, int contrast) {

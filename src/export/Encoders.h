@@ -15,6 +15,7 @@
 #include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
 
+#include <array>
 #include <string>
 
 // MLT: bitmap bytes of every whole cell, then their attribute bytes; brightBit
@@ -31,10 +32,19 @@ void EncodeRaw(const TBitmap& preview, TByteSink& sink);
 // The MLT and RAW files of a preview in pieces that may be made side by side:
 // the file's size, and the bytes of rows [first, last) of the preview put in
 // their places in file (all of the file's bytes).
+// The places those rows' bytes take in the file: at most two ranges, the
+// rest empty.
+struct TByteRange {
+  uint64_t from = 0, to = 0;
+  bool operator==(const TByteRange&) const = default;
+};
+using TRowsBytes = std::array<TByteRange, 2>;
 uint64_t MltFileBytes(const TBitmap& preview);
 void EncodeMltRows(const TBitmap& preview, bool brightBit, int first, int last, uint8_t* file);
+TRowsBytes MltRowsBytes(const TBitmap& preview, int first, int last);
 uint64_t RawFileBytes(const TBitmap& preview);
 void EncodeRawRows(const TBitmap& preview, int first, int last, uint8_t* file);
+TRowsBytes RawRowsBytes(const TBitmap& preview, int first, int last);
 
 // The Spectrum-ready files of a screen's top-left 256 x 192 pixels (white
 // beyond the picture), made by MakeZxScreen.

@@ -9,6 +9,7 @@
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -86,25 +87,36 @@ uint64_t BmpSize(const TBitmap& preview, const TScreen*, const TConvertSettings&
 void BmpRows(const TBitmap& preview, const TConvertSettings&, int first, int last, uint8_t* file) {
   EncodeBmpRows(preview, first, last, file);
 }
+// Rows bottom-up after the header, which the piece with row 0 writes.
+TRowsBytes BmpRowsBytes(const TBitmap& preview, int first, int last) {
+  const uint64_t stride = TBitmap::StrideFor(preview.Width());
+  const uint64_t height = uint64_t(std::max(preview.Height(), 0));
+  const uint64_t header = BmpFileBytes(preview) - stride * height;
+  TRowsBytes bytes{
+      {{header + (height - uint64_t(last)) * stride, header + (height - uint64_t(first)) * stride}}};
+  if (first == 0) bytes[1] = {0, header};
+  return bytes;
+}
 
 constexpr TFormat kFormats[] = {
     {TFormatId::Mlt, "mlt", "", "mlt", true,
-     "bitmap bytes of every whole 8 x 1 cell, then their attribute bytes", WriteMlt, MltSize, MltRows},
+     "bitmap bytes of every whole 8 x 1 cell, then their attribute bytes", WriteMlt, MltSize, MltRows,
+     MltRowsBytes},
     {TFormatId::Raw, "raw", "", "raw", true, "one gray byte per pixel (gray palette only)", WriteRaw, RawSize,
-     RawRows},
-    {TFormatId::Bmp, "bmp", "_mlt", "bmp", true, "the conversion as a 24-bit BMP", WriteBmp, BmpSize,
-     BmpRows},
+     RawRows, RawRowsBytes},
+    {TFormatId::Bmp, "bmp", "_mlt", "bmp", true, "the conversion as a 24-bit BMP", WriteBmp, BmpSize, BmpRows,
+     BmpRowsBytes},
     // The Spectrum-ready files of the top-left 256 x 192 pixels.
     {TFormatId::ZxMlt, "zx-mlt", "_zx", "mlt", false, "the standard multicolour screen, 12288 bytes",
-     WriteZxMlt, nullptr, nullptr},
+     WriteZxMlt, nullptr, nullptr, nullptr},
     {TFormatId::TimexScr, "timex-scr", "_timex", "scr", false, "the Timex hi-colour screen, 12288 bytes",
-     WriteTimexScr, nullptr, nullptr},
+     WriteTimexScr, nullptr, nullptr, nullptr},
     {TFormatId::Tap, "tap", "", "tap", false,
      "a tape that loads and shows the screen (of 8 x 8 cells: the standard screen, on every Spectrum; "
      "else in hi-colour mode)",
-     WriteTap, nullptr, nullptr},
+     WriteTap, nullptr, nullptr, nullptr},
     {TFormatId::Scr, "scr", "", "scr", false, "the standard screen, 6912 bytes (needs 8 x 8 cells)", WriteScr,
-     nullptr, nullptr},
+     nullptr, nullptr, nullptr},
 };
 
 constexpr bool RowsInIdOrder() {
@@ -187,16 +199,18 @@ std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TCo
   const TScreen* screen = converted.hasScreen ? &converted.screen : nullptr;
   // Every file is opened first; then the work is one list for the pool: the
   // files written whole (the longer tasks, taken first), then the pieces of
-  // the mapped ones. Each is committed once all of its work is done.
+  // the mapped ones, the biggest file's first: its rename, the longest where
+  // it replaces a file, then starts while the others are still filled.
   std::vector<std::unique_ptr<TOutputFile>> files(formats.size());
   std::vector<uint8_t*> mapped(formats.size(), nullptr);
+  std::vector<uint64_t> sizes(formats.size(), 0);
   struct TTask {
     size_t file;
     int first = 0, last = 0;  // rows of a piece; whole: the file through encode
     bool whole = true;
   };
   std::vector<TTask> tasks;
-  std::vector<TTask> pieces;
+  std::vector<size_t> inPieces;
   for (size_t f = 0; f < formats.size(); ++f) {
     const TFormat& format = *formats[f];
     failures[f] = FailureOf([&] {
@@ -209,32 +223,51 @@ std::vector<std::string> WriteOutputs(const TConvertResult& converted, const TCo
         tasks.push_back({f});
         return;
       }
-      const int height = preview.Height();
-      const int rows = int(std::max<uint64_t>(1, kPieceBytes * uint64_t(height) / size));
-      for (int first = 0; first < height; first += rows) {
-        pieces.push_back({f, first, std::min(height, first + rows), false});
-      }
+      sizes[f] = size;
+      inPieces.push_back(f);
     });
   }
-  tasks.insert(tasks.end(), pieces.begin(), pieces.end());
+  std::stable_sort(inPieces.begin(), inPieces.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  // What is left to do of each file: its last task commits it.
+  std::unique_ptr<std::atomic<int>[]> left(new std::atomic<int>[formats.size()]);
+  for (size_t f = 0; f < formats.size(); ++f) left[f] = 0;
+  for (const TTask& task : tasks) left[task.file] = 1;
+  for (size_t f : inPieces) {
+    const int height = preview.Height();
+    const int rows = int(std::max<uint64_t>(1, kPieceBytes * uint64_t(height) / sizes[f]));
+    for (int first = 0; first < height; first += rows) {
+      tasks.push_back({f, first, std::min(height, first + rows), false});
+      ++left[f];
+    }
+  }
   std::mutex failing;
+  const auto failed = [&](size_t f) {
+    std::lock_guard lock(failing);
+    return !failures[f].empty();
+  };
+  const auto fail = [&](size_t f, const std::string& failure) {
+    std::lock_guard lock(failing);
+    if (failures[f].empty()) failures[f] = failure;
+  };
   auto run = [&](int i) {
     const TTask& task = tasks[size_t(i)];
     const TFormat& format = *formats[task.file];
+    TOutputFile& file = *files[task.file];
     const std::string failure = FailureOf([&] {
       if (task.whole) {
-        format.encode(preview, screen, settings, source, *files[task.file]);
+        format.encode(preview, screen, settings, source, file);
       } else {
         format.encodeRows(preview, settings, task.first, task.last, mapped[task.file]);
+        for (const TByteRange& range : format.rowsBytes(preview, task.first, task.last)) {
+          if (range.from < range.to) file.Filled(range.from, range.to);
+        }
       }
     });
-    if (failure.empty()) return;
-    std::lock_guard lock(failing);
-    if (failures[task.file].empty()) failures[task.file] = failure;
+    if (!failure.empty()) fail(task.file, failure);
+    if (left[task.file].fetch_sub(1) != 1 || failed(task.file)) return;
+    const std::string committing = FailureOf([&] { file.Commit(); });
+    if (!committing.empty()) fail(task.file, committing);
   };
   pool->Run(int(tasks.size()), run);
-  for (size_t f = 0; f < formats.size(); ++f) {
-    if (failures[f].empty()) failures[f] = FailureOf([&] { files[f]->Commit(); });
-  }
   return failures;
 }

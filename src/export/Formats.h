@@ -8,6 +8,7 @@
 
 #include "convert/Convert.h"
 #include "convert/Settings.h"
+#include "export/Encoders.h"
 #include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
 
@@ -36,10 +37,12 @@ struct TFormat {
   // For a file that can also be made in pieces side by side (else null): its
   // size, 0 where only encode makes it (a screen's cells); throws as encode
   // does. Then encodeRows puts the bytes of preview's rows [first, last) in
-  // their places in file (all of its bytes), the same bytes as encode's.
+  // their places in file (all of its bytes), the same bytes as encode's, and
+  // rowsBytes says which places those are.
   uint64_t (*piecesSize)(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings);
   void (*encodeRows)(const TBitmap& preview, const TConvertSettings& settings, int first, int last,
                      uint8_t* file);
+  TRowsBytes (*rowsBytes)(const TBitmap& preview, int first, int last);
 };
 
 std::span<const TFormat> Formats();
@@ -70,7 +73,10 @@ void WriteOutput(const TConvertResult& converted, const TConvertSettings& settin
 
 // The files of formats for one conversion, as WriteOutput writes each, on
 // pool's threads side by side (null: one after the other on this thread); a
-// big file is filled in place by several threads at once. Returns each
+// big file is filled in place by several threads at once, and each file is
+// committed by the thread that did its last work, while the others go on
+// (the rename over an earlier file may take a while: the system frees the
+// old file's blocks there). Returns each
 // format's failure, the text its Exception gives ("" where the file was
 // written), in formats' order: one file that fails keeps no other from being
 // written.

@@ -243,6 +243,13 @@ uint64_t MltFileBytes(const TBitmap& preview) {
   return 2 * cells * uint64_t(std::max(preview.Height(), 0));
 }
 
+TRowsBytes MltRowsBytes(const TBitmap& preview, int first, int last) {
+  const uint64_t cells = preview.Width() >= 8 ? uint64_t(preview.Width() / 8) : 0;
+  const uint64_t half = MltFileBytes(preview) / 2;
+  return {{{uint64_t(first) * cells, uint64_t(last) * cells},
+           {half + uint64_t(first) * cells, half + uint64_t(last) * cells}}};
+}
+
 void EncodeMltRows(const TBitmap& preview, bool brightBit, int first, int last, uint8_t* file) {
   const size_t cells = preview.Width() >= 8 ? size_t(preview.Width() / 8) : 0;
   if (cells == 0) return;

@@ -36,6 +36,11 @@ uint64_t RawFileBytes(const TBitmap& preview) {
   return uint64_t(std::max(preview.Width(), 0)) * uint64_t(std::max(preview.Height(), 0));
 }
 
+TRowsBytes RawRowsBytes(const TBitmap& preview, int first, int last) {
+  const uint64_t width = uint64_t(std::max(preview.Width(), 0));
+  return {{{uint64_t(first) * width, uint64_t(last) * width}}};
+}
+
 void EncodeRawRows(const TBitmap& preview, int first, int last, uint8_t* file) {
   const size_t count = static_cast<size_t>(std::max(preview.Width(), 0));
   if (count == 0) return;

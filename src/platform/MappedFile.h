@@ -16,9 +16,14 @@
 // for size bytes.
 uint8_t* MapTemporary(TTemporaryFile& file, uint64_t size);
 
-// Starts the system writing a filled mapping's bytes to the disk, without
-// waiting for it, where the temporary is about to replace an existing file
-// target.
+// Starts the system writing bytes [from, to) of a mapping, once filled, to
+// the disk, without waiting for it, where the temporary replaces a file (as
+// it found the target when made). Any thread, any number at once.
+void StartWritingMapped(const TTemporaryFile& file, uint64_t from, uint64_t to) noexcept;
+
+// The same for all of a filled mapping's size bytes, just before the
+// temporary replaces target, where target is a file by then: the bytes the
+// pieces' calls started are not started again.
 void StartWritingMapped(const TTemporaryFile& file, uint64_t size, const std::string& target) noexcept;
 
 // Ends a mapping of MapTemporary's.

@@ -5,4 +5,6 @@ uint8_t* MapTemporary(TTemporaryFile&, uint64_t) { return nullptr; }
 
 void UnmapTemporary(uint8_t*, uint64_t) noexcept {}
 
+void StartWritingMapped(const TTemporaryFile&, uint64_t, uint64_t) noexcept {}
+
 void StartWritingMapped(const TTemporaryFile&, uint64_t, const std::string&) noexcept {}

@@ -32,6 +32,15 @@ struct TOutputFile::State {
       ThrowWriteError();
     }
   }
+  // The buffer's bytes, then data's, in one write; the buffer is then empty.
+  void PutAfterBuffer(const uint8_t* data, size_t size) {
+    const size_t n = used;
+    used = 0;
+    if (!WriteTemporary(file, buffer.get(), n, data, size)) {
+      failed = true;
+      ThrowWriteError();
+    }
+  }
   void Flush() {
     if (used == 0) return;
     const size_t n = used;
@@ -60,12 +69,19 @@ void TOutputFile::Write(const uint8_t* data, size_t size) {
   // blocks after a small header would keep every page after it small.
   if (s.used > 0) {
     const size_t take = std::min(size, kBufferSize - s.used);
-    std::memcpy(s.buffer.get() + s.used, data, take);
-    s.used += take;
+    if (take == kBufferSize - s.used && size - take >= kBufferSize) {
+      // Much more to come (a block of an encoder's after its header): the
+      // buffer's bytes and data's up to the buffer's size go out together,
+      // without copying data into the buffer.
+      s.PutAfterBuffer(data, take);
+    } else {
+      std::memcpy(s.buffer.get() + s.used, data, take);
+      s.used += take;
+      if (s.used < kBufferSize) return;
+      s.Flush();
+    }
     data += take;
     size -= take;
-    if (s.used < kBufferSize) return;
-    s.Flush();
   }
   const size_t direct = size / kBufferSize * kBufferSize;
   if (direct > 0) s.Put(data, direct);
@@ -84,6 +100,11 @@ uint8_t* TOutputFile::Map(uint64_t size) {
   }
   s.mappedSize = size;
   return s.mapped;
+}
+
+void TOutputFile::Filled(uint64_t from, uint64_t to) noexcept {
+  const State& s = *state_;
+  if (s.mapped != nullptr) StartWritingMapped(s.file, from, std::min(to, s.mappedSize));
 }
 
 void TOutputFile::Commit() {

@@ -30,6 +30,11 @@ class TOutputFile : public TByteSink {
   // bytes (the file is then never committed).
   uint8_t* Map(uint64_t size);
 
+  // After Map: bytes [from, to) are filled and stay as they are; where the
+  // file replaces another, the system may start writing them to the disk now
+  // (MappedFilePosix.cpp says why). From any threads at once, before Commit.
+  void Filled(uint64_t from, uint64_t to) noexcept;
+
   void Commit();
 
   const std::string& Path() const { return path_; }

@@ -14,6 +14,7 @@ struct TTemporaryFile {
   std::string path;                    // empty until created
   intptr_t handle = -1;                // a descriptor or a HANDLE; -1 once closed
   unsigned kept = 0;                   // what the replaced file passes on (mode bits, attributes)
+  bool replaces = false;               // the target was a file when the temporary was made
   TListedTemporary* listed = nullptr;  // removed by an interrupt while it exists
 };
 
@@ -29,6 +30,11 @@ TTemporaryFile CreateTemporaryFor(const std::string& target);
 
 // Writes every byte, or returns false.
 bool WriteTemporary(TTemporaryFile& file, const uint8_t* data, size_t size);
+
+// Writes first's bytes, then second's, in one call where the system can
+// (nothing copied to join them), or returns false.
+bool WriteTemporary(TTemporaryFile& file, const uint8_t* first, size_t firstSize, const uint8_t* second,
+                    size_t secondSize);
 
 // Closes the temporary; false when the system reports bytes lost.
 bool CloseTemporary(TTemporaryFile& file);

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -81,7 +82,10 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
     if (error != EEXIST && error != EINTR) break;
   }
   if (file.handle == -1) ThrowCannotCreate(target);
-  if (exists && S_ISREG(existing.st_mode)) (void)::fchmod(int(file.handle), existing.st_mode & 0777);
+  if (exists && S_ISREG(existing.st_mode)) {
+    (void)::fchmod(int(file.handle), existing.st_mode & 0777);
+    file.replaces = true;
+  }
   return file;
 }
 
@@ -94,6 +98,30 @@ bool WriteTemporary(TTemporaryFile& file, const uint8_t* data, size_t size) {
     }
     data += n;
     size -= size_t(n);
+  }
+  return true;
+}
+
+bool WriteTemporary(TTemporaryFile& file, const uint8_t* first, size_t firstSize, const uint8_t* second,
+                    size_t secondSize) {
+  iovec parts[2] = {{const_cast<uint8_t*>(first), firstSize}, {const_cast<uint8_t*>(second), secondSize}};
+  int at = 0;
+  while (at < 2) {
+    const ssize_t n = ::writev(int(file.handle), parts + at, 2 - at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    // What was written: whole parts, then the start of the next.
+    size_t done = size_t(n);
+    while (at < 2 && done >= parts[at].iov_len) {
+      done -= parts[at].iov_len;
+      ++at;
+    }
+    if (at < 2) {
+      parts[at].iov_base = static_cast<uint8_t*>(parts[at].iov_base) + done;
+      parts[at].iov_len -= done;
+    }
   }
   return true;
 }

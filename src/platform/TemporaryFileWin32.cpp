@@ -66,6 +66,7 @@ TTemporaryFile CreateTemporaryFor(const std::string& target) {
     if (existing == INVALID_HANDLE_VALUE) ThrowCannotCreate(target);
     CloseHandle(existing);
     file.kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    file.replaces = true;
   }
 
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -99,6 +100,11 @@ bool WriteTemporary(TTemporaryFile& file, const uint8_t* data, size_t size) {
     size -= written;
   }
   return true;
+}
+
+bool WriteTemporary(TTemporaryFile& file, const uint8_t* first, size_t firstSize, const uint8_t* second,
+                    size_t secondSize) {
+  return WriteTemporary(file, first, firstSize) && WriteTemporary(file, second, secondSize);
 }
 
 bool CloseTemporary(TTemporaryFile& file) {

@@ -1,4 +1,5 @@
 #include "Pictures.h"
+#include "convert/GrayRows.h"
 #include "convert/Kernels.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,65 @@ KERNEL_TEST(Grayscale, AnEmptyPictureReadsAndWritesNothing) {
     ApplyGrayscale(source, gray, 250, 500);  // no division by a zero pixel count
     EXPECT_EQ(gray.Width(), w);
     EXPECT_EQ(gray.Height(), h);
+  }
+}
+
+// The row kernels against the tables' own definitions (brightened, and
+// finalGray for every contrast at means across the range and brightness
+// offsets that clamp), from the source and from kept pass-1 values: the
+// vector stretch is arithmetic where SetStretch found that exact (every
+// setting here), a table lookup elsewhere, and both give the same bytes. The row holds
+// every weighted sum (1786 pixels: whole 32- and 16-pixel steps and a tail).
+KERNEL_TEST(Grayscale, TheRowKernelGivesTheTablesValuesAtEverySetting) {
+  std::vector<uint8_t> row;
+  std::vector<int> sums;
+  for (int s = 0; s <= kMaxWeighted; ++s) {
+    const int green = std::min(255, s / kGreenWeight);
+    const int blue = std::min(255, (s - kGreenWeight * green) / kBlueWeight);
+    const int red = s - kGreenWeight * green - kBlueWeight * blue;
+    ASSERT_EQ(Weighted(blue, green, red), s);
+    row.insert(row.end(), {uint8_t(blue), uint8_t(green), uint8_t(red)});
+    sums.push_back(s);
+  }
+  const int width = int(sums.size());
+  std::vector<uint8_t> values(static_cast<size_t>(width)), kept(values.size());
+  const TVectorCode code = VectorCode();
+  for (int brightness : {0, 140, 250, 400, 500}) {
+    // The first pass, keeping its values or not: one sum, and the values.
+    TGrayTables first;
+    SetBrightness(first, brightness);
+    uint64_t sum = 0;
+    for (int s : sums) sum += first.brightened[s];
+    ASSERT_EQ(BrightenedSum(row.data(), width, first, code), sum) << "B " << brightness;
+    ASSERT_EQ(BrightenedSumKept(row.data(), width, first, code, kept.data()), sum) << "B " << brightness;
+    for (int x = 0; x < width; ++x) ASSERT_EQ(kept[size_t(x)], first.brightened[sums[size_t(x)]]) << x;
+    for (int mean : {0, 1, 37, 100, 127, 128, 200, 254, 255}) {
+      for (int contrast = 0; contrast <= 500; ++contrast) {
+        TGrayTables tables;
+        SetBrightness(tables, brightness);
+        SetStretch(tables, mean, contrast);
+        // As found, and looked up (the way where the arithmetic is not exact).
+        // From the source, from the kept values, and from them in place.
+        for (bool lookUp : {false, true}) {
+          tables.arithmetic = tables.arithmetic && !lookUp;
+          for (int from = 0; from < 3; ++from) {
+            if (from == 0) {
+              FinalGrayValues(row.data(), width, tables, code, values.data());
+            } else if (from == 1) {
+              StretchedValues(kept.data(), width, tables, code, values.data());
+            } else {
+              values = kept;
+              StretchedValues(values.data(), width, tables, code, values.data());
+            }
+            for (int x = 0; x < width; ++x) {
+              ASSERT_EQ(values[size_t(x)], tables.finalGray[sums[size_t(x)]])
+                  << "S " << sums[size_t(x)] << ", B " << brightness << ", mean " << mean << ", C "
+                  << contrast << (tables.arithmetic ? ", arithmetic" : ", looked up") << ", from " << from;
+            }
+          }
+        }
+      }
+    }
   }
 }
 

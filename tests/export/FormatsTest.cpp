@@ -186,8 +186,8 @@ TEST(WriteOutput, ATargetThatCannotBeReplacedKeepsItsBytesAndSaysWhy) {
 
 // On a pool the files of a big conversion of 4 MiB and more are filled in
 // place by several threads, the rest written whole: every byte and every
-// refusal as WriteOutput's one by one, and a file that fails keeps no other
-// from being written.
+// refusal as WriteOutput's one by one, over earlier files as into an empty
+// directory, and a file that fails keeps no other from being written.
 TEST(WriteOutputs, OnAPoolTheBytesAndFailuresOfWriteOutput) {
   TTempDirectory dir;
   TWorkerPool pool(4);
@@ -239,6 +239,10 @@ TEST(WriteOutputs, OnAPoolTheBytesAndFailuresOfWriteOutput) {
         expected.push_back(message);
       }
     }
+    // Files of another picture first: the pool's files replace them (each
+    // big one's writing started piece by piece, each renamed by a worker).
+    const TConvertResult earlier = ConvertPicture(NoisePicture(c.picture.Width(), 640, 9), c.settings);
+    (void)WriteOutputs(earlier, c.settings, formats, dir / "castle.bmp", onPool, &pool);
     const std::vector<std::string> failures =
         WriteOutputs(converted, c.settings, formats, dir / "castle.bmp", onPool, &pool);
     EXPECT_EQ(failures, expected);
@@ -250,6 +254,47 @@ TEST(WriteOutputs, OnAPoolTheBytesAndFailuresOfWriteOutput) {
         EXPECT_TRUE(ReadBytes(onPool + S + name) == ReadBytes(one + S + name)) << name;
       }
     }
+  }
+}
+
+// A file made in pieces says where each piece's bytes go: every byte a
+// piece's encodeRows writes lies in its rowsBytes, and the pieces' ranges
+// share no byte and cover the whole file (a ragged edge, BMP row padding).
+TEST(Formats, APiecesBytesAreWhereItsRowsGo) {
+  TBitmap preview(61, 9, TPixelFormat::pf8bit);
+  for (int y = 0; y < preview.Height(); ++y) {
+    for (int x = 0; x < preview.Width(); ++x) preview.ScanLine(y)[x] = uint8_t((x * 7 + y * 31) % 5 * 60);
+  }
+  const TConvertSettings settings;
+  const std::vector<std::pair<int, int>> pieces = {{0, 3}, {3, 4}, {4, 9}};
+  for (const TFormat& format : Formats()) {
+    if (format.encodeRows == nullptr) continue;
+    SCOPED_TRACE(format.name);
+    const uint64_t size = format.piecesSize(preview, nullptr, settings);
+    ASSERT_GT(size, 0u);
+    std::vector<int> owners(size_t(size), 0);  // how many pieces' ranges hold each byte
+    for (const auto& [first, last] : pieces) {
+      SCOPED_TRACE(first);
+      const TRowsBytes ranges = format.rowsBytes(preview, first, last);
+      std::vector<bool> inRanges(size_t(size), false);
+      for (const TByteRange& range : ranges) {
+        ASSERT_LE(range.from, range.to);
+        ASSERT_LE(range.to, size);
+        for (uint64_t i = range.from; i < range.to; ++i) {
+          inRanges[size_t(i)] = true;
+          ++owners[size_t(i)];
+        }
+      }
+      // A byte is written where it is not what either background had.
+      std::vector<uint8_t> zeros(size_t(size), 0x00), ones(size_t(size), 0xff);
+      format.encodeRows(preview, settings, first, last, zeros.data());
+      format.encodeRows(preview, settings, first, last, ones.data());
+      for (size_t i = 0; i < size; ++i) {
+        const bool written = zeros[i] != 0x00 || ones[i] != 0xff;
+        ASSERT_TRUE(!written || inRanges[i]) << "byte " << i;
+      }
+    }
+    for (size_t i = 0; i < size; ++i) ASSERT_EQ(owners[i], 1) << "byte " << i;
   }
 }
 

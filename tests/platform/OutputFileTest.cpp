@@ -55,9 +55,9 @@ TEST(OutputFile, WritesSmallAndLargePiecesAndCommits) {
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bin"});
 }
 
-// A mapped file is filled in place from several threads and appears whole at
-// Commit; no Write is taken once mapped; one never committed leaves the
-// earlier file and no temporary. (Windows writes instead: nothing to map.)
+// A mapped file is filled in place from several threads (each telling of
+// its filled bytes) and appears whole at Commit; no Write is taken once mapped; one never committed leaves
+// the earlier file and no temporary. (Windows writes instead: nothing to map.)
 TEST(OutputFile, AMappedFileFilledInPlace) {
   TTempDirectory dir;
   const std::string target = dir / "out.bin";
@@ -71,10 +71,14 @@ TEST(OutputFile, AMappedFileFilledInPlace) {
     if (bytes == nullptr) GTEST_SKIP() << "no mapped files here";
     EXPECT_EQ(file.Map(kSize), nullptr) << "mapped once";
     EXPECT_THROW(WriteText(file, "x"), Exception);
-    std::thread half([&] { std::memcpy(bytes, expected.data(), kSize / 2); });
+    std::thread half([&] {
+      std::memcpy(bytes, expected.data(), kSize / 2);
+      file.Filled(0, kSize / 2);
+    });
     std::memcpy(bytes + kSize / 2, expected.data() + kSize / 2, kSize - kSize / 2);
+    file.Filled(kSize / 2, kSize);
     half.join();
-    EXPECT_EQ(ReadBytes(target), "earlier");
+    EXPECT_EQ(ReadBytes(target), "earlier") << "filled is not committed";
   }
   EXPECT_EQ(ReadBytes(target), "earlier") << "never committed";
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.bin"});
@@ -83,6 +87,7 @@ TEST(OutputFile, AMappedFileFilledInPlace) {
     uint8_t* bytes = file.Map(kSize);
     ASSERT_NE(bytes, nullptr);
     std::memcpy(bytes, expected.data(), kSize);
+    file.Filled(kSize / 3, 2 * kSize);  // clipped to the file
     file.Commit();
   }
   EXPECT_TRUE(ReadBytes(target) == expected);
@@ -270,17 +275,21 @@ TEST(OutputFileOnAFullDisk, FailingWriteKeepsEarlierFileAndLeavesNoTemporary) {
   TTempDirectory dir;
   const std::string target = dir / "out.raw";
   WriteBytes(target, "earlier");
-  // Fails in a buffer flush during Write (200 KiB) and, for a short file, in
-  // the final flush of Commit.
-  for (const size_t size : {size_t(200000), size_t(5000)}) {
-    const std::string message = RunWithFileSizeLimit(4096, [&] {
-      TOutputFile file(target);
-      WriteText(file, std::string(size, 'z'));
-      file.Commit();
-    });
-    EXPECT_EQ(message, "Stream write error") << size;
-    EXPECT_EQ(ReadBytes(target), "earlier");
-    EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.raw"});
+  // Fails in a buffer flush during Write (200 KiB), in the write of a
+  // header's buffered bytes joined to a big block after it, and, for a short
+  // file, in the final flush of Commit.
+  for (const size_t header : {size_t(0), size_t(54)}) {
+    for (const size_t size : {size_t(200000), size_t(5000)}) {
+      const std::string message = RunWithFileSizeLimit(4096, [&] {
+        TOutputFile file(target);
+        WriteText(file, std::string(header, 'h'));
+        WriteText(file, std::string(size, 'z'));
+        file.Commit();
+      });
+      EXPECT_EQ(message, "Stream write error") << header << " + " << size;
+      EXPECT_EQ(ReadBytes(target), "earlier");
+      EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"out.raw"});
+    }
   }
 }
 
