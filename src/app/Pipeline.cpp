@@ -132,7 +132,13 @@ TDerived MakeDerived(int width, int height) {
 // images beyond those rows (a step, a save, an export, a pan or a zoom,
 // another load, the window's end) first waits for it: FinishConversion.
 constexpr int64_t kShowFirstPixels = int64_t(1) << 22;
-std::thread restOfConversion;
+struct TRestOfConversion {
+  std::thread thread;
+  // Joined at the latest when the program ends.
+  ~TRestOfConversion() {
+    if (thread.joinable()) thread.join();
+  }
+} restOfConversion;
 
 // The rows of the picture the boxes show at the view's zoom and origin.
 TRowRange ShownRows(int height) {
@@ -158,7 +164,7 @@ void ConvertShownFirst(const TBitmap& original, const TConvertSettings& settings
     ConvertPicture(original, gray, zx, zx2, settings, Workers(), counts, {shown.end, -1});
   };
   try {
-    restOfConversion = std::thread(rest);
+    restOfConversion.thread = std::thread(rest);
   } catch (const std::system_error&) {
     rest();  // no thread to spare: all of it now
   }
@@ -166,7 +172,7 @@ void ConvertShownFirst(const TBitmap& original, const TConvertSettings& settings
 }  // namespace
 
 void FinishConversion() {
-  if (restOfConversion.joinable()) restOfConversion.join();
+  if (restOfConversion.thread.joinable()) restOfConversion.thread.join();
 }
 
 void LoadSource(const std::string& path) {
