@@ -960,6 +960,119 @@ template <int C, bool Avx2>
   return best;
 }
 
+// Bytes of -1 where bit j of the index is set, one row of 8 per index.
+constexpr std::array<std::array<uint8_t, 8>, 256> MakeBitBytes() {
+  std::array<std::array<uint8_t, 8>, 256> bytes{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int j = 0; j < 8; ++j) {
+      bytes[size_t(bits)][size_t(j)] = uint8_t(bits >> j & 1 ? 0xFF : 0);
+    }
+  }
+  return bytes;
+}
+constexpr auto kBitBytes = MakeBitBytes();
+
+// One gray cell of 8 x 1 as ChooseDiffusionPair tries it and keeps the chosen
+// trial, written out for one row and one channel: a cell's row is its
+// diffusion, so the trial's shares below stay in registers, and the
+// differences it is judged by are summed from each lane's count and sum of
+// the values that take the second member. What the chosen trial leaves:
+struct TGrayCellResult {
+  TEntryPair pair{0, 0};
+  uint8_t entries[8] = {};
+  int32_t below[8 + 2] = {};  // pixels -1..8 of the row below
+  int32_t ahead = 0;          // to the pixel after the cell along the scan
+};
+
+template <int Dir>
+[[gnu::always_inline]] inline void TrialGrayRow(const int32_t* at, const int32_t* at12, TLanes a, TLanes b,
+                                                TLanes firstUpTo, TLanes low, TLanes high,
+                                                TLanes (&below)[8 + 2], TLanes& ahead, TLanes& count,
+                                                TLanes& secondSum, TLanes& bits) {
+  for (int s = 0; s < 8; ++s) {
+    const int j = Dir > 0 ? s : 7 - s;
+    const TLanes x = at[j] + ahead;
+    const TLanes second = x > firstUpTo;
+    const TLanes e = MinLanes(MaxLanes(x, low), high) - Select(second, b, a);
+    const TLanes sign = e >> 31;
+    const TLanes half = (e - sign) >> 1;           // Half(e)
+    const TLanes quarter = (e + (sign & 3)) >> 2;  // Quarter(e)
+    ahead = half;
+    below[j + 1] += e - half - quarter;
+    below[j + 1 - Dir] += quarter;
+    count -= second;
+    secondSum += second & at12[j];
+    bits |= second & (1 << j);
+  }
+}
+
+// false where a value of the cell needs the clamp at the entry (the trial
+// then is not the diffusion): nothing is done.
+template <bool Avx2>
+[[gnu::always_inline]] inline bool TryGrayCell(const int32_t* from, int dir, const TPalette& palette,
+                                               const TMixPairs& mix, int32_t margin,
+                                               TGrayCellResult& result) {
+  int32_t at[8], at12[8];
+  int32_t differ = 0, sum = 0, squares = 0;
+  for (int j = 0; j < 8; ++j) {
+    at[j] = Clamped(from[j], margin);
+    differ |= at[j] ^ from[j];
+    at12[j] = at[j] >> kLinearShift;
+    sum += at12[j];
+    squares += at12[j] * at12[j];  // below 2^26 each
+  }
+  if (differ != 0) {
+    return false;
+  }
+  TCellSums sums;
+  sums.sum[0] = sum;
+  sums.product[0] = squares;
+  sums.pixels = 8;
+  const TCandidates candidates = RankGrayPairs<Avx2>(sums, mix.gray);
+  TLanes a, b, firstUpTo;
+  for (int t = 0; t < kCandidates; ++t) {
+    const TEntryPair pair = candidates.pair[t];
+    a[t] = palette.value[pair.first][0];
+    b[t] = palette.value[pair.second][0];
+    firstUpTo[t] = mix.gray.firstUpTo[pair.first][pair.second];
+  }
+  const TLanes low = TLanes{} - margin, high = TLanes{} + (kLinearMax + margin);
+  TLanes below[8 + 2] = {}, ahead = {}, count = {}, secondSum = {}, bits = {};
+  if (dir > 0) {
+    TrialGrayRow<1>(at, at12, a, b, firstUpTo, low, high, below, ahead, count, secondSum, bits);
+  } else {
+    TrialGrayRow<-1>(at, at12, a, b, firstUpTo, low, high, below, ahead, count, secondSum, bits);
+  }
+  // The differences d = at12 - chosen12 summed, and their squares summed,
+  // from the counts: every term stays within 2^31.
+  const TLanes a12 = a >> kLinearShift, b12 = b >> kLinearShift;
+  const TLanes firstCount = 8 - count;
+  const TLanes mean = sum - (count * b12 + firstCount * a12);
+  const TLanes noise =
+      squares - 2 * (b12 * secondSum + a12 * (sum - secondSum)) + count * b12 * b12 + firstCount * a12 * a12;
+  int t = 0;
+  int64_t bestCost = std::numeric_limits<int64_t>::max();
+  for (int lane = 0; lane < kCandidates; ++lane) {
+    const int64_t cost = int64_t(noise[lane]) + 4 * int64_t(mean[lane]) * mean[lane];
+    if (cost < bestCost) {
+      bestCost = cost;
+      t = lane;
+    }
+  }
+  result.pair = candidates.pair[t];
+  uint64_t mask, firsts, seconds;
+  std::memcpy(&mask, kBitBytes[size_t(bits[t])].data(), 8);
+  firsts = result.pair.first * uint64_t(0x0101010101010101);
+  seconds = result.pair.second * uint64_t(0x0101010101010101);
+  const uint64_t chosen = (mask & seconds) | (~mask & firsts);
+  std::memcpy(result.entries, &chosen, 8);
+  for (int i = 0; i < 8 + 2; ++i) {
+    result.below[i] = below[i][t];
+  }
+  result.ahead = ahead[t];
+  return true;
+}
+
 // Entries to what the screen holds.
 // A cell whose pixels all take one member shows that member alone.
 TEntryPair UsedPair(TEntryPair pair, const uint8_t* entries, int pixels) {
@@ -1081,6 +1194,19 @@ template <bool Avx2, class Rows, class Store>
       for (int n = 0; n < columns; ++n) {
         const int cx = dir > 0 ? n : columns - 1 - n;
         uint8_t* entries = &cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r)];
+        if constexpr (C == 1) {
+          TGrayCellResult fast;
+          if (k == 1 && TryGrayCell<Avx2>(here + 8 * cx, dir, palette, mix, margin, fast)) {
+            cellPair[size_t(cx)] = fast.pair;
+            std::copy_n(fast.entries, 8, entries);
+            int32_t* q = next + ptrdiff_t(8 * cx) - 1;
+            for (int i = 0; i < 8 + 2; ++i) {
+              q[i] += fast.below[i];
+            }
+            here[dir > 0 ? ptrdiff_t(8 * cx + 8) : ptrdiff_t(8 * cx) - 1] += fast.ahead;
+            continue;
+          }
+        }
         if (r == 0) {
           // Entering the cell: its pair from its values as they stand.
           TCellSums sums;
