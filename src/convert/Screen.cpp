@@ -1146,13 +1146,24 @@ struct TColourRows {
 // serpentine row starts where the one above ended, so rows cannot overlap),
 // so they can run side by side: each stripe first diffuses WarmRows rows
 // above it and keeps only its own, so the error it starts with is about the
-// one a single pass would carry there. The stripes are the same for every
-// picture (four to a 192-row screen), never set by the threads. Longer
+// one a single pass would carry there. The stripes are set by the screen
+// alone (four to a 192-row colour screen), never by the threads. Longer
 // warm-ups were measured to show no better (seen PSNR).
 // Rows of warm-up: two rows of cells, at least 16 rows.
 int WarmRows(int cellHeight) { return std::max(16, 2 * cellHeight); }
 
 constexpr int kStripeRows = 48;
+// A gray screen of up to kShortStripeScreen rows goes in stripes of 16 rows
+// (twelve to a 192-row screen), so its diffusion takes about the time of 32
+// rows, for twice the rows diffused in all: the photos' mean seen PSNR moved
+// by -0.03 to +0.06 dB across the cell heights against stripes of 48. Taller
+// screens have stripes enough for the threads at 48 rows, each warm-up a
+// smaller share.
+constexpr int kShortStripeRows = 16;
+constexpr int kShortStripeScreen = 256;
+inline int GrayStripeRows(int height) {
+  return height <= kShortStripeScreen ? kShortStripeRows : kStripeRows;
+}
 
 // Error diffusion over rows yFirst..yEnd-1 of the screen's whole cells,
 // serpentine by the row's number; cells of rows from yKeep on are written by
@@ -1316,12 +1327,12 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
 
 template <class Rows, class Store>
 void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
-             const std::vector<TEntryPair>& pairs, Store store, TWorkerPool* pool) {
+             const std::vector<TEntryPair>& pairs, Store store, TWorkerPool* pool, int stripe) {
   if (screen.width == 0 || screen.height == 0) {
     return;
   }
   const TMixPairs mix = MakeMixPairs(palette, pairs);
-  const int stripe = kStripeRows;
+  assert(stripe % 8 == 0);
   const int stripes = (screen.height + stripe - 1) / stripe;
   auto run = [&](int i) {
     const int yKeep = i * stripe;
@@ -1412,7 +1423,8 @@ void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TD
     StoreGrayCell(screen, cx, y0, rows, pair, entries);
   };
   if (dither == TDither::Diffusion) {
-    Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), GrayPairs(), store, pool);
+    Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), GrayPairs(), store, pool,
+            GrayStripeRows(screen.height));
     return;
   }
   const TPalette palette = dither == TDither::None ? GrayValuePalette() : GrayLinearPalette();
@@ -1457,7 +1469,7 @@ void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight,
   };
   const TColourRows source{colour};
   if (dither == TDither::Diffusion) {
-    Diffuse(source, screen, palette, SpectrumPairs(brightOnly), store, pool);
+    Diffuse(source, screen, palette, SpectrumPairs(brightOnly), store, pool, kStripeRows);
     RefineSpectrumScreen(colour, screen, brightOnly, pool, RefineSettings());
     return;
   }
