@@ -816,8 +816,8 @@ inline TShares Shares(int32_t e) {
 // its own with the pair, and the result measured by what a blur sees: the
 // squared sum of the differences (the cell's mean colour, the error it passes
 // on), weighted four times so a flat area keeps its mean, plus the sum of their
-// squares (the noise within the cell). Values in 12 bits. (the earlier
-// candidate on a tie). The candidates' trials run side by side, one lane each;
+// squares (the noise within the cell). Values in 12 bits; the earlier
+// candidate wins a tie. The candidates' trials run side by side, one lane each;
 // every lane's trial is the whole cell, so the least cost is the one trials run
 // one by one would find.
 static_assert(kCandidates == 4, "one lane per candidate");
@@ -1261,7 +1261,10 @@ template <bool Avx2, class Rows, class Store>
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];
         const int32_t* b = palette.value[pair.second];
-        [[maybe_unused]] const int32_t firstUpTo = C == 1 ? mix.gray.firstUpTo[pair.first][pair.second] : 0;
+        [[maybe_unused]] int32_t firstUpTo = 0;
+        if constexpr (C == 1) {
+          firstUpTo = mix.gray.firstUpTo[pair.first][pair.second];
+        }
         for (int s = 0; s < 8; ++s) {
           const int j = dir > 0 ? s : 7 - s;
           const int x = 8 * cx + j;
