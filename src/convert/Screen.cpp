@@ -632,55 +632,15 @@ template <int C>
   return ranked;
 }
 
-// The gray palette's ranking: the same costs as RankMixPairs<1>, but every
-// pair's in full (no bounds, no branches), so the AVX2 copy takes eight pairs
-// to a vector. With one channel nearly every pair of a noisy cell passes
-// RankMixPairs's bounds, so there the costs in full are the cheaper way. A
-// cost is below 2^27 in magnitude: a distance of at most 2^26, the spread
-// (at most the variance, below 2^26) and the noise (at most 2^23).
-inline int32_t GrayPairCost(int32_t m, int32_t cov, const TGrayMix& gray, int slot) {
-  const int32_t q = m - gray.a[slot];
-  const int32_t positive = std::max(q * gray.d[slot], 0);
-  const int32_t inv = gray.inverseLength[slot];
-  int32_t u =
-      (positive >> 16) * inv + ((((positive >> 8) & 255) * inv + (((positive & 255) * inv) >> 8)) >> 8);
-  u = std::min(u, 65536);
-  const int32_t r = q - ((u * gray.d[slot]) >> 16);
-  int64_t cost = r * r;
-  if (gray.length[slot] != 0) {
-    const int64_t spread = (int64_t(gray.length[slot]) * cov >> 8) * inv >> 24;
-    const int64_t mixed = ((int64_t(u) * (65536 - u)) >> 16) * gray.length[slot] >> 16;
-    cost += ((spread + mixed - 2 * SquareRoot(spread * mixed)) * kMixNoise >> 4) - spread;
-  }
-  return int32_t(cost);
-}
-
-// Every slot's cost into costs (slots without a pair: the largest value), and
-// as bits the slots whose cost is at most a bound on the fourth least: each
-// of four groups of slots holds a pair, and the greatest of the groups' least
-// costs is at least four pairs' costs.
-template <bool Avx2>
-uint64_t GrayPairCosts(int32_t m, int32_t cov, const TGrayMix& gray, int32_t* costs);
-
-template <>
-inline uint64_t GrayPairCosts<false>(int32_t m, int32_t cov, const TGrayMix& gray, int32_t* costs) {
-  int32_t least[4] = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
-                      std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
-  for (int slot = 0; slot < kGraySlots; ++slot) {
-    const bool real = slot < kGrayTwoLevels || slot >= kGraySingles;
-    costs[slot] = real ? GrayPairCost(m, cov, gray, slot) : std::numeric_limits<int32_t>::max();
-    least[slot % 4] = std::min(least[slot % 4], costs[slot]);
-  }
-  const int32_t bound = std::max({least[0], least[1], least[2], least[3]});
-  uint64_t inside = 0;
-  for (int slot = 0; slot < kGraySlots; ++slot) {
-    inside |= uint64_t(costs[slot] <= bound) << slot;
-  }
-  return inside;
-}
-
+// The AVX2 code's gray ranking: the same costs as RankMixPairs<1>, but every
+// pair's in full (no bounds, no branches), eight pairs to a vector. With one
+// channel nearly every pair of a noisy cell passes RankMixPairs's bounds, so
+// with wide vectors the costs in full are the cheaper way; the plain code
+// keeps the bounds. A cost is below 2^27 in magnitude: a distance of at most
+// 2^26, the spread (at most the variance, below 2^26) and the noise (at most
+// 2^23).
 #ifdef VELMORA_SSSE3
-// GrayPairCost eight pairs at a time. The spread's products need 64 bits
+// The spread's products need 64 bits
 // (the length times the variance, below 2^50), made of 32 x 32-bit products
 // of the even and the odd lanes; the mixed share's product is split at bit 16
 // of the length so it fits 32; spread x mixed (below 2^49) and its root are
@@ -737,9 +697,12 @@ VELMORA_TARGET_AVX2 inline __m256i TwoLevelCosts(__m256i mean, __m256i variance,
   return _mm256_add_epi32(distance, _mm256_sub_epi32(noise, spread));
 }
 
-template <>
-VELMORA_TARGET_AVX2 inline uint64_t GrayPairCosts<true>(int32_t m, int32_t cov, const TGrayMix& gray,
-                                                        int32_t* costs) {
+// Every slot's cost into costs (slots without a pair: the largest value), and
+// as bits the slots whose cost is at most a bound on the fourth least: each
+// of four groups of slots holds a pair, and the greatest of the groups' least
+// costs is at least four pairs' costs.
+VELMORA_TARGET_AVX2 inline uint64_t GrayPairCosts(int32_t m, int32_t cov, const TGrayMix& gray,
+                                                  int32_t* costs) {
   static_assert(kGrayTwoLevels == 28 && kGraySingles == 32 && kGraySlots == 40, "the slots' vectors");
   const __m256i mean = _mm256_set1_epi32(m), variance = _mm256_set1_epi32(cov);
   __m256i c[5];
@@ -765,20 +728,18 @@ VELMORA_TARGET_AVX2 inline uint64_t GrayPairCosts<true>(int32_t m, int32_t cov, 
   }
   return inside;
 }
-#endif
 
 // The kCandidates least costs, as RankMixPairs<1> ranks them: the earlier
 // pair first on a tie. Each cost inside the bound becomes a key, cost and
 // index, so the slots' order does not matter, kept in order without
 // branches.
-template <bool Avx2>
 [[gnu::always_inline]] inline TCandidates RankGrayPairs(const TCellSums& sums, const TGrayMix& gray) {
   const int64_t n = sums.pixels;
   const int64_t m = DividedByPixels(sums.sum[0], n);
   const int64_t cov = DividedByPixels(sums.product[0], n) - m * m;
   assert(cov >= 0 && cov < (int64_t(1) << 26));
   alignas(32) int32_t costs[kGraySlots] = {};
-  uint64_t inside = GrayPairCosts<Avx2>(int32_t(m), int32_t(cov), gray, costs);
+  uint64_t inside = GrayPairCosts(int32_t(m), int32_t(cov), gray, costs);
   constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
   int64_t keys[kCandidates] = {kNone, kNone, kNone, kNone};
   static_assert(kCandidates == 4 && kGrayPairs <= 64, "four keys of six index bits");
@@ -797,6 +758,17 @@ template <bool Avx2>
     ranked.pair[t] = gray.pair[keys[t] & 63];
   }
   return ranked;
+}
+#endif
+
+template <int C, bool Avx2>
+[[gnu::always_inline]] inline TCandidates RankPairs(const TCellSums& sums, const TMixPairs& mix) {
+#ifdef VELMORA_SSSE3
+  if constexpr (C == 1 && Avx2) {
+    return RankGrayPairs(sums, mix.gray);
+  }
+#endif
+  return RankMixPairs<C>(sums, mix);
 }
 
 // The diffusion's weights (Sierra's light kernel, serpentine): half of a
@@ -845,12 +817,7 @@ template <int C, bool Avx2>
                                                                    const TMixPairs& mix, int32_t margin,
                                                                    TRowTrials<C>* kept) {
   constexpr int T = kCandidates;
-  TCandidates candidates;
-  if constexpr (C == 1) {
-    candidates = RankGrayPairs<Avx2>(sums, mix.gray);
-  } else {
-    candidates = RankMixPairs<C>(sums, mix);
-  }
+  const TCandidates candidates = RankPairs<C, Avx2>(sums, mix);
   TLanes a[C], b[C], a12[C], b12[C];
   TLanes firstUpTo = {};  // one channel: the second member past this
   for (int t = 0; t < T; ++t) {
@@ -1028,7 +995,7 @@ template <bool Avx2>
   sums.sum[0] = sum;
   sums.product[0] = squares;
   sums.pixels = 8;
-  const TCandidates candidates = RankGrayPairs<Avx2>(sums, mix.gray);
+  const TCandidates candidates = RankPairs<1, Avx2>(sums, mix);
   TLanes a, b, firstUpTo;
   for (int t = 0; t < kCandidates; ++t) {
     const TEntryPair pair = candidates.pair[t];
