@@ -645,26 +645,27 @@ template <int C>
 // of the even and the odd lanes; the mixed share's product is split at bit 16
 // of the length so it fits 32; spread x mixed (below 2^49) and its root are
 // exact in doubles.
-VELMORA_TARGET_AVX2 inline __m256i Load8(const int32_t* p) {
+[[gnu::always_inline]] VELMORA_TARGET_AVX2 inline __m256i Load8(const int32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 // (length x variance >> 8) x inv >> 24 in the even lanes: with x = length x
 // variance >> 8 (below 2^42) in halves of 32 bits, (high x inv << 8) +
 // (low x inv >> 24).
-VELMORA_TARGET_AVX2 inline __m256i EvenSpread(__m256i length, __m256i inv, __m256i variance) {
+[[gnu::always_inline]] VELMORA_TARGET_AVX2 inline __m256i EvenSpread(__m256i length, __m256i inv,
+                                                                     __m256i variance) {
   const __m256i x = _mm256_srli_epi64(_mm256_mul_epu32(length, variance), 8);
   return _mm256_add_epi64(_mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), inv), 8),
                           _mm256_srli_epi64(_mm256_mul_epu32(x, inv), 24));
 }
-VELMORA_TARGET_AVX2 inline __m128i Root4(__m128i a, __m128i b) {
+[[gnu::always_inline]] VELMORA_TARGET_AVX2 inline __m128i Root4(__m128i a, __m128i b) {
   return _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_cvtepi32_pd(b))));
 }
 
 // Slots i..i+7 of pairs of two levels; Upper: lanes 4..7 hold pairs too
 // (else their root is left out and their cost means nothing).
 template <bool Upper>
-VELMORA_TARGET_AVX2 inline __m256i TwoLevelCosts(__m256i mean, __m256i variance, const TGrayMix& gray,
-                                                 int i) {
+[[gnu::always_inline]] VELMORA_TARGET_AVX2 inline __m256i TwoLevelCosts(__m256i mean, __m256i variance,
+                                                                        const TGrayMix& gray, int i) {
   const __m256i zero = _mm256_setzero_si256(), byte = _mm256_set1_epi32(255);
   const __m256i whole = _mm256_set1_epi32(65536);
   const __m256i d = Load8(gray.d + i), inv = Load8(gray.inverseLength + i), length = Load8(gray.length + i);
