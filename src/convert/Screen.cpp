@@ -1123,7 +1123,8 @@ int WarmRows(int cellHeight) { return std::max(16, 2 * cellHeight); }
 constexpr int kStripeRows = 48;
 // A gray screen of up to kShortStripeScreen rows goes in stripes of 16 rows
 // (twelve to a 192-row screen), so its diffusion takes about the time of 32
-// rows, for twice the rows diffused in all: the photos' mean seen PSNR moved
+// rows, for twice the rows diffused in all (so on a single thread the taller
+// cells take about 1.2 to 1.3 times as long): the photos' mean seen PSNR moved
 // by -0.03 to +0.06 dB across the cell heights against stripes of 48. Taller
 // screens have stripes enough for the threads at 48 rows, each warm-up a
 // smaller share.
