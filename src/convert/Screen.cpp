@@ -345,10 +345,64 @@ struct TMixLanes {
   TLanes real = {};          // -1 in the lanes of real pairs, 0 in the copies
 };
 
+// The nearer of a pair's members to v (the second only if strictly nearer),
+// by Distance's measure, written out for the diffusion's inner loops.
+template <int C>
+[[gnu::always_inline]] inline bool SecondNearer(const int32_t* v, const int32_t* a, const int32_t* b) {
+  uint32_t da = 0, db = 0;
+  for (int c = 0; c < C; ++c) {
+    const int32_t xa = v[c] - a[c], xb = v[c] - b[c];
+    const uint32_t ea = uint32_t(xa < 0 ? -xa : xa) >> kLinearShift;
+    const uint32_t eb = uint32_t(xb < 0 ? -xb : xb) >> kLinearShift;
+    da += ea * ea;
+    db += eb * eb;
+  }
+  return db < da;
+}
+
+// The gray palette's 36 pairs laid out for their exact costs, eight to a
+// vector: the 28 pairs of two levels in slots 0..27 (their index order), the
+// eight single levels in slots 32..39 (a single level's cost is its distance
+// alone, no root). Slots 28..31 hold no pair.
+constexpr int kGrayPairs = 36;
+constexpr int kGrayTwoLevels = 28;
+constexpr int kGraySingles = 32;  // the first single's slot
+constexpr int kGraySlots = 40;
+struct TGrayMix {
+  alignas(32) int32_t a[kGraySlots] = {};
+  alignas(32) int32_t d[kGraySlots] = {};
+  alignas(32) int32_t inverseLength[kGraySlots] = {};
+  alignas(32) int32_t length[kGraySlots] = {};
+  alignas(32) int32_t lengthHigh[kGraySlots] = {};  // length >> 16
+  alignas(32) int32_t lengthLow[kGraySlots] = {};   // length & 0xFFFF
+  uint8_t index[kGraySlots] = {};                   // the slot's pair in GrayPairs()
+  TEntryPair pair[kGrayPairs] = {};                 // by index
+  // firstUpTo[a][b]: the greatest value that keeps member a rather than b
+  // (by SecondNearer), so the choice is one comparison.
+  int32_t firstUpTo[8][8] = {};
+};
+
+// The greatest value x at which SecondNearer keeps the first of the levels a,
+// b (a <= b): the second is nearer from some point between them on, and for
+// every x past b (levels are more than 16 apart). Levels alike: never.
+int32_t FirstUpTo(int32_t a, int32_t b) {
+  if (a == b) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  assert(a < b && b - a >= 16);
+  int32_t low = a, high = b;  // SecondNearer at high, not at low
+  while (high - low > 1) {
+    const int32_t x = low + (high - low) / 2;
+    (SecondNearer<1>(&x, &a, &b) ? high : low) = x;
+  }
+  return low;
+}
+
 struct TMixPairs {
   std::vector<TMixPair> pairs;
   std::vector<TMixLanes> lanes;
   int channels = 1;
+  TGrayMix gray;  // one channel only
 };
 
 TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& pairs) {
@@ -382,6 +436,27 @@ TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& p
     lanes.inverseLength[i % 4] = int32_t(m.inverseLength);
     lanes.coarseLength[i % 4] = int32_t((m.length >> 10) + 1);
     lanes.real[i % 4] = i < mix.pairs.size() ? -1 : 0;
+  }
+  if (mix.channels == 1) {
+    assert(mix.pairs.size() == size_t(kGrayPairs));
+    TGrayMix& gray = mix.gray;
+    int twoLevels = 0, singles = kGraySingles;
+    for (int i = 0; i < kGrayPairs; ++i) {
+      const TMixPair& m = mix.pairs[size_t(i)];
+      const int slot = m.length == 0 ? singles++ : twoLevels++;
+      gray.pair[i] = m.pair;
+      gray.index[slot] = uint8_t(i);
+      gray.a[slot] = m.a[0];
+      gray.d[slot] = m.d[0];
+      gray.inverseLength[slot] = int32_t(m.inverseLength);
+      gray.length[slot] = int32_t(m.length);
+      gray.lengthHigh[slot] = int32_t(m.length >> 16);
+      gray.lengthLow[slot] = int32_t(m.length & 0xFFFF);
+      assert(m.pair.second < 8);
+      gray.firstUpTo[m.pair.first][m.pair.second] =
+          FirstUpTo(palette.value[m.pair.first][0], palette.value[m.pair.second][0]);
+    }
+    assert(twoLevels == kGrayTwoLevels && singles == kGraySlots);
   }
   return mix;
 }
@@ -557,6 +632,146 @@ template <int C>
   return ranked;
 }
 
+// The AVX2 code's gray ranking: the same costs as RankMixPairs<1>, but every
+// pair's in full (no bounds, no branches), eight pairs to a vector. With one
+// channel nearly every pair of a noisy cell passes RankMixPairs's bounds, so
+// with wide vectors the costs in full are the cheaper way; the plain code
+// keeps the bounds. A cost is below 2^27 in magnitude: a distance of at most
+// 2^26, the spread (at most the variance, below 2^26) and the noise (at most
+// 2^23).
+#ifdef VELMORA_SSSE3
+// The spread's products need 64 bits
+// (the length times the variance, below 2^50), made of 32 x 32-bit products
+// of the even and the odd lanes; the mixed share's product is split at bit 16
+// of the length so it fits 32; spread x mixed (below 2^49) and its root are
+// exact in doubles.
+[[gnu::always_inline]] VELMORA_TARGET_AVX2 inline __m256i Load8(const int32_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+// (length x variance >> 8) x inv >> 24 in the even lanes: with x = length x
+// variance >> 8 (below 2^42) in halves of 32 bits, (high x inv << 8) +
+// (low x inv >> 24).
+[[gnu::always_inline]] VELMORA_TARGET_AVX2 inline __m256i EvenSpread(__m256i length, __m256i inv,
+                                                                     __m256i variance) {
+  const __m256i x = _mm256_srli_epi64(_mm256_mul_epu32(length, variance), 8);
+  return _mm256_add_epi64(_mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), inv), 8),
+                          _mm256_srli_epi64(_mm256_mul_epu32(x, inv), 24));
+}
+[[gnu::always_inline]] VELMORA_TARGET_AVX2 inline __m128i Root4(__m128i a, __m128i b) {
+  return _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_cvtepi32_pd(b))));
+}
+
+// Slots i..i+7 of pairs of two levels; Upper: lanes 4..7 hold pairs too
+// (else their root is left out and their cost means nothing).
+template <bool Upper>
+[[gnu::always_inline]] VELMORA_TARGET_AVX2 inline __m256i TwoLevelCosts(__m256i mean, __m256i variance,
+                                                                        const TGrayMix& gray, int i) {
+  const __m256i zero = _mm256_setzero_si256(), byte = _mm256_set1_epi32(255);
+  const __m256i whole = _mm256_set1_epi32(65536);
+  const __m256i d = Load8(gray.d + i), inv = Load8(gray.inverseLength + i), length = Load8(gray.length + i);
+  const __m256i q = _mm256_sub_epi32(mean, Load8(gray.a + i));
+  const __m256i positive = _mm256_max_epi32(_mm256_mullo_epi32(q, d), zero);
+  const __m256i low = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_and_si256(positive, byte), inv), 8);
+  const __m256i middle = _mm256_mullo_epi32(_mm256_and_si256(_mm256_srai_epi32(positive, 8), byte), inv);
+  __m256i u = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(positive, 16), inv),
+                               _mm256_srai_epi32(_mm256_add_epi32(middle, low), 8));
+  u = _mm256_min_epi32(u, whole);
+  const __m256i r = _mm256_sub_epi32(q, _mm256_srai_epi32(_mm256_mullo_epi32(u, d), 16));
+  const __m256i distance = _mm256_mullo_epi32(r, r);
+  const __m256i share = _mm256_srai_epi32(_mm256_mullo_epi32(u, _mm256_sub_epi32(whole, u)), 16);
+  const __m256i mixed =
+      _mm256_add_epi32(_mm256_mullo_epi32(share, Load8(gray.lengthHigh + i)),
+                       _mm256_srai_epi32(_mm256_mullo_epi32(share, Load8(gray.lengthLow + i)), 16));
+  const __m256i even = EvenSpread(length, inv, variance);
+  const __m256i odd = EvenSpread(_mm256_srli_epi64(length, 32), _mm256_srli_epi64(inv, 32), variance);
+  const __m256i spread = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+  const __m128i rootLow = Root4(_mm256_castsi256_si128(spread), _mm256_castsi256_si128(mixed));
+  const __m256i root =
+      Upper ? _mm256_set_m128i(Root4(_mm256_extracti128_si256(spread, 1), _mm256_extracti128_si256(mixed, 1)),
+                               rootLow)
+            : _mm256_zextsi128_si256(rootLow);
+  // The noise's sum is never negative (the root is at most the mean of
+  // spread and mixed), so (sum x kMixNoise) >> 4 is sum >> 3.
+  static_assert(kMixNoise == 2, "the noise's shift");
+  const __m256i noise =
+      _mm256_srai_epi32(_mm256_sub_epi32(_mm256_add_epi32(spread, mixed), _mm256_add_epi32(root, root)), 3);
+  return _mm256_add_epi32(distance, _mm256_sub_epi32(noise, spread));
+}
+
+// Every slot's cost into costs (slots without a pair: the largest value), and
+// as bits the slots whose cost is at most a bound on the fourth least: each
+// of four groups of slots holds a pair, and the greatest of the groups' least
+// costs is at least four pairs' costs.
+VELMORA_TARGET_AVX2 inline uint64_t GrayPairCosts(int32_t m, int32_t cov, const TGrayMix& gray,
+                                                  int32_t* costs) {
+  static_assert(kGrayTwoLevels == 28 && kGraySingles == 32 && kGraySlots == 40, "the slots' vectors");
+  const __m256i mean = _mm256_set1_epi32(m), variance = _mm256_set1_epi32(cov);
+  __m256i c[5];
+  c[0] = TwoLevelCosts<true>(mean, variance, gray, 0);
+  c[1] = TwoLevelCosts<true>(mean, variance, gray, 8);
+  c[2] = TwoLevelCosts<true>(mean, variance, gray, 16);
+  c[3] = _mm256_blend_epi32(TwoLevelCosts<false>(mean, variance, gray, 24),
+                            _mm256_set1_epi32(std::numeric_limits<int32_t>::max()), 0xF0);
+  const __m256i q = _mm256_sub_epi32(mean, Load8(gray.a + kGraySingles));
+  c[4] = _mm256_mullo_epi32(q, q);
+  // Groups of the lanes t and t + 4; the greatest of their least.
+  __m256i least =
+      _mm256_min_epi32(_mm256_min_epi32(_mm256_min_epi32(c[0], c[1]), _mm256_min_epi32(c[2], c[3])), c[4]);
+  __m128i group = _mm_min_epi32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+  group = _mm_max_epi32(group, _mm_shuffle_epi32(group, 0x4E));
+  group = _mm_max_epi32(group, _mm_shuffle_epi32(group, 0xB1));
+  const __m256i bound = _mm256_broadcastd_epi32(group);
+  uint64_t inside = 0;
+  for (int v = 0; v < 5; ++v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(costs + 8 * v), c[v]);
+    const unsigned above = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(c[v], bound))));
+    inside |= uint64_t(~above & 255) << (8 * v);
+  }
+  return inside;
+}
+
+// The kCandidates least costs, as RankMixPairs<1> ranks them: the earlier
+// pair first on a tie. Each cost inside the bound becomes a key, cost and
+// index, so the slots' order does not matter, kept in order without
+// branches.
+[[gnu::always_inline]] inline TCandidates RankGrayPairs(const TCellSums& sums, const TGrayMix& gray) {
+  const int64_t n = sums.pixels;
+  const int64_t m = DividedByPixels(sums.sum[0], n);
+  const int64_t cov = DividedByPixels(sums.product[0], n) - m * m;
+  assert(cov >= 0 && cov < (int64_t(1) << 26));
+  alignas(32) int32_t costs[kGraySlots] = {};
+  uint64_t inside = GrayPairCosts(int32_t(m), int32_t(cov), gray, costs);
+  constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
+  int64_t keys[kCandidates] = {kNone, kNone, kNone, kNone};
+  static_assert(kCandidates == 4 && kGrayPairs <= 64, "four keys of six index bits");
+  for (; inside != 0; inside &= inside - 1) {
+    const int slot = __builtin_ctzll(inside);
+    const int64_t key = int64_t(costs[slot]) * 64 + gray.index[slot];
+    keys[3] = std::min(keys[3], std::max(keys[2], key));
+    keys[2] = std::min(keys[2], std::max(keys[1], key));
+    keys[1] = std::min(keys[1], std::max(keys[0], key));
+    keys[0] = std::min(keys[0], key);
+  }
+  TCandidates ranked;
+  ranked.count = kCandidates;
+  for (int t = 0; t < kCandidates; ++t) {
+    assert(keys[t] != kNone);
+    ranked.pair[t] = gray.pair[keys[t] & 63];
+  }
+  return ranked;
+}
+#endif
+
+template <int C, bool Avx2>
+[[gnu::always_inline]] inline TCandidates RankPairs(const TCellSums& sums, const TMixPairs& mix) {
+#ifdef VELMORA_SSSE3
+  if constexpr (C == 1 && Avx2) {
+    return RankGrayPairs(sums, mix.gray);
+  }
+#endif
+  return RankMixPairs<C>(sums, mix);
+}
+
 // The diffusion's weights (Sierra's light kernel, serpentine): half of a
 // pixel's error to the next pixel along the row, a quarter to the pixel below
 // the one before it, the rest to the pixel below. Shorter than
@@ -569,31 +784,15 @@ inline TShares Shares(int32_t e) {
   return TShares{ahead, belowBehind, e - ahead - belowBehind};  // the whole error passes on
 }
 
-// The nearer of a pair's members to v (the second only if strictly nearer),
-// by Distance's measure, written out for the diffusion's inner loops.
-template <int C>
-[[gnu::always_inline]] inline bool SecondNearer(const int32_t* v, const int32_t* a, const int32_t* b) {
-  uint32_t da = 0, db = 0;
-  for (int c = 0; c < C; ++c) {
-    const int32_t xa = v[c] - a[c], xb = v[c] - b[c];
-    const uint32_t ea = uint32_t(xa < 0 ? -xa : xa) >> kLinearShift;
-    const uint32_t eb = uint32_t(xb < 0 ? -xb : xb) >> kLinearShift;
-    da += ea * ea;
-    db += eb * eb;
-  }
-  return db < da;
-}
-
-// The cell's pair: the candidate that best shows a cell whose values at the scan's entry are cell
-// (rows x 8 pixels x C, clamped): the cell is diffused on its own with the
-// pair, and the result measured by what a blur sees: the squared sum of the
-// differences (the cell's mean colour, the error it passes on), weighted four
-// times so a flat area keeps its mean, plus the sum of their squares (the
-// noise within the cell). Values in 12 bits.
-// (the earlier candidate on a tie).
-// The candidates' trials run side by side, one lane each; every lane's
-// trial is the whole cell, so the least cost is the one trials run one by one
-// would find.
+// The cell's pair: the candidate that best shows a cell whose values at the
+// scan's entry are cell (rows x 8 pixels x C, clamped): the cell is diffused on
+// its own with the pair, and the result measured by what a blur sees: the
+// squared sum of the differences (the cell's mean colour, the error it passes
+// on), weighted four times so a flat area keeps its mean, plus the sum of their
+// squares (the noise within the cell). Values in 12 bits; the earlier
+// candidate wins a tie. The candidates' trials run side by side, one lane each;
+// every lane's trial is the whole cell, so the least cost is the one trials run
+// one by one would find.
 static_assert(kCandidates == 4, "one lane per candidate");
 
 // What the trials of a cell of one row leave in every lane: each pixel's
@@ -612,20 +811,24 @@ struct TDiffusionChoice {
   int lane = 0;
 };
 
-template <int C>
+template <int C, bool Avx2>
 [[gnu::always_inline]] inline TDiffusionChoice ChooseDiffusionPair(const int32_t* cell, int rows, int y0,
                                                                    const TPalette& palette,
                                                                    const TCellSums& sums,
                                                                    const TMixPairs& mix, int32_t margin,
                                                                    TRowTrials<C>* kept) {
   constexpr int T = kCandidates;
-  const TCandidates candidates = RankMixPairs<C>(sums, mix);
+  const TCandidates candidates = RankPairs<C, Avx2>(sums, mix);
   TLanes a[C], b[C], a12[C], b12[C];
+  TLanes firstUpTo = {};  // one channel: the second member past this
   for (int t = 0; t < T; ++t) {
     const TEntryPair pair = candidates.pair[std::min(t, candidates.count - 1)];
     for (int c = 0; c < C; ++c) {
       a[c][t] = palette.value[pair.first][c];
       b[c][t] = palette.value[pair.second][c];
+    }
+    if constexpr (C == 1) {
+      firstUpTo[t] = mix.gray.firstUpTo[pair.first][pair.second];
     }
   }
   for (int c = 0; c < C; ++c) {
@@ -662,17 +865,26 @@ template <int C>
     for (int s = 0; s < 8; ++s) {
       const int j = dir > 0 ? s : 7 - s;
       TLanes v[C];
-      TLanes da = {}, db = {};
-      for (int c = 0; c < C; ++c) {
-        TLanes x = at[j * C + c] + from[j + 1][c] + ahead[c];
-        x = MinLanes(MaxLanes(x, low), high);
-        v[c] = x;
-        const TLanes ea = AbsLanes(x - a[c]) >> kLinearShift;
-        const TLanes eb = AbsLanes(x - b[c]) >> kLinearShift;
-        da += ea * ea;
-        db += eb * eb;
+      TLanes second;
+      if constexpr (C == 1) {
+        // The threshold lies inside the clamp's range, so the unclamped
+        // value compares alike, and the clamp is off the choice's path.
+        const TLanes x = at[j] + from[j + 1][0] + ahead[0];
+        second = x > firstUpTo;
+        v[0] = MinLanes(MaxLanes(x, low), high);
+      } else {
+        TLanes da = {}, db = {};
+        for (int c = 0; c < C; ++c) {
+          TLanes x = at[j * C + c] + from[j + 1][c] + ahead[c];
+          x = MinLanes(MaxLanes(x, low), high);
+          v[c] = x;
+          const TLanes ea = AbsLanes(x - a[c]) >> kLinearShift;
+          const TLanes eb = AbsLanes(x - b[c]) >> kLinearShift;
+          da += ea * ea;
+          db += eb * eb;
+        }
+        second = db < da;
       }
-      const TLanes second = db < da;
       if (kept != nullptr) {
         kept->second[j] = second;
       }
@@ -714,6 +926,119 @@ template <int C>
     }
   }
   return best;
+}
+
+// Bytes of -1 where bit j of the index is set, one row of 8 per index.
+constexpr std::array<std::array<uint8_t, 8>, 256> MakeBitBytes() {
+  std::array<std::array<uint8_t, 8>, 256> bytes{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int j = 0; j < 8; ++j) {
+      bytes[size_t(bits)][size_t(j)] = uint8_t(bits >> j & 1 ? 0xFF : 0);
+    }
+  }
+  return bytes;
+}
+constexpr auto kBitBytes = MakeBitBytes();
+
+// One gray cell of 8 x 1 as ChooseDiffusionPair tries it and keeps the chosen
+// trial, written out for one row and one channel: a cell's row is its
+// diffusion, so the trial's shares below stay in registers, and the
+// differences it is judged by are summed from each lane's count and sum of
+// the values that take the second member. What the chosen trial leaves:
+struct TGrayCellResult {
+  TEntryPair pair{0, 0};
+  uint8_t entries[8] = {};
+  int32_t below[8 + 2] = {};  // pixels -1..8 of the row below
+  int32_t ahead = 0;          // to the pixel after the cell along the scan
+};
+
+template <int Dir>
+[[gnu::always_inline]] inline void TrialGrayRow(const int32_t* at, const int32_t* at12, TLanes a, TLanes b,
+                                                TLanes firstUpTo, TLanes low, TLanes high,
+                                                TLanes (&below)[8 + 2], TLanes& ahead, TLanes& count,
+                                                TLanes& secondSum, TLanes& bits) {
+  for (int s = 0; s < 8; ++s) {
+    const int j = Dir > 0 ? s : 7 - s;
+    const TLanes x = at[j] + ahead;
+    const TLanes second = x > firstUpTo;
+    const TLanes e = MinLanes(MaxLanes(x, low), high) - Select(second, b, a);
+    const TLanes sign = e >> 31;
+    const TLanes half = (e - sign) >> 1;           // Half(e)
+    const TLanes quarter = (e + (sign & 3)) >> 2;  // Quarter(e)
+    ahead = half;
+    below[j + 1] += e - half - quarter;
+    below[j + 1 - Dir] += quarter;
+    count -= second;
+    secondSum += second & at12[j];
+    bits |= second & (1 << j);
+  }
+}
+
+// false where a value of the cell needs the clamp at the entry (the trial
+// then is not the diffusion): nothing is done.
+template <bool Avx2>
+[[gnu::always_inline]] inline bool TryGrayCell(const int32_t* from, int dir, const TPalette& palette,
+                                               const TMixPairs& mix, int32_t margin,
+                                               TGrayCellResult& result) {
+  int32_t at[8], at12[8];
+  int32_t differ = 0, sum = 0, squares = 0;
+  for (int j = 0; j < 8; ++j) {
+    at[j] = Clamped(from[j], margin);
+    differ |= at[j] ^ from[j];
+    at12[j] = at[j] >> kLinearShift;
+    sum += at12[j];
+    squares += at12[j] * at12[j];  // below 2^26 each
+  }
+  if (differ != 0) {
+    return false;
+  }
+  TCellSums sums;
+  sums.sum[0] = sum;
+  sums.product[0] = squares;
+  sums.pixels = 8;
+  const TCandidates candidates = RankPairs<1, Avx2>(sums, mix);
+  TLanes a, b, firstUpTo;
+  for (int t = 0; t < kCandidates; ++t) {
+    const TEntryPair pair = candidates.pair[t];
+    a[t] = palette.value[pair.first][0];
+    b[t] = palette.value[pair.second][0];
+    firstUpTo[t] = mix.gray.firstUpTo[pair.first][pair.second];
+  }
+  const TLanes low = TLanes{} - margin, high = TLanes{} + (kLinearMax + margin);
+  TLanes below[8 + 2] = {}, ahead = {}, count = {}, secondSum = {}, bits = {};
+  if (dir > 0) {
+    TrialGrayRow<1>(at, at12, a, b, firstUpTo, low, high, below, ahead, count, secondSum, bits);
+  } else {
+    TrialGrayRow<-1>(at, at12, a, b, firstUpTo, low, high, below, ahead, count, secondSum, bits);
+  }
+  // The differences d = at12 - chosen12 summed, and their squares summed,
+  // from the counts: every term stays within 2^31.
+  const TLanes a12 = a >> kLinearShift, b12 = b >> kLinearShift;
+  const TLanes firstCount = 8 - count;
+  const TLanes mean = sum - (count * b12 + firstCount * a12);
+  const TLanes noise =
+      squares - 2 * (b12 * secondSum + a12 * (sum - secondSum)) + count * b12 * b12 + firstCount * a12 * a12;
+  int t = 0;
+  int64_t bestCost = std::numeric_limits<int64_t>::max();
+  for (int lane = 0; lane < kCandidates; ++lane) {
+    const int64_t cost = int64_t(noise[lane]) + 4 * int64_t(mean[lane]) * mean[lane];
+    if (cost < bestCost) {
+      bestCost = cost;
+      t = lane;
+    }
+  }
+  result.pair = candidates.pair[t];
+  uint64_t mask, firsts, seconds;
+  std::memcpy(&mask, kBitBytes[size_t(bits[t])].data(), 8);
+  firsts = result.pair.first * uint64_t(0x0101010101010101);
+  seconds = result.pair.second * uint64_t(0x0101010101010101);
+  const uint64_t chosen = (mask & seconds) | (~mask & firsts);
+  std::memcpy(result.entries, &chosen, 8);
+  for (int i = 0; i < 8 + 2; ++i) {
+    result.below[i] = below[i][t];
+  }
+  result.ahead = ahead[t];
+  return true;
 }
 
 // Entries to what the screen holds.
@@ -789,18 +1114,30 @@ struct TColourRows {
 // serpentine row starts where the one above ended, so rows cannot overlap),
 // so they can run side by side: each stripe first diffuses WarmRows rows
 // above it and keeps only its own, so the error it starts with is about the
-// one a single pass would carry there. The stripes are the same for every
-// picture (four to a 192-row screen), never set by the threads. Longer
+// one a single pass would carry there. The stripes are set by the screen
+// alone (four to a 192-row colour screen), never by the threads. Longer
 // warm-ups were measured to show no better (seen PSNR).
 // Rows of warm-up: two rows of cells, at least 16 rows.
 int WarmRows(int cellHeight) { return std::max(16, 2 * cellHeight); }
 
 constexpr int kStripeRows = 48;
+// A gray screen of up to kShortStripeScreen rows goes in stripes of 16 rows
+// (twelve to a 192-row screen), so its diffusion takes about the time of 32
+// rows, for twice the rows diffused in all (so on a single thread the taller
+// cells take about 1.2 to 1.3 times as long): the photos' mean seen PSNR moved
+// by -0.03 to +0.06 dB across the cell heights against stripes of 48. Taller
+// screens have stripes enough for the threads at 48 rows, each warm-up a
+// smaller share.
+constexpr int kShortStripeRows = 16;
+constexpr int kShortStripeScreen = 256;
+inline int GrayStripeRows(int height) {
+  return height <= kShortStripeScreen ? kShortStripeRows : kStripeRows;
+}
 
 // Error diffusion over rows yFirst..yEnd-1 of the screen's whole cells,
 // serpentine by the row's number; cells of rows from yKeep on are written by
 // store(cx, y0, rows, pair, entries). yFirst and yKeep are multiples of 8.
-template <class Rows, class Store>
+template <bool Avx2, class Rows, class Store>
 [[gnu::always_inline]] inline void DiffuseStripeBody(const Rows& source, TScreen& screen,
                                                      const TPalette& palette, const TMixPairs& mix,
                                                      int yFirst, int yKeep, int yEnd, Store& store) {
@@ -837,6 +1174,19 @@ template <class Rows, class Store>
       for (int n = 0; n < columns; ++n) {
         const int cx = dir > 0 ? n : columns - 1 - n;
         uint8_t* entries = &cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r)];
+        if constexpr (C == 1) {
+          TGrayCellResult fast;
+          if (k == 1 && TryGrayCell<Avx2>(here + 8 * cx, dir, palette, mix, margin, fast)) {
+            cellPair[size_t(cx)] = fast.pair;
+            std::copy_n(fast.entries, 8, entries);
+            int32_t* q = next + ptrdiff_t(8 * cx) - 1;
+            for (int i = 0; i < 8 + 2; ++i) {
+              q[i] += fast.below[i];
+            }
+            here[dir > 0 ? ptrdiff_t(8 * cx + 8) : ptrdiff_t(8 * cx) - 1] += fast.ahead;
+            continue;
+          }
+        }
         if (r == 0) {
           // Entering the cell: its pair from its values as they stand.
           TCellSums sums;
@@ -854,8 +1204,8 @@ template <class Rows, class Store>
               AddToSums<C>(sums, v);
             }
           }
-          const TDiffusionChoice choice = ChooseDiffusionPair<C>(cell, bandRows, y, palette, sums, mix,
-                                                                 margin, k == 1 ? &trials : nullptr);
+          const TDiffusionChoice choice = ChooseDiffusionPair<C, Avx2>(cell, bandRows, y, palette, sums, mix,
+                                                                       margin, k == 1 ? &trials : nullptr);
           cellPair[size_t(cx)] = choice.pair;
           if (k == 1 && !clamped) {
             // The chosen trial is this row's diffusion: its choices and the
@@ -880,6 +1230,10 @@ template <class Rows, class Store>
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];
         const int32_t* b = palette.value[pair.second];
+        [[maybe_unused]] int32_t firstUpTo = 0;
+        if constexpr (C == 1) {
+          firstUpTo = mix.gray.firstUpTo[pair.first][pair.second];
+        }
         for (int s = 0; s < 8; ++s) {
           const int j = dir > 0 ? s : 7 - s;
           const int x = 8 * cx + j;
@@ -889,7 +1243,12 @@ template <class Rows, class Store>
           for (int c = 0; c < C; ++c) {
             v[c] = Clamped(p[c], margin);
           }
-          const bool second = SecondNearer<C>(v, a, b);
+          bool second;
+          if constexpr (C == 1) {
+            second = v[0] > firstUpTo;
+          } else {
+            second = SecondNearer<C>(v, a, b);
+          }
           const int32_t* chosen = second ? b : a;
           entries[j] = second ? pair.second : pair.first;
           for (int c = 0; c < C; ++c) {
@@ -913,7 +1272,7 @@ template <class Rows, class Store>
 template <class Rows, class Store>
 void DiffuseStripePlain(const Rows& source, TScreen& screen, const TPalette& palette, const TMixPairs& mix,
                         int yFirst, int yKeep, int yEnd, Store& store) {
-  DiffuseStripeBody(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+  DiffuseStripeBody<false>(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
 }
 
 #ifdef VELMORA_SSSE3
@@ -922,7 +1281,7 @@ template <class Rows, class Store>
 VELMORA_TARGET_AVX2 void DiffuseStripeAvx2(const Rows& source, TScreen& screen, const TPalette& palette,
                                            const TMixPairs& mix, int yFirst, int yKeep, int yEnd,
                                            Store& store) {
-  DiffuseStripeBody(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
+  DiffuseStripeBody<true>(source, screen, palette, mix, yFirst, yKeep, yEnd, store);
 }
 #endif
 
@@ -940,12 +1299,12 @@ void DiffuseStripe(const Rows& source, TScreen& screen, const TPalette& palette,
 
 template <class Rows, class Store>
 void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
-             const std::vector<TEntryPair>& pairs, Store store, TWorkerPool* pool) {
+             const std::vector<TEntryPair>& pairs, Store store, TWorkerPool* pool, int stripe) {
   if (screen.width == 0 || screen.height == 0) {
     return;
   }
   const TMixPairs mix = MakeMixPairs(palette, pairs);
-  const int stripe = kStripeRows;
+  assert(stripe % 8 == 0);
   const int stripes = (screen.height + stripe - 1) / stripe;
   auto run = [&](int i) {
     const int yKeep = i * stripe;
@@ -1036,7 +1395,8 @@ void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TD
     StoreGrayCell(screen, cx, y0, rows, pair, entries);
   };
   if (dither == TDither::Diffusion) {
-    Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), GrayPairs(), store, pool);
+    Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), GrayPairs(), store, pool,
+            GrayStripeRows(screen.height));
     return;
   }
   const TPalette palette = dither == TDither::None ? GrayValuePalette() : GrayLinearPalette();
@@ -1081,7 +1441,7 @@ void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight,
   };
   const TColourRows source{colour};
   if (dither == TDither::Diffusion) {
-    Diffuse(source, screen, palette, SpectrumPairs(brightOnly), store, pool);
+    Diffuse(source, screen, palette, SpectrumPairs(brightOnly), store, pool, kStripeRows);
     RefineSpectrumScreen(colour, screen, brightOnly, pool, RefineSettings());
     return;
   }

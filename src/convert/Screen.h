@@ -25,8 +25,9 @@
 //              changed, pixels flipped and swapped where that error falls.
 // Everything is integer arithmetic, so the bytes are the same on every run,
 // thread count and system.
-// Diffusion goes in stripes of 48 rows, each first diffusing a few rows above
-// it, so the stripes run side by side on the pool.
+// Diffusion goes in stripes of 48 rows (16 for a gray screen of up to 256
+// rows), each first diffusing a few rows above it, so the stripes run side by
+// side on the pool.
 #pragma once
 
 #include "picture/TBitmap.h"

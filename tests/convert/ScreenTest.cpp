@@ -241,19 +241,23 @@ TEST(Dither, DiffusionKeepsTheMeanLightOfAFlatArea) {
 }
 
 // A tall picture diffuses in stripes side by side: the bytes must not depend
-// on the threads, and the stripes' seams must keep the mean light.
+// on the threads, and the stripes' seams must keep the mean light. A gray
+// screen of the Spectrum's height has shorter stripes, no more of the threads.
 TEST(Dither, DiffusionOfATallPictureIsTheSameOnAnyThreadsAndKeepsTheMean) {
   const TBitmap flat = Flat(64, 1400, TColour{100, 150, 200});
   const TBitmap noisy = RandomColour(64, 1400, 31);
+  const TBitmap small = RandomColour(64, 192, 32);
   TWorkerPool one(1), four(4);
   for (const int k : kCellHeights) {
     TScreen a, b;
     ApplySpectrumScreen(noisy, a, k, TDither::Diffusion, false, &one);
     ApplySpectrumScreen(noisy, b, k, TDither::Diffusion, false, &four);
     EXPECT_TRUE(a.pixels == b.pixels && a.cells == b.cells) << "k " << k;
-    ApplyGrayScreen(GrayPlaneOf(noisy), a, k, TDither::Diffusion, &one);
-    ApplyGrayScreen(GrayPlaneOf(noisy), b, k, TDither::Diffusion, &four);
-    EXPECT_TRUE(a.pixels == b.pixels && a.cells == b.cells) << "k " << k;
+    for (const TBitmap* picture : {&noisy, &small}) {
+      ApplyGrayScreen(GrayPlaneOf(*picture), a, k, TDither::Diffusion, &one);
+      ApplyGrayScreen(GrayPlaneOf(*picture), b, k, TDither::Diffusion, &four);
+      EXPECT_TRUE(a.pixels == b.pixels && a.cells == b.cells) << "k " << k << " rows " << picture->Height();
+    }
 
     ApplySpectrumScreen(flat, a, k, TDither::Diffusion, false, &four);
     TBitmap shown;
@@ -370,7 +374,8 @@ KERNEL_TEST(Screen, TheSameBytesOnEverySystem) {
 // leaves a short last band of cells, and the screen as drawn: these bytes were
 // taken before the kernels were sped up and must never move (the spectrum
 // diffusion's were taken again when its refinement against the seen error
-// came, the undithered spectrum's when it came to compare the bytes).
+// came, the undithered spectrum's when it came to compare the bytes, the gray
+// diffusion's when small gray screens came to take stripes of 16 rows).
 KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
   TBitmap picture(136, 44);
   std::mt19937 random(5);
@@ -407,7 +412,7 @@ KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
   const std::vector<uint64_t> expected = {
       242937890787224794u,   9103582232888392944u,  11859663243859134041u, 21691029438056116u,
       8482140368142246899u,  7371401711720944009u,  4620390568155537349u,  16943485116740207255u,
-      8559203365828635633u,  838966915685672543u,   6429524431535344921u,  18417095545609301983u,
+      14050311061760966730u, 982931453989926157u,   13792341939978959813u, 10652382738579259430u,
       11163926891124345290u, 11194958928442474151u, 3431175532165627526u,  6265629660586380683u,
       15479945366064577731u, 10263029467539346571u, 9290764231182160750u,  10593944281285210402u,
       4950595696373355824u,  6877087305695642938u,  3393042727724160546u,  8590470536984454588u,
@@ -419,8 +424,8 @@ KERNEL_TEST(Screen, EveryCombinationKeepsItsBytes) {
 }
 
 // Diffusion runs in stripes of rows, each warmed up on the rows above it: a
-// picture of three stripes (the last one short), on threads, keeps these
-// bytes in every vector code.
+// picture of three colour stripes or eight gray ones (the last one short), on
+// threads, keeps these bytes in every vector code.
 KERNEL_TEST(Screen, DiffusionInStripesKeepsItsBytes) {
   const TBitmap picture = RandomColour(72, 120, 9);
   TWorkerPool pool(3);
@@ -437,9 +442,9 @@ KERNEL_TEST(Screen, DiffusionInStripesKeepsItsBytes) {
     }
   }
   const std::vector<uint64_t> expected = {
-      9269266749282123752u,  16762654808489346737u, 12649495763179940073u, 13301686808605016593u,
-      11984202745829325531u, 17844745898171625476u, 11811569018995003429u, 1789106353542645130u,
-      1131009427386053907u,  17191955975614968081u, 5220321131148742588u,  8865238883209360648u,
+      520740196276481334u,   16762654808489346737u, 12649495763179940073u, 17326322574552433756u,
+      11984202745829325531u, 17844745898171625476u, 7683414522803197215u,  1789106353542645130u,
+      1131009427386053907u,  9735381649049038922u,  5220321131148742588u,  8865238883209360648u,
   };
   EXPECT_EQ(hashes, expected);
 }
