@@ -26,10 +26,7 @@ size_t TPictureInput::ReadSome(uint8_t* target, size_t count) noexcept {
 
 bool TPictureInput::ReadRowsAt(uint64_t position, size_t rowBytes, uint8_t* first, ptrdiff_t step,
                                size_t count) const noexcept {
-  for (size_t i = 0; i < count; ++i) {
-    if (!ReadAt(position + uint64_t(i) * rowBytes, first + ptrdiff_t(i) * step, rowBytes)) return false;
-  }
-  return true;
+  return ReadRowsOneByOne(*this, position, rowBytes, first, step, count);
 }
 
 void TPictureInput::ReadRows(size_t rowBytes, uint8_t* first, ptrdiff_t step, size_t count) {

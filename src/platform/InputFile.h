@@ -31,3 +31,14 @@ class TInputFile {
   intptr_t handle_ = -1;  // a descriptor or a HANDLE
   uint64_t size_ = 0;
 };
+
+// ReadRowsAt as one ReadAt a row, for readers with nothing better.
+template <class Reader>
+bool ReadRowsOneByOne(const Reader& reader, uint64_t position, size_t rowBytes, uint8_t* first,
+                      ptrdiff_t step, size_t count) noexcept {
+  for (size_t i = 0; i < count; ++i) {
+    if (!reader.ReadAt(position + uint64_t(i) * rowBytes, first + ptrdiff_t(i) * step, rowBytes))
+      return false;
+  }
+  return true;
+}

@@ -47,8 +47,5 @@ bool TInputFile::ReadAt(uint64_t position, uint8_t* target, size_t count) const 
 
 bool TInputFile::ReadRowsAt(uint64_t position, size_t rowBytes, uint8_t* first, ptrdiff_t step,
                             size_t count) const noexcept {
-  for (size_t i = 0; i < count; ++i) {
-    if (!ReadAt(position + uint64_t(i) * rowBytes, first + ptrdiff_t(i) * step, rowBytes)) return false;
-  }
-  return true;
+  return ReadRowsOneByOne(*this, position, rowBytes, first, step, count);
 }
