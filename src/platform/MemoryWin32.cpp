@@ -86,7 +86,10 @@ uint64_t AvailableMemory() {
   uint64_t available = std::numeric_limits<uint64_t>::max();
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
-  if (GlobalMemoryStatusEx(&status)) available = status.ullAvailPhys;
+  // A report of no physical memory at all is no figure. Wine, reading the
+  // host's counters while other processes start, now and then reports success
+  // with every field 0, which refused pictures that fit.
+  if (GlobalMemoryStatusEx(&status) && status.ullTotalPhys != 0) available = status.ullAvailPhys;
   available = std::min(available, JobRoom());
   if constexpr (sizeof(void*) == 4) {
     const uint64_t block = LargestFreeBlock();
