@@ -11,9 +11,9 @@
 // diffusion's (vs_baseline), on one thread and on the pool.
 #include "Baseline.h"
 #include "convert/Kernels.h"
-#include "convert/Palette.h"
-#include "convert/Refine.h"
-#include "convert/Screen.h"
+#include "screen/Palette.h"
+#include "screen/Refine.h"
+#include "screen/Screen.h"
 #include "picture/PictureRead.h"
 #include "platform/WorkerPool.h"
 

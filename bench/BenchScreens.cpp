@@ -4,9 +4,9 @@
 // 4096 x 4096 spectrum diffusion against the gray one pass (aim: 4x); and
 // fitting a 6000 x 4000 photo against one read of its pixels (aim: 5x).
 #include "Baseline.h"
-#include "convert/Fit.h"
+#include "screen/Fit.h"
 #include "convert/Kernels.h"
-#include "convert/Screen.h"
+#include "screen/Screen.h"
 #include "platform/WorkerPool.h"
 
 #include <benchmark/benchmark.h>

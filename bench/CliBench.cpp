@@ -31,7 +31,7 @@
 
 #include "cli/JobList.h"
 #include "cli/Runner.h"
-#include "convert/Convert.h"
+#include "pipeline/ConvertPicture.h"
 #include "convert/Kernels.h"
 #include "picture/PictureRead.h"
 #include "platform/Memory.h"

@@ -2,7 +2,7 @@
 
 #include "app/View.h"
 #include "app/main.h"
-#include "convert/Convert.h"
+#include "pipeline/ConvertPicture.h"
 #include "convert/Kernels.h"
 #include "picture/PictureRead.h"
 #include "platform/WorkerPool.h"

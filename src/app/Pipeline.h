@@ -2,8 +2,8 @@
 // loaded picture), Gray, ZX (mean-split) and ZX2 (dominant-level).
 #pragma once
 
-#include "convert/Convert.h"
-#include "convert/Settings.h"
+#include "pipeline/ConvertPicture.h"
+#include "pipeline/Settings.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "app/Pipeline.h"
 #include "app/main.h"
-#include "convert/Palette.h"
+#include "screen/Palette.h"
 
 #include <algorithm>
 #include <array>

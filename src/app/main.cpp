@@ -4,7 +4,7 @@
 #include "app/Pipeline.h"
 #include "app/Save.h"
 #include "app/View.h"
-#include "convert/Settings.h"
+#include "pipeline/Settings.h"
 
 #include "data/window-icon.xpm"
 

@@ -3,7 +3,7 @@
 // section: a new option is a row here and its field in TOptions.
 #pragma once
 
-#include "convert/Settings.h"
+#include "pipeline/Settings.h"
 #include "export/Formats.h"
 
 #include <span>

@@ -1,6 +1,6 @@
 #include "cli/Runner.h"
 
-#include "convert/Convert.h"
+#include "pipeline/ConvertPicture.h"
 #include "picture/PictureRead.h"
 #include "platform/Exception.h"
 #include "platform/ThreadStart.h"

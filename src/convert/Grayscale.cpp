@@ -26,7 +26,6 @@
 #include "convert/GrayRows.h"
 #include "convert/Kernels.h"
 #include "convert/PixelStore.h"
-#include "convert/Settings.h"
 #include "platform/Simd.h"
 
 #include <algorithm>

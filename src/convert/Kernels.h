@@ -11,6 +11,10 @@
 
 class TWorkerPool;
 
+// The offsets run from -kOffsetRange to kOffsetRange; a slider's position is
+// its offset plus kOffsetRange, so kOffsetRange is the neutral position.
+inline constexpr int kOffsetRange = 250;
+
 // Level index of a gray value is g >> 5 (0..7); its level value index * 32 + 15.
 constexpr int LevelValue(int gray) { return (gray >> 5) * 32 + 15; }
 

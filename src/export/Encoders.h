@@ -10,7 +10,7 @@
 // (cells of 8 x k pixels, gray levels or Spectrum colours).
 #pragma once
 
-#include "convert/Screen.h"
+#include "screen/Screen.h"
 #include "export/ZxScreen.h"
 #include "picture/TBitmap.h"
 #include "platform/ByteSink.h"

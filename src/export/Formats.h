@@ -6,8 +6,8 @@
 // WriteOutput, so their file names agree; a new format is one row.
 #pragma once
 
-#include "convert/Convert.h"
-#include "convert/Settings.h"
+#include "pipeline/ConvertPicture.h"
+#include "pipeline/Settings.h"
 #include "export/Encoders.h"
 #include "picture/TBitmap.h"
 #include "platform/ByteSink.h"

@@ -4,7 +4,7 @@
 // of ZxScreen.cpp.
 #pragma once
 
-#include "convert/Screen.h"
+#include "screen/Screen.h"
 #include "picture/TBitmap.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 #include "cli/JobList.h"
 #include "cli/Runner.h"
 #include "convert/Kernels.h"
-#include "convert/Settings.h"
+#include "pipeline/Settings.h"
 #include "export/Encoders.h"
 #include "picture/BmpWrite.h"
 #include "picture/PictureRead.h"

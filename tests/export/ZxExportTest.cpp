@@ -2,7 +2,7 @@
 // layouts (display-file order as thirds, character-row lines and character
 // rows), not from the encoders' code.
 #include "convert/Kernels.h"
-#include "convert/Screen.h"
+#include "screen/Screen.h"
 #include "export/Encoders.h"
 #include "export/ZxScreen.h"
 #include "support/TempDirectory.h"

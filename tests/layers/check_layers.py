@@ -7,7 +7,10 @@
    target has src/ on its include path.
 2. The README's layer table names, for each target, exactly the folders of
    src/ that the target's sources come from.
-3. No file of app/ or cli/ names an output's suffix or extension itself (a
+3. The core's folders stand in one order, lowest first (LAYER_ORDER): a file
+   includes only its own folder and those below it, so the arrows between
+   them run one way and no two folders lean on each other.
+4. No file of app/ or cli/ names an output's suffix or extension itself (a
    string literal "_mlt", ".tap", "raw", "castle_zx.mlt", ...): the names come
    from the export table (export/Formats.cpp), so the window and the command
    line cannot name a file differently.
@@ -19,7 +22,11 @@ import os
 import re
 import sys
 
-CORE = ("platform", "picture", "convert", "browse", "export", "cli")
+# Lowest first: the system's services, pictures, the picture name search, the
+# window's conversion, the screen maker, the Spectrum models, the one entry,
+# the files written, the command line.
+LAYER_ORDER = ("platform", "picture", "browse", "convert", "screen", "machine", "pipeline", "export", "cli")
+CORE = LAYER_ORDER
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -42,6 +49,24 @@ def include_faults(src):
                 for included in INCLUDE.findall(f.read()):
                     if included.startswith(banned):
                         faults.append(f"src/{os.path.relpath(path, src)} includes {included}")
+    return faults
+
+
+def order_faults(src):
+    faults = []
+    for rank, folder in enumerate(LAYER_ORDER):
+        allowed = set(LAYER_ORDER[: rank + 1])
+        for top, _, files in os.walk(os.path.join(src, folder)):
+            for name in sorted(files):
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(top, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for included in INCLUDE.findall(f.read()):
+                        target = included.split("/")[0]
+                        if "/" in included and target in LAYER_ORDER and target not in allowed:
+                            faults.append(f"src/{os.path.relpath(path, src)} includes {included}, "
+                                          f"a layer above {folder}/")
     return faults
 
 
@@ -124,7 +149,7 @@ def source_folders(src, sources):
 
 def main():
     src, readme = sys.argv[1], sys.argv[2]
-    faults = include_faults(src) + suffix_faults(src)
+    faults = include_faults(src) + order_faults(src) + suffix_faults(src)
     layers = readme_layers(readme)
     for argument in sys.argv[3:]:
         target, _, sources = argument.partition("=")

@@ -1,10 +1,11 @@
 // Best-pair cells, dithering and the colour palette, checked against brute
 // force and against what each method promises on large areas.
 #include "convert/Kernels.h"
-#include "convert/Palette.h"
 #include "convert/Pictures.h"
-#include "convert/Screen.h"
 #include "platform/WorkerPool.h"
+#include "screen/PairSearch.h"
+#include "screen/Palette.h"
+#include "screen/Screen.h"
 
 #include <gtest/gtest.h>
 

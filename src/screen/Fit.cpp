@@ -1,6 +1,6 @@
 // The fit through stb_image_resize: it filters in linear light with a real
 // kernel and reads each source row once per band of output rows.
-#include "convert/Fit.h"
+#include "screen/Fit.h"
 
 #include "platform/WorkerPool.h"
 

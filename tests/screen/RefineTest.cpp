@@ -1,10 +1,10 @@
 // The refinement of diffused Spectrum screens: it only ever lowers its objective, keeps
 // every rule of a screen, and gives the same bytes on any threads.
-#include "convert/Refine.h"
+#include "screen/Refine.h"
 
-#include "convert/Palette.h"
-#include "convert/Screen.h"
 #include "platform/WorkerPool.h"
+#include "screen/Palette.h"
+#include "screen/Screen.h"
 
 #include <gtest/gtest.h>
 

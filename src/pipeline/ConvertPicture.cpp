@@ -1,10 +1,10 @@
-#include "convert/Convert.h"
+#include "pipeline/ConvertPicture.h"
 
-#include "convert/CellMethods.h"
-#include "convert/Fit.h"
 #include "convert/Kernels.h"
-#include "convert/Palette.h"
 #include "platform/WorkerPool.h"
+#include "screen/CellMethods.h"
+#include "screen/Fit.h"
+#include "screen/Palette.h"
 
 #include <algorithm>
 #include <cstring>

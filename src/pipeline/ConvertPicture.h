@@ -6,9 +6,9 @@
 #pragma once
 
 #include "convert/Kernels.h"
-#include "convert/Screen.h"
-#include "convert/Settings.h"
 #include "picture/TBitmap.h"
+#include "pipeline/Settings.h"
+#include "screen/Screen.h"
 
 class TWorkerPool;
 struct TWeightedHistogram;

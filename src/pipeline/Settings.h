@@ -4,18 +4,14 @@
 // levels, 8 x 1 cells, no dithering.
 #pragma once
 
-#include "convert/Fit.h"
-#include "convert/Screen.h"
-
-enum class TConversion { MeanSplit, Dominant, BestPair };
+#include "convert/Kernels.h"
+#include "screen/CellMethods.h"
+#include "screen/Fit.h"
+#include "screen/Screen.h"
 
 // The colours a cell's pair is taken from: the eight gray levels, or the
 // Spectrum's 15 colours (two of one half per cell).
 enum class TPaletteKind { Gray, Spectrum };
-
-// The offsets run from -kOffsetRange to kOffsetRange; a slider's position is
-// its offset plus kOffsetRange, so kOffsetRange is the neutral position.
-inline constexpr int kOffsetRange = 250;
 
 struct TConvertSettings {
   int brightness = 0;  // offset, -kOffsetRange..kOffsetRange

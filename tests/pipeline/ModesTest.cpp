@@ -1,11 +1,11 @@
 // The window's two methods on cells of 8 x k pixels and dithered, and the one
 // conversion entry for any settings: the window's settings give the one
 // pass's bytes.
-#include "convert/CellMethods.h"
-#include "convert/Convert.h"
 #include "convert/Kernels.h"
-#include "convert/Palette.h"
+#include "pipeline/ConvertPicture.h"
 #include "platform/WorkerPool.h"
+#include "screen/CellMethods.h"
+#include "screen/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -8,26 +8,10 @@
 // minimise the cell's squared error: gray against the gray values, colour on
 // the colours' bytes (summed over the channels); dithered colour in linear
 // light (kLinearLight), where the dots' light adds.
-// Dithering:
-//   none       each pixel takes the nearer member of its cell's best pair.
-//   ordered    each value is first moved by a Bayer 8 x 8 threshold, by up to
-//              half the gap between the palette's neighbours around it in
-//              linear light; the best pair of the moved values, and the
-//              nearer member for each, give the cell.
-//   diffusion  error diffusion (Sierra's light weights, serpentine rows) in
-//              linear light that respects the cells: when the scan enters a
-//              cell, the few pairs whose mixes come nearest its values as they
-//              stand (error included) are each tried on the cell alone, and
-//              the one whose result a blur sees nearest is kept; each pixel
-//              then takes the nearer member and passes its error on. With
-//              the spectrum palette the result is then refined against the
-//              error the eye sees, blurred and in sRGB (Refine.h): pairs
-//              changed, pixels flipped and swapped where that error falls.
+// Dithering: none, ordered or diffusion, each a row of the dither table
+// (Dithers.h) and a file of its own (Undithered.h, Ordered.h, Diffusion.h).
 // Everything is integer arithmetic, so the bytes are the same on every run,
 // thread count and system.
-// Diffusion goes in stripes of 48 rows (16 for a gray screen of up to 256
-// rows), each first diffusing a few rows above it, so the stripes run side by
-// side on the pool.
 #pragma once
 
 #include "picture/TBitmap.h"
@@ -113,27 +97,3 @@ void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture);
 // byte a pixel where bytesPerPixel is 1, else three (blue, green, red); the
 // palette's RGB three bytes a pixel.
 void DrawScreenRow(const TScreen& screen, bool spectrum, int y, int bytesPerPixel, uint8_t* out);
-
-// The exact best pair of one cell, for tests and other callers: errors holds,
-// for each of the palette's entries k, the error of every pixel i at
-// errors[k * pixels + i]; pairs lists the candidate pairs (first <= second).
-// Returns the index of the pair with the least sum over the pixels of the
-// smaller of its members' errors (the first such pair on a tie); each pixel
-// then takes the member with the smaller error (first on a tie).
-struct TEntryPair {
-  uint8_t first, second;
-};
-int BestPairIndex(const uint32_t* errors, int pixels, const TEntryPair* pairs, int pairCount,
-                  uint64_t* bestError = nullptr);
-
-// The candidate pairs: gray, every pair of levels (entries 0..7); spectrum,
-// entries 0 (black), 1..7 (normal colours 1..7) and 8..14 (bright colours
-// 1..7), pairs from one half.
-const std::vector<TEntryPair>& GrayPairs();
-const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly);
-
-// Ordered dithering's move of the gray value g at (x, y), in linear light
-// (kLinearLight's scale): the Bayer map's threshold, by up to half the gap
-// between the gray levels around g, as the gray palette's ordered dithering
-// moves each value. For methods that choose their pair elsewhere.
-int32_t OrderedGrayMove(int x, int y, uint8_t g);

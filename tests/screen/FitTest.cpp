@@ -1,6 +1,6 @@
 // The fit's geometry: where the picture lands, what pads it, what is kept.
-#include "convert/Fit.h"
 #include "convert/Pictures.h"
+#include "screen/Fit.h"
 
 #include "platform/WorkerPool.h"
 

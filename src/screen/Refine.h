@@ -22,8 +22,8 @@
 // stores them.
 #pragma once
 
-#include "convert/Screen.h"
 #include "picture/TBitmap.h"
+#include "screen/Screen.h"
 
 #include <cstdint>
 

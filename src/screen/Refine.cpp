@@ -10,12 +10,13 @@
 // the current screen: a change d of one pixel's light changes J by about
 // (2 d c + d^2 k) / 2^20, c = sum G r S and k = sum G^2 S^2 / 2^20 around it,
 // r = F(Bs) - F(Bo) and S the curve's slope at Bs (256ths of F per light step).
-#include "convert/Refine.h"
+#include "screen/Refine.h"
 
 #include "convert/Kernels.h"
-#include "convert/Palette.h"
 #include "platform/Simd.h"
 #include "platform/WorkerPool.h"
+#include "screen/PairSearch.h"
+#include "screen/Palette.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,6 @@ constexpr int kTile = 32;
 constexpr int kHalo = 2 * kRadius;
 constexpr int kRegion = kTile + 2 * kHalo;
 constexpr int kMaxCell = 64;
-constexpr int kMaxEntries = 15;
 constexpr int kMaxCandidates = 16;
 
 // 2-D taps and their squares.

@@ -1,10 +1,13 @@
 // Mean-split and dominant-level cells of 8 x k pixels, dithered (see
 // CellMethods.h). Plain code: the window's 8 x 1 cells without dithering go
 // through the one pass (ApplyConversions); this is every other cell and dither.
-#include "convert/CellMethods.h"
+#include "screen/CellMethods.h"
 
 #include "convert/Kernels.h"
-#include "convert/Palette.h"
+#include "screen/CellStore.h"
+#include "screen/Ordered.h"
+#include "screen/Palette.h"
+#include "screen/WorkingPalette.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,8 +17,6 @@
 
 namespace {
 
-constexpr int kMaxCellPixels = 64;
-constexpr int32_t kLinearMax = 65535;
 // As the best pair's diffusion: carried values may leave the range by this
 // much, so a saturated area cannot pile error up without bound.
 constexpr int32_t kCarryMargin = 32768;
@@ -74,14 +75,6 @@ void ChooseLevels(TConversion method, const uint8_t* values, int pixels, TLevelP
   for (int i = 0; i < pixels; ++i) sum += values[i];
   const int mean = sum / pixels;
   for (int i = 0; i < pixels; ++i) levels[i] = uint8_t(values[i] > mean ? pair.high : pair.low);
-}
-
-void ResizeScreen(TScreen& screen, int width, int height, int cellHeight) {
-  screen.width = std::max(width, 0) / 8 * 8;
-  screen.height = screen.width == 0 ? 0 : std::max(height, 0);
-  screen.cellHeight = cellHeight;
-  screen.pixels.assign(size_t(screen.width) * size_t(screen.height), 0);
-  screen.cells.assign(size_t(screen.CellRows()) * size_t(screen.CellColumns()), TCellAttribute{});
 }
 
 // A finished cell: levels holds rows x 8 levels. The attribute is the levels

@@ -18,8 +18,10 @@
 // takes the nearer member of the pair and passes its error on.
 #pragma once
 
-#include "convert/Screen.h"
-#include "convert/Settings.h"
+#include "screen/Screen.h"
+
+// The cell methods: the window's two, and the best pair (Screen.h).
+enum class TConversion { MeanSplit, Dominant, BestPair };
 
 // method is MeanSplit or Dominant; cellHeight satisfies ValidCellHeight.
 void ApplyMethodScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,

@@ -1,6 +1,6 @@
 // The Spectrum's colours, light in linear terms, and brightness and contrast
 // on each colour channel.
-#include "convert/Palette.h"
+#include "screen/Palette.h"
 
 #include "convert/GrayRows.h"
 

@@ -1,0 +1,27 @@
+// The dithers, one row each: the name the command line takes, and the screen
+// maker of each palette. A new dither is a row of this table and a file of
+// its own beside Undithered.cpp, Ordered.cpp and Diffusion.cpp.
+#pragma once
+
+#include "screen/Screen.h"
+
+#include <span>
+
+class TWorkerPool;
+
+// A maker fills a screen already sized for the picture (ResizeScreen); pool
+// may be null, and the bytes never depend on its threads.
+using TGrayScreenMaker = void (*)(const TGrayPlane& gray, TScreen& screen, TWorkerPool* pool);
+using TColourScreenMaker = void (*)(const TBitmap& colour, TScreen& screen, bool brightOnly,
+                                    TWorkerPool* pool);
+
+struct TDitherRow {
+  TDither id;
+  const char* name;
+  TGrayScreenMaker gray;      // the gray palette's best pair
+  TColourScreenMaker colour;  // the Spectrum palette
+};
+
+// Every dither, in TDither's order.
+std::span<const TDitherRow> DitherTable();
+const TDitherRow& DitherRowOf(TDither dither);
