@@ -11,11 +11,12 @@
 // diffusion's (vs_baseline), on one thread and on the pool.
 #include "Baseline.h"
 #include "convert/Kernels.h"
+#include "picture/PictureRead.h"
+#include "platform/WorkerPool.h"
 #include "screen/Palette.h"
 #include "screen/Refine.h"
 #include "screen/Screen.h"
-#include "picture/PictureRead.h"
-#include "platform/WorkerPool.h"
+#include "screen/ScreenMaker.h"
 
 #include <benchmark/benchmark.h>
 

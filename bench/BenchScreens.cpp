@@ -4,10 +4,11 @@
 // 4096 x 4096 spectrum diffusion against the gray one pass (aim: 4x); and
 // fitting a 6000 x 4000 photo against one read of its pixels (aim: 5x).
 #include "Baseline.h"
-#include "screen/Fit.h"
 #include "convert/Kernels.h"
-#include "screen/Screen.h"
 #include "platform/WorkerPool.h"
+#include "screen/Fit.h"
+#include "screen/Screen.h"
+#include "screen/ScreenMaker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,5 @@
 #include "pipeline/ConvertPicture.h"
+#include "screen/ScreenMaker.h"
 
 #include "convert/Kernels.h"
 #include "platform/WorkerPool.h"
@@ -14,7 +15,7 @@
 namespace {
 
 // The kernels take slider positions: an offset plus kOffsetRange.
-int Position(int offset) { return offset + kOffsetRange; }
+int SliderPosition(int offset) { return offset + kOffsetRange; }
 
 // The one pass into the shown conversion only. out's preview is written in
 // place when it has the picture's size (a worker converting many pictures
@@ -38,8 +39,8 @@ void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPo
   out.stage = keepStage ? TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit) : TBitmap();
   const bool meanSplitShown = settings.conversion == TConversion::MeanSplit;
   ApplyConversions(picture, keepStage ? &out.stage : nullptr, meanSplitShown ? &preview : nullptr,
-                   meanSplitShown ? nullptr : &preview, Position(settings.brightness),
-                   Position(settings.contrast), pool);
+                   meanSplitShown ? nullptr : &preview, SliderPosition(settings.brightness),
+                   SliderPosition(settings.contrast), pool);
 }
 
 // The screen as it shows, of the stage's size, white right of the last cell.
@@ -71,8 +72,8 @@ TBitmap FreshPreview(int width, int height) {
 void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                     const TConvertSettings& settings, TWorkerPool& pool, const TWeightedHistogram* histogram,
                     TRowRange rows) {
-  ApplyConversions(source, gray, meanSplit, dominant, Position(settings.brightness),
-                   Position(settings.contrast), pool, histogram, rows);
+  ApplyConversions(source, gray, meanSplit, dominant, SliderPosition(settings.brightness),
+                   SliderPosition(settings.contrast), pool, histogram, rows);
 }
 
 namespace {
@@ -95,11 +96,13 @@ void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPoo
   const int cellHeight = ValidCellHeight(settings.cellHeight) ? settings.cellHeight : 1;
   if (settings.palette == TPaletteKind::Spectrum) {
     out.stage = TBitmap::ForOverwrite(width, height);
-    ApplyColourAdjust(picture, out.stage, Position(settings.brightness), Position(settings.contrast));
+    ApplyColourAdjust(picture, out.stage, SliderPosition(settings.brightness),
+                      SliderPosition(settings.contrast));
     ApplySpectrumScreen(out.stage, out.screen, cellHeight, settings.dither, settings.brightBit, pool);
   } else {
     out.stage = TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit);
-    ApplyGrayscale(picture, out.stage, Position(settings.brightness), Position(settings.contrast));
+    ApplyGrayscale(picture, out.stage, SliderPosition(settings.brightness),
+                   SliderPosition(settings.contrast));
     const TGrayPlane plane{out.stage.Empty() ? nullptr : out.stage.ScanLine(0), width, height,
                            out.stage.Stride(), 1};
     if (settings.conversion == TConversion::BestPair) {

@@ -35,12 +35,3 @@ void StoreSpectrumCell(TScreen& screen, int cx, int y0, int rows, const TEntryPa
     }
   }
 }
-
-void ResizeScreen(TScreen& screen, int width, int height, int cellHeight) {
-  assert(ValidCellHeight(cellHeight));
-  screen.width = std::max(width, 0) / 8 * 8;
-  screen.height = screen.width == 0 ? 0 : std::max(height, 0);
-  screen.cellHeight = cellHeight;
-  screen.pixels.assign(size_t(screen.width) * size_t(screen.height), 0);
-  screen.cells.assign(size_t(screen.CellRows()) * size_t(screen.CellColumns()), TCellAttribute{});
-}

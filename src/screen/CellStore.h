@@ -22,6 +22,3 @@ inline uint8_t EntryColour(uint8_t entry) { return entry >= 8 ? uint8_t(entry - 
 // half, or always with brightOnly.
 void StoreSpectrumCell(TScreen& screen, int cx, int y0, int rows, const TEntryPair& chosen, bool brightOnly,
                        const uint8_t* entries);
-
-// Screen of width rounded down to whole cells, every pixel and cell 0.
-void ResizeScreen(TScreen& screen, int width, int height, int cellHeight);

@@ -1,22 +1,11 @@
-// A screen's cells made by the chosen dither, and the screen as it shows.
+// A screen's size, and the screen as it shows.
 #include "screen/Screen.h"
 
 #include "convert/Kernels.h"
-#include "screen/CellStore.h"
-#include "screen/Dithers.h"
 #include "screen/Palette.h"
 
-void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,
-                     TWorkerPool* pool) {
-  ResizeScreen(screen, gray.width, gray.height, cellHeight);
-  DitherRowOf(dither).gray(gray, screen, pool);
-}
-
-void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight, TDither dither,
-                         bool brightOnly, TWorkerPool* pool) {
-  ResizeScreen(screen, colour.Width(), colour.Height(), cellHeight);
-  DitherRowOf(dither).colour(colour, screen, brightOnly, pool);
-}
+#include <algorithm>
+#include <cassert>
 
 void DrawScreenRow(const TScreen& screen, bool spectrum, int y, int bytesPerPixel, uint8_t* out) {
   // Looked up once: blue, green, red of colour | bright << 3, and each level's
@@ -67,4 +56,13 @@ void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture) {
   for (int y = 0; y < screen.height; ++y) {
     DrawScreenRow(screen, spectrum, y, 3, picture.ScanLine(y));
   }
+}
+
+void ResizeScreen(TScreen& screen, int width, int height, int cellHeight) {
+  assert(ValidCellHeight(cellHeight));
+  screen.width = std::max(width, 0) / 8 * 8;
+  screen.height = screen.width == 0 ? 0 : std::max(height, 0);
+  screen.cellHeight = cellHeight;
+  screen.pixels.assign(size_t(screen.width) * size_t(screen.height), 0);
+  screen.cells.assign(size_t(screen.CellRows()) * size_t(screen.CellColumns()), TCellAttribute{});
 }

@@ -78,17 +78,9 @@ inline TGrayPlane GrayPlaneOf(const TBitmap& gray) {
 
 inline constexpr bool ValidCellHeight(int k) { return k == 1 || k == 2 || k == 4 || k == 8; }
 
-// Gray palette: the gray stage's values into screen (resized), best-pair cells
-// of 8 x cellHeight, dithered. cellHeight must satisfy ValidCellHeight.
-// pool (may be null) spreads the work over its threads; the bytes never depend
-// on them.
-void ApplyGrayScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,
-                     TWorkerPool* pool = nullptr);
-
-// Spectrum palette: a 24-bit picture (after the colour adjustment) into
-// screen. brightOnly: every cell from the BRIGHT half.
-void ApplySpectrumScreen(const TBitmap& colour, TScreen& screen, int cellHeight, TDither dither,
-                         bool brightOnly = false, TWorkerPool* pool = nullptr);
+// screen of width rounded down to whole cells (8 pixels), every pixel and
+// cell 0. cellHeight must satisfy ValidCellHeight.
+void ResizeScreen(TScreen& screen, int width, int height, int cellHeight);
 
 // The screen as it shows: gray levels as their values (spectrum == false), or
 // the palette's RGB. picture is resized to the screen.

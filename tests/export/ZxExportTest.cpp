@@ -2,9 +2,10 @@
 // layouts (display-file order as thirds, character-row lines and character
 // rows), not from the encoders' code.
 #include "convert/Kernels.h"
-#include "screen/Screen.h"
 #include "export/Encoders.h"
 #include "export/ZxScreen.h"
+#include "screen/Screen.h"
+#include "screen/ScreenMaker.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "platform/WorkerPool.h"
 #include "screen/Palette.h"
 #include "screen/Screen.h"
+#include "screen/ScreenMaker.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "screen/PairSearch.h"
 #include "screen/Palette.h"
 #include "screen/Screen.h"
+#include "screen/ScreenMaker.h"
 
 #include <gtest/gtest.h>
 
