@@ -1,6 +1,10 @@
 #include "cli/Options.h"
 
+#include "pipeline/Palettes.h"
+#include "screen/Dithers.h"
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 
@@ -24,27 +28,34 @@ constexpr TChoice<TConversion> kMethods[] = {
 };
 constexpr TChoice<TFit> kFits[] = {{"none", TFit::None}, {"contain", TFit::Contain}, {"cover", TFit::Cover}};
 constexpr TChoice<TPad> kPads[] = {{"white", TPad::White}, {"black", TPad::Black}};
-constexpr TChoice<TPaletteKind> kPalettes[] = {{"gray", TPaletteKind::Gray},
-                                               {"spectrum", TPaletteKind::Spectrum}};
-constexpr TChoice<TDither> kDithers[] = {
-    {"none", TDither::None}, {"ordered", TDither::Ordered}, {"diffusion", TDither::Diffusion}};
+// The palettes and the dithers are named by the core's tables, so a row added
+// there is an option value here.
+template <class T, class Row, size_t N>
+constexpr std::array<TChoice<T>, N> ChoicesOf(const Row (&rows)[N]) {
+  std::array<TChoice<T>, N> choices{};
+  for (size_t i = 0; i < N; ++i) choices[i] = TChoice<T>{rows[i].name, rows[i].id};
+  return choices;
+}
+constexpr auto kPalettes = ChoicesOf<TPaletteKind>(kPaletteTable);
+constexpr auto kDithers = ChoicesOf<TDither>(kDitherTable);
 constexpr TChoice<int> kCells[] = {{"8x1", 1}, {"8x2", 2}, {"8x4", 4}, {"8x8", 8}};
 
 // "none, contain, cover", or for the help with the default named and the
 // last after "or".
-template <class T, size_t N>
-std::string ChoiceNames(const TChoice<T> (&choices)[N], bool forHelp) {
+template <class Choices>
+std::string ChoiceNames(const Choices& choices, bool forHelp) {
   std::string names;
-  for (size_t i = 0; i < N; ++i) {
-    if (i > 0) names += forHelp && i + 1 == N ? " or " : ", ";
+  const size_t count = std::size(choices);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) names += forHelp && i + 1 == count ? " or " : ", ";
     names += choices[i].name;
     if (forHelp && i == 0) names += " (default)";
   }
   return names;
 }
 
-template <class T, size_t N>
-std::string Choose(T& field, const TChoice<T> (&choices)[N], const char* what, const std::string& name,
+template <class T, class Choices>
+std::string Choose(T& field, const Choices& choices, const char* what, const std::string& name,
                    const std::string& value) {
   for (const TChoice<T>& choice : choices) {
     if (value == choice.name) {
@@ -55,8 +66,8 @@ std::string Choose(T& field, const TChoice<T> (&choices)[N], const char* what, c
   return name + ": unknown " + what + " '" + value + "' (known: " + ChoiceNames(choices, false) + ")";
 }
 
-template <class T, size_t N>
-const char* NameOf(T value, const TChoice<T> (&choices)[N]) {
+template <class T, class Choices>
+const char* NameOf(T value, const Choices& choices) {
   for (const TChoice<T>& choice : choices) {
     if (choice.value == value) return choice.name;
   }

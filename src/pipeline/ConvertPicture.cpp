@@ -1,11 +1,9 @@
 #include "pipeline/ConvertPicture.h"
-#include "screen/ScreenMaker.h"
 
 #include "convert/Kernels.h"
+#include "pipeline/Palettes.h"
 #include "platform/WorkerPool.h"
-#include "screen/CellMethods.h"
 #include "screen/Fit.h"
-#include "screen/Palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +11,6 @@
 #include <utility>
 
 namespace {
-
-// The kernels take slider positions: an offset plus kOffsetRange.
-int SliderPosition(int offset) { return offset + kOffsetRange; }
 
 // The one pass into the shown conversion only. out's preview is written in
 // place when it has the picture's size (a worker converting many pictures
@@ -94,25 +89,10 @@ void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPoo
   const int width = picture.Width();
   const int height = picture.Height();
   const int cellHeight = ValidCellHeight(settings.cellHeight) ? settings.cellHeight : 1;
-  if (settings.palette == TPaletteKind::Spectrum) {
-    out.stage = TBitmap::ForOverwrite(width, height);
-    ApplyColourAdjust(picture, out.stage, SliderPosition(settings.brightness),
-                      SliderPosition(settings.contrast));
-    ApplySpectrumScreen(out.stage, out.screen, cellHeight, settings.dither, settings.brightBit, pool);
-  } else {
-    out.stage = TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit);
-    ApplyGrayscale(picture, out.stage, SliderPosition(settings.brightness),
-                   SliderPosition(settings.contrast));
-    const TGrayPlane plane{out.stage.Empty() ? nullptr : out.stage.ScanLine(0), width, height,
-                           out.stage.Stride(), 1};
-    if (settings.conversion == TConversion::BestPair) {
-      ApplyGrayScreen(plane, out.screen, cellHeight, settings.dither, pool);
-    } else {
-      ApplyMethodScreen(plane, out.screen, cellHeight, settings.dither, settings.conversion);
-    }
-  }
+  const TPaletteRow& palette = PaletteRowOf(settings.palette);
+  palette.stage(picture, settings, cellHeight, pool, out);
   out.hasScreen = true;
-  out.preview = Preview(out.screen, settings.palette == TPaletteKind::Spectrum, width, height);
+  out.preview = Preview(out.screen, palette.colour, width, height);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 class TWorkerPool;
 struct TWeightedHistogram;
 
+// The kernels take slider positions: an offset plus kOffsetRange.
+inline int SliderPosition(int offset) { return offset + kOffsetRange; }
+
 // True for the settings the one pass converts: the window's two conversions
 // as they always were (any fit; the pass then runs on the fitted picture).
 bool OnePassSettings(const TConvertSettings& settings);

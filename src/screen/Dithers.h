@@ -3,9 +3,10 @@
 // its own beside Undithered.cpp, Ordered.cpp and Diffusion.cpp.
 #pragma once
 
+#include "screen/Diffusion.h"
+#include "screen/Ordered.h"
 #include "screen/Screen.h"
-
-#include <span>
+#include "screen/Undithered.h"
 
 class TWorkerPool;
 
@@ -22,6 +23,11 @@ struct TDitherRow {
   TColourScreenMaker colour;  // the Spectrum palette
 };
 
-// Every dither, in TDither's order.
-std::span<const TDitherRow> DitherTable();
+// Every dither, in TDither's order (the first is the default).
+inline constexpr TDitherRow kDitherTable[] = {
+    {TDither::None, "none", UnditheredGrayScreen, UnditheredSpectrumScreen},
+    {TDither::Ordered, "ordered", OrderedGrayScreen, OrderedSpectrumScreen},
+    {TDither::Diffusion, "diffusion", DiffusedGrayScreen, DiffusedSpectrumScreen},
+};
+
 const TDitherRow& DitherRowOf(TDither dither);
