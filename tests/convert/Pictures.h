@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 // Every kernel test runs three times: as the processor chooses (the widest
@@ -94,4 +95,15 @@ inline std::vector<int> GrayRowOf(const TBitmap& bitmap, int y = 0) {
     grays.push_back(p[0]);
   }
   return grays;
+}
+
+// Noise of every byte: a picture of width x height from the seed, the same
+// on every system (mt19937 is defined to the bit).
+inline TBitmap RandomColour(int width, int height, uint32_t seed) {
+  std::mt19937 random(seed);
+  TBitmap picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int i = 0; i < 3 * width; ++i) picture.ScanLine(y)[i] = uint8_t(random() & 255);
+  }
+  return picture;
 }

@@ -52,21 +52,25 @@ def include_faults(src):
     return faults
 
 
+def sources(src, folder):
+    """(path, text) of every C++ file below src/folder, in a stable order."""
+    for top, _, files in sorted(os.walk(os.path.join(src, folder))):
+        for name in sorted(files):
+            if name.endswith((".cpp", ".h")):
+                path = os.path.join(top, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    yield path, f.read()
+
+
 def order_faults(src):
     faults = []
     for rank, folder in enumerate(LAYER_ORDER):
         allowed = set(LAYER_ORDER[: rank + 1])
-        for top, _, files in os.walk(os.path.join(src, folder)):
-            for name in sorted(files):
-                if not name.endswith((".cpp", ".h")):
-                    continue
-                path = os.path.join(top, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for included in INCLUDE.findall(f.read()):
-                        target = included.split("/")[0]
-                        if "/" in included and target in LAYER_ORDER and target not in allowed:
-                            faults.append(f"src/{os.path.relpath(path, src)} includes {included}, "
-                                          f"a layer above {folder}/")
+        for path, text in sources(src, folder):
+            for included in INCLUDE.findall(text):
+                target = included.split("/")[0]
+                if "/" in included and target in LAYER_ORDER and target not in allowed:
+                    faults.append(f"src/{os.path.relpath(path, src)} includes {included}, a layer above {folder}/")
     return faults
 
 
@@ -102,23 +106,17 @@ def suffix_faults(src):
         return [f"src/{FORMAT_TABLE}: no rows of the export table found"]
     faults = []
     for folder in ("app", "cli"):
-        for top, _, files in os.walk(os.path.join(src, folder)):
-            for name in sorted(files):
-                if not name.endswith((".cpp", ".h")):
+        for path, text in sources(src, folder):
+            for token in TOKEN.finditer(text):
+                literal = token.group(0)
+                if not literal.startswith('"'):
                     continue
-                path = os.path.join(top, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                for token in TOKEN.finditer(text):
-                    literal = token.group(0)
-                    if not literal.startswith('"'):
-                        continue
-                    value = literal[1:-1]
-                    named = value if value in whole else next((p for p in contained if p in value), None)
-                    if named is not None:
-                        line = text.count("\n", 0, token.start()) + 1
-                        faults.append(f"src/{os.path.relpath(path, src)}:{line} names the output "
-                                      f"{named!r} itself ({literal}): take it from the export table")
+                value = literal[1:-1]
+                named = value if value in whole else next((p for p in contained if p in value), None)
+                if named is not None:
+                    line = text.count("\n", 0, token.start()) + 1
+                    faults.append(f"src/{os.path.relpath(path, src)}:{line} names the output "
+                                  f"{named!r} itself ({literal}): take it from the export table")
     return faults
 
 

@@ -2,6 +2,7 @@
 // conversion entry for any settings: the window's settings give the one
 // pass's bytes.
 #include "convert/Kernels.h"
+#include "convert/Pictures.h"
 #include "pipeline/ConvertPicture.h"
 #include "platform/WorkerPool.h"
 #include "screen/CellMethods.h"
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr TConversion kMethods[] = {TConversion::MeanSplit, TConversion::Dominant};
-
-TBitmap RandomColour(int width, int height, uint32_t seed) {
-  std::mt19937 random(seed);
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int i = 0; i < 3 * width; ++i) picture.ScanLine(y)[i] = uint8_t(random() & 255);
-  }
-  return picture;
-}
 
 // One gray byte a pixel.
 TBitmap Gray8(int width, int height, uint8_t (*value)(int x, int y)) {

@@ -1,25 +1,16 @@
 // Every row of the dither table, for both palettes and every cell height:
 // the table finds the row by its dither, and its screens keep the screen's
 // rules, so a dither added to the table is held to them at once.
+#include "convert/Pictures.h"
 #include "screen/Dithers.h"
 #include "screen/ScreenMaker.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 #include <string>
 
 namespace {
-
-TBitmap Noise(int width, int height, uint32_t seed) {
-  std::mt19937 random(seed);
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int i = 0; i < 3 * width; ++i) picture.ScanLine(y)[i] = uint8_t(random() & 255);
-  }
-  return picture;
-}
 
 // Every pixel is its cell's ink or paper, ink at least paper, every value a
 // palette member; a cell of one member shows it alone.
@@ -55,7 +46,7 @@ TEST(Dithers, EveryRowOfTheTableMakesScreensThatKeepTheRules) {
     EXPECT_TRUE(names.insert(row.name).second) << row.name << " is named twice";
     for (const int k : {1, 2, 4, 8}) {
       // Not whole cells on either side: 8 x k cells and a short last row.
-      const TBitmap picture = Noise(37, 21, uint32_t(k));
+      const TBitmap picture = RandomColour(37, 21, uint32_t(k));
       const std::string what = std::string(row.name) + " 8x" + std::to_string(k);
       TScreen gray;
       ApplyGrayScreen(GrayPlaneOf(picture), gray, k, row.id);

@@ -20,17 +20,6 @@ namespace {
 
 constexpr int kCellHeights[] = {1, 2, 4, 8};
 
-TBitmap RandomColour(int width, int height, uint32_t seed) {
-  std::mt19937 random(seed);
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int i = 0; i < 3 * width; ++i) {
-      picture.ScanLine(y)[i] = uint8_t(random() & 255);
-    }
-  }
-  return picture;
-}
-
 // The colour error of an undithered screen as the kernels measure it: the
 // bytes' distances, squared, summed over red, green and blue.
 uint64_t ColourError(const uint8_t* bgr, TRgb rgb) {
