@@ -18,7 +18,9 @@
 //               6      BRIGHT: when asked for, or the cell's colours are bright
 //               7      FLASH, always 0
 //
-// A cell wholly outside the picture is bitmap 0, ink and paper 7.
+// A cell wholly outside the picture is bitmap 0, ink and paper 7. In the
+// standard screen a short last row of 8 x 8 cells (chosen with white below the
+// picture) shows its ink on its lines below the picture.
 //
 // The standard multicolour screen (zx-mlt), 12288 bytes:
 //
@@ -124,7 +126,19 @@ void EncodeTimexScr(const TZxScreen& screen, TByteSink& sink) {
 
 TZxStandardScreen MakeStandardScreen(const TZxScreen& screen) {
   TZxStandardScreen scr;
-  const TZxPlane bitmap = ToDisplayOrder(screen.bitmap);
+  // A line whose own attribute is not its 8 x 8 cell's lies below the picture
+  // in a short last row of cells: the conversion chose that cell with white
+  // there, so the line shows the cell's ink, its whiter member.
+  TZxPlane plain = screen.bitmap;
+  for (int y = 0; y < kZxScreenHeight; ++y) {
+    for (int c = 0; c < kZxCellsPerLine; ++c) {
+      const size_t at = size_t(y) * kZxCellsPerLine + size_t(c);
+      if (screen.attributes[at] != screen.attributes[size_t(y / 8 * 8) * kZxCellsPerLine + size_t(c)]) {
+        plain[at] = 0xFF;
+      }
+    }
+  }
+  const TZxPlane bitmap = ToDisplayOrder(plain);
   std::copy(bitmap.begin(), bitmap.end(), scr.begin());
   for (int row = 0; row < kZxScreenHeight / 8; ++row) {
     std::copy_n(screen.attributes.begin() + 8 * row * kZxCellsPerLine, kZxCellsPerLine,

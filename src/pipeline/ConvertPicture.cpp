@@ -47,6 +47,21 @@ TBitmap Preview(const TScreen& screen, bool spectrum, int width, int height) {
   return preview;
 }
 
+// stage with white rows below it, to height rows.
+TBitmap WhiteBelow(const TBitmap& stage, int height) {
+  TBitmap padded = TBitmap::ForOverwrite(stage.Width(), height, stage.PixelFormat());
+  const size_t row = size_t(stage.Width()) * (stage.PixelFormat() == TPixelFormat::pf8bit ? 1 : 3);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = padded.ScanLine(y);
+    if (y < stage.Height()) {
+      std::copy_n(stage.ScanLine(y), row, out);
+    } else {
+      std::fill_n(out, row, uint8_t(255));
+    }
+  }
+  return padded;
+}
+
 }  // namespace
 
 bool OnePassSettings(const TConvertSettings& settings) {
@@ -90,7 +105,18 @@ void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPoo
   const int height = picture.Height();
   const int cellHeight = ValidCellHeight(settings.cellHeight) ? settings.cellHeight : 1;
   const TPaletteRow& palette = PaletteRowOf(settings.palette);
-  palette.stage(picture, settings, cellHeight, pool, out);
+  palette.stage(picture, settings, out.stage);
+  if (height % cellHeight == 0) {
+    palette.screen(out.stage, settings, cellHeight, pool, out.screen);
+  } else {
+    // A short last row of cells is chosen as a whole cell, white below the
+    // picture, as the Spectrum files show it: a cell's attribute covers all
+    // its lines, and those below the picture then show its whitest member.
+    palette.screen(WhiteBelow(out.stage, (height / cellHeight + 1) * cellHeight), settings, cellHeight, pool,
+                   out.screen);
+    out.screen.height = height;
+    out.screen.pixels.resize(size_t(out.screen.width) * size_t(height));
+  }
   out.hasScreen = true;
   out.preview = Preview(out.screen, palette.colour, width, height);
 }

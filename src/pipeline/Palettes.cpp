@@ -9,27 +9,30 @@
 #include <cassert>
 #include <iterator>
 
-void GrayPaletteStage(const TBitmap& picture, const TConvertSettings& settings, int cellHeight,
-                      TWorkerPool* pool, TConvertResult& out) {
-  const int width = picture.Width();
-  const int height = picture.Height();
-  out.stage = TBitmap::ForOverwrite(width, height, TPixelFormat::pf8bit);
-  ApplyGrayscale(picture, out.stage, SliderPosition(settings.brightness), SliderPosition(settings.contrast));
-  const TGrayPlane plane{out.stage.Empty() ? nullptr : out.stage.ScanLine(0), width, height,
-                         out.stage.Stride(), 1};
+void GrayStage(const TBitmap& picture, const TConvertSettings& settings, TBitmap& stage) {
+  stage = TBitmap::ForOverwrite(picture.Width(), picture.Height(), TPixelFormat::pf8bit);
+  ApplyGrayscale(picture, stage, SliderPosition(settings.brightness), SliderPosition(settings.contrast));
+}
+
+void GrayScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
+                TScreen& screen) {
+  const TGrayPlane plane{stage.Empty() ? nullptr : stage.ScanLine(0), stage.Width(), stage.Height(),
+                         stage.Stride(), 1};
   if (settings.conversion == TConversion::BestPair) {
-    ApplyGrayScreen(plane, out.screen, cellHeight, settings.dither, pool);
+    ApplyGrayScreen(plane, screen, cellHeight, settings.dither, pool);
   } else {
-    ApplyMethodScreen(plane, out.screen, cellHeight, settings.dither, settings.conversion);
+    ApplyMethodScreen(plane, screen, cellHeight, settings.dither, settings.conversion);
   }
 }
 
-void SpectrumPaletteStage(const TBitmap& picture, const TConvertSettings& settings, int cellHeight,
-                          TWorkerPool* pool, TConvertResult& out) {
-  out.stage = TBitmap::ForOverwrite(picture.Width(), picture.Height());
-  ApplyColourAdjust(picture, out.stage, SliderPosition(settings.brightness),
-                    SliderPosition(settings.contrast));
-  ApplySpectrumScreen(out.stage, out.screen, cellHeight, settings.dither, settings.brightBit, pool);
+void SpectrumStage(const TBitmap& picture, const TConvertSettings& settings, TBitmap& stage) {
+  stage = TBitmap::ForOverwrite(picture.Width(), picture.Height());
+  ApplyColourAdjust(picture, stage, SliderPosition(settings.brightness), SliderPosition(settings.contrast));
+}
+
+void SpectrumScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
+                    TScreen& screen) {
+  ApplySpectrumScreen(stage, screen, cellHeight, settings.dither, settings.brightBit, pool);
 }
 
 const TPaletteRow& PaletteRowOf(TPaletteKind palette) {

@@ -1,6 +1,6 @@
 // The palettes a screen takes its colours from, one row each: the name the
-// command line takes, and the stage that makes the screen from the (fitted)
-// picture. A new palette is a row of this table, its stage, and its screen
+// command line takes, the stage the cells are chosen from, and the screen
+// maker that chooses them. A new palette is a row of this table, its stage, and its screen
 // maker in screen/.
 #pragma once
 
@@ -8,32 +8,36 @@
 #include "pipeline/Settings.h"
 
 class TWorkerPool;
-struct TConvertResult;
 
-// Fills out.stage (what the cells are chosen from, of picture's size) and
-// out.screen, cells of 8 x cellHeight.
-using TPaletteStage = void (*)(const TBitmap& picture, const TConvertSettings& settings, int cellHeight,
-                               TWorkerPool* pool, TConvertResult& out);
+// What the cells are chosen from, of picture's size: gray values (one byte a
+// pixel) or the adjusted colours (24-bit).
+using TPaletteStage = void (*)(const TBitmap& picture, const TConvertSettings& settings, TBitmap& stage);
+// The stage into screen, cells of 8 x cellHeight.
+using TPaletteScreen = void (*)(const TBitmap& stage, const TConvertSettings& settings, int cellHeight,
+                                TWorkerPool* pool, TScreen& screen);
 
-// The gray stage from the one formula, then the cell method (best pair,
-// mean-split or dominant).
-void GrayPaletteStage(const TBitmap& picture, const TConvertSettings& settings, int cellHeight,
-                      TWorkerPool* pool, TConvertResult& out);
-// The colour adjustment, then the best pair of the Spectrum's colours.
-void SpectrumPaletteStage(const TBitmap& picture, const TConvertSettings& settings, int cellHeight,
-                          TWorkerPool* pool, TConvertResult& out);
+// The gray stage from the one formula; the cell method (best pair,
+// mean-split or dominant) on its values.
+void GrayStage(const TBitmap& picture, const TConvertSettings& settings, TBitmap& stage);
+void GrayScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
+                TScreen& screen);
+// The colour adjustment; the best pair of the Spectrum's colours.
+void SpectrumStage(const TBitmap& picture, const TConvertSettings& settings, TBitmap& stage);
+void SpectrumScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
+                    TScreen& screen);
 
 struct TPaletteRow {
   TPaletteKind id;
   const char* name;
   bool colour;  // the screen's pixels are colour numbers, shown in the palette's RGB
   TPaletteStage stage;
+  TPaletteScreen screen;
 };
 
 // Every palette, in TPaletteKind's order (the first is the default).
 inline constexpr TPaletteRow kPaletteTable[] = {
-    {TPaletteKind::Gray, "gray", false, GrayPaletteStage},
-    {TPaletteKind::Spectrum, "spectrum", true, SpectrumPaletteStage},
+    {TPaletteKind::Gray, "gray", false, GrayStage, GrayScreen},
+    {TPaletteKind::Spectrum, "spectrum", true, SpectrumStage, SpectrumScreen},
 };
 
 const TPaletteRow& PaletteRowOf(TPaletteKind palette);

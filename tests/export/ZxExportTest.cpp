@@ -4,6 +4,7 @@
 #include "convert/Kernels.h"
 #include "export/Encoders.h"
 #include "export/ZxScreen.h"
+#include "pipeline/ConvertPicture.h"
 #include "screen/Screen.h"
 #include "screen/ScreenMaker.h"
 #include "support/TempDirectory.h"
@@ -344,6 +345,53 @@ TEST(ZxExports, CellsOffThePictureAreWhitePaper) {
   }
   // An empty preview is an all-white screen.
   EXPECT_EQ(ShowZxMlt(ZxMlt(TBitmap(), false)).colours, std::vector<uint8_t>(size_t(kWidth) * kHeight, 7));
+}
+
+// A picture whose height is not a multiple of 8: its short last row of 8 x 8
+// cells covers lines below the picture, which the standard screen shows white
+// (the cells are chosen with white there), not in the picture's colour.
+TEST(ZxExports, StandardScreenOfASmallPictureIsWhiteBelowIt) {
+  struct TCase {
+    TPaletteKind palette;
+    TDither dither;
+    uint8_t blue, green, red;
+    uint8_t colour;  // the picture's colour on the screen (undithered)
+  };
+  const TCase cases[] = {
+      {TPaletteKind::Spectrum, TDither::None, 0, 0, 0xD7, 2},
+      {TPaletteKind::Spectrum, TDither::None, 0, 0xD7, 0, 4},
+      // Dithered: the picture's edge may take some of the white's light, but
+      // below the picture is white all the same.
+      {TPaletteKind::Spectrum, TDither::Diffusion, 0, 0xD7, 0, 0},
+      {TPaletteKind::Gray, TDither::None, 100, 100, 100, 3},
+  };
+  for (const TCase& c : cases) {
+    TBitmap picture(70, 50);
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 70; ++x) {
+        uint8_t* p = picture.ScanLine(y) + 3 * x;
+        p[0] = c.blue, p[1] = c.green, p[2] = c.red;
+      }
+    }
+    TConvertSettings settings;
+    settings.palette = c.palette;
+    settings.conversion = TConversion::BestPair;
+    settings.dither = c.dither;
+    settings.cellHeight = 8;
+    const TConvertResult result = ConvertPicture(picture, settings);
+    ASSERT_EQ(result.screen.height, 50);
+    const TZxStandardScreen scr = MakeStandardScreen(MakeZxScreen(result.screen, false));
+    const TShown shown = ShowScr(scr.data());
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const bool inside = x < 64 && y < 50;
+        if (inside && c.dither != TDither::None) continue;
+        const uint8_t expected = inside ? c.colour : 7;
+        ASSERT_EQ(shown.colours[size_t(y * kWidth + x)], expected)
+            << "colour " << int(c.colour) << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(TapEncoder, TapeName) {
