@@ -85,6 +85,10 @@ void AnswerFileDialog(const std::string& path);
 // Files or folders dropped on the form's client area.
 void DropFiles(TForm* form, const std::vector<std::string>& paths);
 
+// Whether a click or a key of the user would reach form now: it is shown,
+// enabled, the active window and no other modal window blocks it.
+bool TakesInput(TForm* form);
+
 // The close box of the form's frame.
 void CloseBox(TForm* form);
 

@@ -442,6 +442,11 @@ TRect WindowBounds(TWinControl* control) {
 
 std::string ShownText(TListBox* list, int index) { return list->Items->Strings(index); }
 
+bool TakesInput(TForm* form) {
+  const HWND window = form->Handle();
+  return IsWindowVisible(window) && IsWindowEnabled(window) && GetActiveWindow() == window;
+}
+
 int ShownCount(TListBox* list) { return int(SendMessageA(list->Handle(), LB_GETCOUNT, 0, 0)); }
 
 TFrame FrameOf(TForm* form) {
