@@ -326,6 +326,51 @@ TEST_F(TMainWindowTest, ZoomShowsTheSameRegionInEveryBoxAndADragPansItOnThePictu
   EXPECT_TRUE(errors.Texts().empty());
 }
 
+// Under a fit the converted boxes show the fitted 256 x 192: the region stays
+// on it at every zoom, and a new picture shows from its corner.
+TEST_F(TMainWindowTest, UnderAFitTheRegionStaysOnTheFittedPictureAndANewPictureStartsAtItsCorner) {
+  Write("wide.bmp", Pattern(600, 400));
+  Write("tall.bmp", Pattern(300, 500, 3));
+  Start();
+  Show();
+  const auto drag = [](TPoint from, TPoint to) {
+    FormMousePress(Form1, from);
+    FormMouseMove(Form1, to);
+    FormMouseRelease(Form1, to);
+  };
+  const auto expectOrigin = [](TPoint origin) {
+    for (TImage* image : Boxes()) EXPECT_EQ(image->ViewOrigin(), origin);
+  };
+  for (const char key : {'2', '3'}) {
+    SCOPED_TRACE(key == '2' ? "fit inside" : "fill");
+    ShortCutKeyClick(Form1, key);
+    ASSERT_EQ(ShownPictureSize(), (TPoint{256, 192}));
+    ASSERT_EQ(Bitmap(Form1->ZX).Width(), 256);
+    drag({700, 400}, {400, 300});  // at 1x the fitted picture fills the box
+    expectOrigin({0, 0});
+    ShortCutKeyClick(Form1, '+');
+    expectOrigin({64, 48});
+    drag({700, 400}, {-2000, -2000});
+    expectOrigin({128, 96});  // 256 - 128, 192 - 96
+    ShortCutKeyClick(Form1, '-');
+    expectOrigin({0, 0});
+    // The shown boxes are all picture: no blank band at the right or bottom.
+    const TBitmap shot = Grab(Form1);
+    EXPECT_EQ(PixelOf(shot, 616 + 255, 280 + 191), PixelOf(Bitmap(Form1->ZX2), 255, 191));
+  }
+  // Without a fit, panned at 2x, then another picture: its corner.
+  ShortCutKeyClick(Form1, '1');
+  ShortCutKeyClick(Form1, '+');
+  drag({700, 400}, {600, 350});
+  expectOrigin({114, 73});
+  ASSERT_EQ(Bitmap(Form1->Original).Height(), 500);                   // tall.bmp, the first listed
+  MouseClick(Form1->Files, ItemRect(Form1->Files, 1).CenterPoint());  // wide.bmp
+  ASSERT_EQ(Bitmap(Form1->Original).Height(), 400);
+  EXPECT_EQ(ViewZoom(), 2);
+  expectOrigin({0, 0});
+  EXPECT_TRUE(errors.Texts().empty());
+}
+
 TEST_F(TMainWindowTest, LevelsInSpectrumColoursChangeOnlyWhatTheBoxesShow) {
   Write("a.bmp", Pattern(256, 192));
   Start();
