@@ -4,6 +4,7 @@
 #include "app/FileList.h"
 #include "app/MainWindowFixture.h"
 #include "app/Pipeline.h"
+#include "platform/Drives.h"
 #include "platform/Path.h"
 
 #if VELMORA_HAVE_PNG
@@ -413,23 +414,75 @@ TEST_F(TMainWindowTest, ExportWritesTheChosenSpectrumFilesOfTheRightHandBoxIntoT
   Later([this] {
     ASSERT_NE(Form3, nullptr);
     EXPECT_TRUE(Form3->Visible());
-    EXPECT_EQ(Form3->Folder->Caption(), ".");
+    // The folder it will write to, whole: the listed ".".
+    EXPECT_TRUE(SamePathText(Form3->Folder->Caption(), WorkingDirectory())) << Form3->Folder->Caption();
+    EXPECT_EQ(Form3->Status->Caption(), "");
+    EXPECT_EQ(Form3->BitBtn2->Caption(), "Cancel");
     Form3->Folder->SetCaption(dir / "out");
     Form3->FormatBoxes[1]->SetChecked(false);  // no timex-scr
-    MouseClick(Form3->BitBtn1);                // Export
+    // 8 x 1 cells: no standard screen, shown disabled and unticked.
+    EXPECT_FALSE(Form3->FormatBoxes[3]->Enabled());
+    EXPECT_FALSE(Form3->FormatBoxes[3]->Checked());
+    MouseClick(Form3->BitBtn1);  // Export: the dialog stays and says what it wrote
+    EXPECT_TRUE(Form3->Visible());
+    EXPECT_EQ(Form3->Status->Caption(), "Wrote a_zx.mlt, a.tap");
+    EXPECT_EQ(Form3->BitBtn2->Caption(), "Close");
+    MouseClick(Form3->BitBtn2);
   });
   ShortCutKeyClick(Form1, 'E');
   EXPECT_TRUE(errors.Texts().empty());
   EXPECT_TRUE(std::filesystem::exists(dir / "out/a_zx.mlt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "out/a_timex.scr"));
   EXPECT_TRUE(std::filesystem::exists(dir / "out/a.tap"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/a.scr"));
   EXPECT_EQ(std::filesystem::file_size(dir / "out/a_zx.mlt"), 12288u);
 
-  // Cancel writes nothing.
+  // Cancel writes nothing. With 8 x 8 cells the standard screen is ticked
+  // again, as it was before it could not be written.
   std::filesystem::remove(dir / "out/a.tap");
-  Later([] { KeyClickFocused(Form3, TKey::Escape); });
+  ChooseMenuItem(Form1->Cells[3]);
+  Later([] {
+    EXPECT_EQ(Form3->Status->Caption(), "");
+    EXPECT_EQ(Form3->BitBtn2->Caption(), "Cancel");
+    EXPECT_TRUE(Form3->FormatBoxes[3]->Enabled());
+    EXPECT_TRUE(Form3->FormatBoxes[3]->Checked());
+    KeyClickFocused(Form3, TKey::Escape);
+  });
   ChooseMenuItem(Form1->ExportFiles);
   EXPECT_FALSE(std::filesystem::exists(dir / "out/a.tap"));
+}
+
+// Export > Folder... > OK: the chooser hands the input back to the export
+// dialog (not to the main window below it), which a click then reaches.
+TEST_F(TMainWindowTest, ChoosingTheExportFolderReturnsToTheExportDialog) {
+  Write("a.bmp", Pattern(256, 192));
+  std::filesystem::create_directories(dir / "out");
+  Start();
+  Show();
+  bool exportTookInput = false, mainBlocked = false;
+  Later([&] {
+    Later([&] {
+      ProcessEvents();
+      EXPECT_TRUE(TakesInput(Form2));
+      Form2->DirectoryListBox1->SetDirectory(dir / "out");
+      MouseClick(Form2->BitBtn1);  // OK
+    });
+    MouseClick(Form3->ChooseFolder);
+    ProcessEvents();
+    exportTookInput = TakesInput(Form3);
+    mainBlocked = !TakesInput(Form1);
+    EXPECT_TRUE(SamePathText(Form3->Folder->Caption(), dir / "out")) << Form3->Folder->Caption();
+    MouseClick(Form3->BitBtn1);
+    EXPECT_EQ(Form3->Status->Caption(), "Wrote a_zx.mlt, a_timex.scr, a.tap");
+    MouseClick(Form3->BitBtn2);
+  });
+  ChooseMenuItem(Form1->ExportFiles);
+  EXPECT_TRUE(exportTookInput);
+  EXPECT_TRUE(mainBlocked);
+  ProcessEvents();
+  EXPECT_TRUE(TakesInput(Form1));
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/a_timex.scr"));
+  EXPECT_TRUE(errors.Texts().empty());
 }
 
 TEST_F(TMainWindowTest, ExitEndsTheLoop) {

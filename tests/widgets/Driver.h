@@ -109,6 +109,8 @@ bool SaveScreenshot(TForm* form, const std::string& pathWithoutExtension);
 TRect ItemRect(TWinControl* list, int index);
 // The trackbar's thumb.
 TRect ThumbRect(TTrackBar* trackBar);
+// Whether the control's window is enabled, as the system shows it.
+bool ShownEnabled(TWinControl* control);
 // The control's window as placed on its form.
 TRect WindowBounds(TWinControl* control);
 // A list box entry's text as the screen shows it (decoded, on Qt), and how

@@ -289,6 +289,8 @@ TFrame FrameOf(TForm* form) {
           bool(flags & Qt::WindowMaximizeButtonHint), !window->windowIcon().isNull()};
 }
 
+bool ShownEnabled(TWinControl* control) { return control->Handle()->isEnabled(); }
+
 // Qt blocks every window below the innermost modal one.
 bool TakesInput(TForm* form) {
   QWidget* top = form->Handle()->window();
