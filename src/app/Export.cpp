@@ -2,7 +2,12 @@
 
 #include "app/Chandir.h"
 #include "app/Pipeline.h"
+#include "app/Save.h"
 #include "app/main.h"
+#include "platform/Drives.h"
+#include "platform/Path.h"
+
+#include <algorithm>
 
 TForm3* Form3 = nullptr;
 
@@ -10,80 +15,147 @@ std::vector<TFormatId> ExportFormats() {
   return {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr};
 }
 
+namespace {
+std::string FormatCaption(const TFormat& format) { return std::string(format.name) + ": " + format.about; }
+
+// Wide enough for the longest format's line whole: the box, its gap and the
+// caption, between the margins.
+int DialogWidth(const TFont& font) {
+  int width = 400;
+  for (TFormatId id : ExportFormats()) {
+    width = std::max(width, 8 + 20 + TextExtent(font, FormatCaption(FormatOf(id))).X + 8 + 8);
+  }
+  return width;
+}
+}  // namespace
+
 TForm3::TForm3(TComponent* Owner) : TForm(Owner) {
   SetCaption("Export Spectrum files");
   SetBorderStyle(bsDialog);
   SetBorderIcons(biSystemMenu);
-  SetClientWidth(400);
-  SetClientHeight(184);
+  SetFont({"MS Sans Serif", 11, false, clWindowText});
+  const int width = DialogWidth(Font());
+  SetClientWidth(width);
+  SetClientHeight(208);
   SetPosition(poScreenCenter);
   SetColor(clBtnFace);
-  SetFont({"MS Sans Serif", 11, false, clWindowText});
 
   FolderTitle = new TLabel(this);
   FolderTitle->SetBounds(8, 14, 0, 13);
   FolderTitle->SetCaption("Folder:");
   Folder = new TLabel(this);
   Folder->SetAutoSize(false);
-  Folder->SetBounds(48, 14, 256, 13);
+  Folder->SetBounds(48, 14, width - 48 - 96, 13);
   ChooseFolder = new TButton(this);
-  ChooseFolder->SetBounds(312, 8, 80, 25);
+  ChooseFolder->SetBounds(width - 88, 8, 80, 25);
   ChooseFolder->SetCaption("Folder...");
   ChooseFolder->OnClick = [this](TObject* sender) { ChooseFolderClick(sender); };
   int top = 44;
   for (TFormatId id : ExportFormats()) {
-    const TFormat& format = FormatOf(id);
     auto* box = new TCheckBox(this);
-    box->SetBounds(8, top, 384, 17);
-    box->SetCaption(std::string(format.name) + ": " + format.about);
+    box->SetBounds(8, top, width - 16, 17);
+    box->SetCaption(FormatCaption(FormatOf(id)));
     box->SetChecked(true);
     FormatBoxes.push_back(box);
+    wanted_.push_back(true);
     top += 24;
   }
+  Status = new TLabel(this);
+  Status->SetAutoSize(false);
+  Status->SetBounds(8, 144, width - 16, 13);
   BitBtn1 = new TBitBtn(this);
-  BitBtn1->SetBounds(232, 144, 75, 30);
+  BitBtn1->SetBounds(width - 168, 168, 75, 30);
   BitBtn1->SetCaption("Export");
   BitBtn1->SetDefault(true);
-  BitBtn1->SetModalResult(mrOk);
+  BitBtn1->OnClick = [this](TObject* sender) { ExportClick(sender); };
   BitBtn2 = new TBitBtn(this);
-  BitBtn2->SetBounds(316, 144, 75, 30);
+  BitBtn2->SetBounds(width - 84, 168, 75, 30);
   BitBtn2->SetCaption("Cancel");
   BitBtn2->SetCancel(true);
   BitBtn2->SetModalResult(mrCancel);
 }
 
 void TForm3::ChooseFolderClick(TObject*) {
-  if (Form2->ShowModal() == mrOk) Folder->SetCaption(Form2->DirectoryListBox1->Directory());
+  if (Form2->ShowModal() == mrOk) Folder->SetCaption(FolderShown(Form2->DirectoryListBox1->Directory()));
 }
 
-void ExportSpectrumFiles(const std::vector<TFormatId>& formats, const std::string& folder) {
+void TForm3::UpdateFormats() {
+  const TConvertSettings settings = BoxSettings(true);
+  const std::vector<TFormatId> formats = ExportFormats();
+  for (size_t i = 0; i < formats.size(); ++i) {
+    TCheckBox* box = FormatBoxes[i];
+    const bool can = CanHold(formats[i], settings);
+    if (can == box->Enabled()) continue;
+    // The user's tick waits while the box cannot be written.
+    if (!can) {
+      wanted_[i] = box->Checked();
+      box->SetChecked(false);
+    } else {
+      box->SetChecked(wanted_[i]);
+    }
+    box->SetEnabled(can);
+  }
+}
+
+void TForm3::ExportClick(TObject*) {
+  std::vector<TFormatId> chosen;
+  for (size_t i = 0; i < FormatBoxes.size(); ++i) {
+    if (FormatBoxes[i]->Checked() && FormatBoxes[i]->Enabled()) chosen.push_back(ExportFormats()[i]);
+  }
+  Status->SetCaption("");
+  if (chosen.empty()) {
+    Status->SetCaption("Nothing to write: no format is ticked");
+    return;
+  }
+  // What was written before a failure is said too; the error box says the rest.
+  std::vector<std::string> written;
+  const auto say = [this, &written] {
+    std::string text = written.empty() ? "" : "Wrote";
+    for (size_t i = 0; i < written.size(); ++i) text += (i == 0 ? " " : ", ") + written[i];
+    Status->SetCaption(text);
+  };
+  try {
+    ExportSpectrumFiles(chosen, Folder->Caption(), written);
+  } catch (...) {
+    say();
+    throw;
+  }
+  say();
+  BitBtn2->SetCaption("Close");
+}
+
+void ExportSpectrumFiles(const std::vector<TFormatId>& formats, const std::string& folder,
+                         std::vector<std::string>& written) {
   FinishConversion();
   const TBitmap& preview = *Form1->ZX2->Picture->Bitmap;
   if (preview.Width() == 0 || preview.Height() == 0) return;
   const TConvertSettings settings = BoxSettings(true);
   const TConvertResult* result = BoxResult(true);
   for (TFormatId id : formats) {
+    const TFormat& format = FormatOf(id);
     if (result != nullptr) {
-      WriteOutput(*result, settings, FormatOf(id), CurrentFile, folder);
+      WriteOutput(*result, settings, format, CurrentFile, folder);
     } else {
-      WriteOutput(preview, settings, FormatOf(id), CurrentFile, folder);
+      WriteOutput(preview, settings, format, CurrentFile, folder);
     }
+    written.emplace_back(FileNameOf(OutputFor(CurrentFile, format, folder)));
   }
 }
 
-// The folder starts as the listed directory, where the save buttons write.
+std::string FolderShown(const std::string& directory) {
+  if (directory.empty() || directory == ".") return WorkingDirectory();
+  const std::string absolute = AbsolutePath(directory, WorkingDirectory());
+  return absolute.empty() ? directory : absolute;
+}
+
+// The folder starts as the listed directory, where the save buttons write,
+// shown whole.
 void TForm1::ExportFilesClick(TObject*) {
   if (ZX2->Picture->Bitmap->Empty()) return;
   if (Form3 == nullptr) Application->CreateForm(Form3);
-  if (Form3->Folder->Caption().empty()) Form3->Folder->SetCaption(CurrentDir);
-  // The standard screen holds cells of 8 x 8 only.
-  TCheckBox* scr = Form3->FormatBoxes.back();
-  scr->SetEnabled(BoxSettings(true).cellHeight == 8);
-  if (Form3->ShowModal() != mrOk) return;
-  std::vector<TFormatId> chosen;
-  for (size_t i = 0; i < Form3->FormatBoxes.size(); ++i) {
-    if (Form3->FormatBoxes[i]->Checked() && Form3->FormatBoxes[i]->Enabled())
-      chosen.push_back(ExportFormats()[i]);
-  }
-  ExportSpectrumFiles(chosen, Form3->Folder->Caption());
+  if (Form3->Folder->Caption().empty()) Form3->Folder->SetCaption(FolderShown(CurrentDir));
+  Form3->UpdateFormats();
+  Form3->Status->SetCaption("");
+  Form3->BitBtn2->SetCaption("Cancel");
+  Form3->ShowModal();
 }

@@ -12,6 +12,7 @@
 //         (Ctrl+plus), Zoom out (Ctrl+minus)
 #include "app/FileList.h"
 #include "app/Pipeline.h"
+#include "app/Save.h"
 #include "app/View.h"
 #include "app/main.h"
 
@@ -124,8 +125,12 @@ void TForm1::OpenPictureClick(TObject*) {
 
 void TForm1::ListAllPicturesClick(TObject*) { ListAgain(); }
 
-// Every option recomputes at once, as a slider step does.
-void TForm1::ModeClick(TObject*) { Recompute(); }
+// Every option recomputes at once, as a slider step does; the saves follow
+// what the boxes' files can hold.
+void TForm1::ModeClick(TObject*) {
+  Recompute();
+  UpdateSaveButtons();
+}
 
 void TForm1::NextDitherClick(TObject*) {
   (DitherNone->Checked()      ? DitherOrdered

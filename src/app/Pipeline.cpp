@@ -195,7 +195,9 @@ void LoadSource(const std::string& path) {
   // under another's name.
   CurrentFile = path;
   Form1->Original->PictureChanged();
-  ApplyView();  // the region shown stays on the new picture
+  // A new picture shows from its top-left corner, at the zoom chosen.
+  ResetViewOrigin();
+  ApplyView();
   Recompute();
 }
 

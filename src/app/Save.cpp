@@ -33,3 +33,19 @@ void SaveMlt(const TBitmap& bitmap) { Save(bitmap, TFormatId::Mlt); }
 void SaveRaw(const TBitmap& bitmap) { Save(bitmap, TFormatId::Raw); }
 
 void SavePreviewBmp(const TBitmap& bitmap) { Save(bitmap, TFormatId::Bmp); }
+
+bool CanHold(TFormatId format, const TConvertSettings& settings) {
+  switch (format) {
+    case TFormatId::Raw:
+      return settings.palette == TPaletteKind::Gray;
+    case TFormatId::Scr:
+      return settings.cellHeight == 8;
+    default:
+      return true;
+  }
+}
+
+void UpdateSaveButtons() {
+  Form1->Button4->SetEnabled(CanHold(TFormatId::Raw, BoxSettings(false)));
+  Form1->Button5->SetEnabled(CanHold(TFormatId::Raw, BoxSettings(true)));
+}

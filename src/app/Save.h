@@ -3,8 +3,18 @@
 // writes it safely. Errors reach the error box as Exception.
 #pragma once
 
+#include "export/Formats.h"
+
 class TBitmap;
+struct TConvertSettings;
 
 void SaveMlt(const TBitmap& bitmap);
 void SaveRaw(const TBitmap& bitmap);
 void SavePreviewBmp(const TBitmap& bitmap);
+
+// Whether a file of format can hold a conversion made with settings: a RAW
+// file holds gray levels only, a standard screen cells of 8 x 8.
+bool CanHold(TFormatId format, const TConvertSettings& settings);
+// The RAW buttons as their box's conversion allows: what cannot be saved is
+// shown disabled.
+void UpdateSaveButtons();

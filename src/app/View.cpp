@@ -16,8 +16,14 @@ TPoint dragOrigin;
 // Floor division: a drag of one pixel left at zoom 4 is a quarter pixel.
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-const TBitmap& Shown() { return *Form1->Original->Picture->Bitmap; }
 }  // namespace
+
+// The converted boxes' picture: the fitted one under a fit, else the loaded
+// one. The region is kept on it, so that no box pans into empty space.
+TPoint ShownPictureSize() {
+  const TBitmap& shown = *Form1->ZX->Picture->Bitmap;
+  return {shown.Width(), shown.Height()};
+}
 
 TPoint ClampViewOrigin(TPoint wanted, int viewZoom, int pictureWidth, int pictureHeight) {
   // Bitmap pixels a box shows, the last perhaps in part.
@@ -31,6 +37,8 @@ void ResetView() {
   zoom = 1;
   origin = {};
 }
+
+void ResetViewOrigin() { origin = {}; }
 
 int ViewZoom() { return zoom; }
 TPoint ViewOrigin() { return origin; }
@@ -51,7 +59,8 @@ void SetViewOrigin(TPoint newOrigin) {
 }
 
 void ApplyView() {
-  origin = ClampViewOrigin(origin, zoom, Shown().Width(), Shown().Height());
+  const TPoint size = ShownPictureSize();
+  origin = ClampViewOrigin(origin, zoom, size.X, size.Y);
   // Gray levels only: with the Spectrum's colours the boxes show them already.
   const uint32_t* colours = Form1->SpectrumLevels->Checked() && !Form1->SpectrumColours->Checked()
                                 ? LevelColours(Form1->BrightCheck->Checked())
@@ -70,9 +79,10 @@ void StartDrag(int x, int y) {
 }
 
 void DragTo(int x, int y) {
+  const TPoint size = ShownPictureSize();
   const TPoint next = ClampViewOrigin(
       {dragOrigin.X - FloorDiv(x - dragStart.X, zoom), dragOrigin.Y - FloorDiv(y - dragStart.Y, zoom)}, zoom,
-      Shown().Width(), Shown().Height());
+      size.X, size.Y);
   if (!(next == origin)) SetViewOrigin(next);
 }
 

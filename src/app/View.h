@@ -1,7 +1,8 @@
 // What the four boxes show of their pictures beyond the default: a zoom of
 // 1, 2 or 4, a region panned by dragging in any box (the same region in all
-// four, kept on the picture), and the gray-level boxes (Gray, ZX, ZX2) drawn
-// with level L as the Spectrum's colour L. None of it changes a picture or a
+// four, kept on the picture the converted boxes show, from its corner after
+// a load), and the gray-level boxes (Gray, ZX, ZX2) drawn with level L as the
+// Spectrum's colour L. None of it changes a picture or a
 // saved byte; at zoom 1 and origin 0, 0 the boxes show what they always did.
 #pragma once
 
@@ -14,8 +15,15 @@ inline constexpr int kBoxHeight = 192;
 // where the picture is large enough (else 0 on that axis).
 TPoint ClampViewOrigin(TPoint origin, int zoom, int pictureWidth, int pictureHeight);
 
+// The size of the picture the boxes show (and the region is kept on): the
+// converted one, fitted to the screen under a fit.
+TPoint ShownPictureSize();
+
 // Zoom 1 and origin 0, 0, as a new window starts; shows nothing yet.
 void ResetView();
+// Origin 0, 0 at the zoom there is, as a new picture shows from its corner;
+// shows nothing yet.
+void ResetViewOrigin();
 // The zoom and origin now.
 int ViewZoom();
 TPoint ViewOrigin();

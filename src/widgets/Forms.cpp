@@ -25,8 +25,38 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
   UpdateWindowFlags();
 }
 
+namespace {
+// The forms shown modally now, the innermost last.
+std::vector<TForm*> modalForms;
+}  // namespace
+
+// A dialog opened from another modal dialog is that one's for the while: it
+// stays above it, takes the input from it, and hands the activation back to
+// it when it closes (not to the main window, which that one keeps disabled).
+// It is the main window's again afterwards, so that no form is destroyed with
+// another's window.
 int TForm::ShowModal() {
   modalResult_ = mrNone;
+  TForm* const mainForm = Application != nullptr ? Application->mainForm_ : nullptr;
+  TForm* const owner = !modalForms.empty() ? modalForms.back() : mainForm;
+  const bool reowned = dialogWindow_ && mainForm != nullptr && owner != this && owner != mainForm;
+  if (reowned) {
+    SetNativeOwner(*owner);
+    UpdateWindowFlags();
+  }
+  modalForms.push_back(this);
+  struct TRestore {
+    TForm* form;
+    TForm* mainForm;
+    bool reowned;
+    ~TRestore() {
+      modalForms.pop_back();
+      if (reowned && mainForm->Handle() != nullptr) {
+        form->SetNativeOwner(*mainForm);
+        form->UpdateWindowFlags();
+      }
+    }
+  } restore{this, mainForm, reowned};
   BeginModal();
   Show();
   // Showing it may have set the result already.

@@ -237,7 +237,9 @@ TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
         if (right) {
           std::vector<TFormatId> exports = {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap};
           if (mode.cellIndex == 3) exports.push_back(TFormatId::Scr);
-          ExportSpectrumFiles(exports, fromWindow);
+          std::vector<std::string> written;
+          ExportSpectrumFiles(exports, fromWindow, written);
+          EXPECT_EQ(written.size(), exports.size());
         }
       }
       for (const auto& [file, bytes] : Files(".")) {

@@ -4,6 +4,7 @@
 #include "app/FileList.h"
 #include "app/MainWindowFixture.h"
 #include "app/Pipeline.h"
+#include "platform/Drives.h"
 #include "platform/Path.h"
 
 #if VELMORA_HAVE_PNG
@@ -326,6 +327,51 @@ TEST_F(TMainWindowTest, ZoomShowsTheSameRegionInEveryBoxAndADragPansItOnThePictu
   EXPECT_TRUE(errors.Texts().empty());
 }
 
+// Under a fit the converted boxes show the fitted 256 x 192: the region stays
+// on it at every zoom, and a new picture shows from its corner.
+TEST_F(TMainWindowTest, UnderAFitTheRegionStaysOnTheFittedPictureAndANewPictureStartsAtItsCorner) {
+  Write("wide.bmp", Pattern(600, 400));
+  Write("tall.bmp", Pattern(300, 500, 3));
+  Start();
+  Show();
+  const auto drag = [](TPoint from, TPoint to) {
+    FormMousePress(Form1, from);
+    FormMouseMove(Form1, to);
+    FormMouseRelease(Form1, to);
+  };
+  const auto expectOrigin = [](TPoint origin) {
+    for (TImage* image : Boxes()) EXPECT_EQ(image->ViewOrigin(), origin);
+  };
+  for (const char key : {'2', '3'}) {
+    SCOPED_TRACE(key == '2' ? "fit inside" : "fill");
+    ShortCutKeyClick(Form1, key);
+    ASSERT_EQ(ShownPictureSize(), (TPoint{256, 192}));
+    ASSERT_EQ(Bitmap(Form1->ZX).Width(), 256);
+    drag({700, 400}, {400, 300});  // at 1x the fitted picture fills the box
+    expectOrigin({0, 0});
+    ShortCutKeyClick(Form1, '+');
+    expectOrigin({64, 48});
+    drag({700, 400}, {-2000, -2000});
+    expectOrigin({128, 96});  // 256 - 128, 192 - 96
+    ShortCutKeyClick(Form1, '-');
+    expectOrigin({0, 0});
+    // The shown boxes are all picture: no blank band at the right or bottom.
+    const TBitmap shot = Grab(Form1);
+    EXPECT_EQ(PixelOf(shot, 616 + 255, 280 + 191), PixelOf(Bitmap(Form1->ZX2), 255, 191));
+  }
+  // Without a fit, panned at 2x, then another picture: its corner.
+  ShortCutKeyClick(Form1, '1');
+  ShortCutKeyClick(Form1, '+');
+  drag({700, 400}, {600, 350});
+  expectOrigin({114, 73});
+  ASSERT_EQ(Bitmap(Form1->Original).Height(), 500);                   // tall.bmp, the first listed
+  MouseClick(Form1->Files, ItemRect(Form1->Files, 1).CenterPoint());  // wide.bmp
+  ASSERT_EQ(Bitmap(Form1->Original).Height(), 400);
+  EXPECT_EQ(ViewZoom(), 2);
+  expectOrigin({0, 0});
+  EXPECT_TRUE(errors.Texts().empty());
+}
+
 TEST_F(TMainWindowTest, LevelsInSpectrumColoursChangeOnlyWhatTheBoxesShow) {
   Write("a.bmp", Pattern(256, 192));
   Start();
@@ -368,23 +414,75 @@ TEST_F(TMainWindowTest, ExportWritesTheChosenSpectrumFilesOfTheRightHandBoxIntoT
   Later([this] {
     ASSERT_NE(Form3, nullptr);
     EXPECT_TRUE(Form3->Visible());
-    EXPECT_EQ(Form3->Folder->Caption(), ".");
+    // The folder it will write to, whole: the listed ".".
+    EXPECT_TRUE(SamePathText(Form3->Folder->Caption(), WorkingDirectory())) << Form3->Folder->Caption();
+    EXPECT_EQ(Form3->Status->Caption(), "");
+    EXPECT_EQ(Form3->BitBtn2->Caption(), "Cancel");
     Form3->Folder->SetCaption(dir / "out");
     Form3->FormatBoxes[1]->SetChecked(false);  // no timex-scr
-    MouseClick(Form3->BitBtn1);                // Export
+    // 8 x 1 cells: no standard screen, shown disabled and unticked.
+    EXPECT_FALSE(Form3->FormatBoxes[3]->Enabled());
+    EXPECT_FALSE(Form3->FormatBoxes[3]->Checked());
+    MouseClick(Form3->BitBtn1);  // Export: the dialog stays and says what it wrote
+    EXPECT_TRUE(Form3->Visible());
+    EXPECT_EQ(Form3->Status->Caption(), "Wrote a_zx.mlt, a.tap");
+    EXPECT_EQ(Form3->BitBtn2->Caption(), "Close");
+    MouseClick(Form3->BitBtn2);
   });
   ShortCutKeyClick(Form1, 'E');
   EXPECT_TRUE(errors.Texts().empty());
   EXPECT_TRUE(std::filesystem::exists(dir / "out/a_zx.mlt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "out/a_timex.scr"));
   EXPECT_TRUE(std::filesystem::exists(dir / "out/a.tap"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/a.scr"));
   EXPECT_EQ(std::filesystem::file_size(dir / "out/a_zx.mlt"), 12288u);
 
-  // Cancel writes nothing.
+  // Cancel writes nothing. With 8 x 8 cells the standard screen is ticked
+  // again, as it was before it could not be written.
   std::filesystem::remove(dir / "out/a.tap");
-  Later([] { KeyClickFocused(Form3, TKey::Escape); });
+  ChooseMenuItem(Form1->Cells[3]);
+  Later([] {
+    EXPECT_EQ(Form3->Status->Caption(), "");
+    EXPECT_EQ(Form3->BitBtn2->Caption(), "Cancel");
+    EXPECT_TRUE(Form3->FormatBoxes[3]->Enabled());
+    EXPECT_TRUE(Form3->FormatBoxes[3]->Checked());
+    KeyClickFocused(Form3, TKey::Escape);
+  });
   ChooseMenuItem(Form1->ExportFiles);
   EXPECT_FALSE(std::filesystem::exists(dir / "out/a.tap"));
+}
+
+// Export > Folder... > OK: the chooser hands the input back to the export
+// dialog (not to the main window below it), which a click then reaches.
+TEST_F(TMainWindowTest, ChoosingTheExportFolderReturnsToTheExportDialog) {
+  Write("a.bmp", Pattern(256, 192));
+  std::filesystem::create_directories(dir / "out");
+  Start();
+  Show();
+  bool exportTookInput = false, mainBlocked = false;
+  Later([&] {
+    Later([&] {
+      ProcessEvents();
+      EXPECT_TRUE(TakesInput(Form2));
+      Form2->DirectoryListBox1->SetDirectory(dir / "out");
+      MouseClick(Form2->BitBtn1);  // OK
+    });
+    MouseClick(Form3->ChooseFolder);
+    ProcessEvents();
+    exportTookInput = TakesInput(Form3);
+    mainBlocked = !TakesInput(Form1);
+    EXPECT_TRUE(SamePathText(Form3->Folder->Caption(), dir / "out")) << Form3->Folder->Caption();
+    MouseClick(Form3->BitBtn1);
+    EXPECT_EQ(Form3->Status->Caption(), "Wrote a_zx.mlt, a_timex.scr, a.tap");
+    MouseClick(Form3->BitBtn2);
+  });
+  ChooseMenuItem(Form1->ExportFiles);
+  EXPECT_TRUE(exportTookInput);
+  EXPECT_TRUE(mainBlocked);
+  ProcessEvents();
+  EXPECT_TRUE(TakesInput(Form1));
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/a_timex.scr"));
+  EXPECT_TRUE(errors.Texts().empty());
 }
 
 TEST_F(TMainWindowTest, ExitEndsTheLoop) {

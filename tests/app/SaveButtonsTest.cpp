@@ -101,6 +101,27 @@ TEST_F(SaveButtons, BeforeAnyLoadNothingHappens) {
   EXPECT_EQ(CurrentFile, "");
 }
 
+// With the Spectrum's colours there is no gray RAW file to write: both RAW
+// buttons are disabled (on the screen too), the other four still write.
+TEST_F(SaveButtons, RawButtonsAreDisabledWhileTheBoxesShowTheSpectrumsColours) {
+  WritePicture("a.bmp", 64, 32, 1);
+  Start();
+  ProcessEvents();
+  for (TButton* button : AllSix()) EXPECT_TRUE(ShownEnabled(button));
+  ShortCutKeyClick(Form1, 'K');
+  EXPECT_FALSE(ShownEnabled(Form1->Button4));
+  EXPECT_FALSE(ShownEnabled(Form1->Button5));
+  for (TButton* button : AllSix()) Click(button);
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_FALSE(std::filesystem::exists("a.raw"));
+  EXPECT_TRUE(std::filesystem::exists("a.mlt"));
+  ShortCutKeyClick(Form1, 'G');
+  EXPECT_TRUE(ShownEnabled(Form1->Button4));
+  EXPECT_TRUE(ShownEnabled(Form1->Button5));
+  Click(Form1->Button5);
+  EXPECT_TRUE(std::filesystem::exists("a.raw"));
+}
+
 TEST_F(SaveButtons, EachButtonWritesItsPreviewAndTheSecondReplacesTheFirst) {
   WritePicture("castle.bmp", 256, 192, 1);
   Start();

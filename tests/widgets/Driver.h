@@ -85,6 +85,10 @@ void AnswerFileDialog(const std::string& path);
 // Files or folders dropped on the form's client area.
 void DropFiles(TForm* form, const std::vector<std::string>& paths);
 
+// Whether a click or a key of the user would reach form now: it is shown,
+// enabled, the active window and no other modal window blocks it.
+bool TakesInput(TForm* form);
+
 // The close box of the form's frame.
 void CloseBox(TForm* form);
 
@@ -105,6 +109,8 @@ bool SaveScreenshot(TForm* form, const std::string& pathWithoutExtension);
 TRect ItemRect(TWinControl* list, int index);
 // The trackbar's thumb.
 TRect ThumbRect(TTrackBar* trackBar);
+// Whether the control's window is enabled, as the system shows it.
+bool ShownEnabled(TWinControl* control);
 // The control's window as placed on its form.
 TRect WindowBounds(TWinControl* control);
 // A list box entry's text as the screen shows it (decoded, on Qt), and how

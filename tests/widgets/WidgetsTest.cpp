@@ -179,6 +179,47 @@ TEST_F(TWidgetsTest, ModalFormReturnsTheResultOfItsButtonsAndKeys) {
   EXPECT_TRUE(errors.Boxes().size() == 1);
 }
 
+// Main window > dialog > dialog: closing the inner one gives the input back to
+// the outer one, which the main window stays below, disabled, until it closes.
+TEST_F(TWidgetsTest, ModalDialogOpenedFromAModalDialogHandsTheInputBackToIt) {
+  TForm* main = nullptr;
+  TDialog* outer = nullptr;
+  TDialog* inner = nullptr;
+  app->CreateForm(main);
+  app->CreateForm(outer);
+  app->CreateForm(inner);
+  main->Show();
+  ProcessEvents();
+  bool outerTookInput = false, mainBlocked = false;
+  WhenModal([&] {
+    WhenModal([&] {
+      ProcessEvents();
+      EXPECT_TRUE(TakesInput(inner));
+      EXPECT_FALSE(TakesInput(outer));
+      MouseClick(inner->Ok);
+    });
+    EXPECT_EQ(inner->ShowModal(), mrOk);
+    ProcessEvents();
+    outerTookInput = TakesInput(outer);
+    mainBlocked = !TakesInput(main);
+    MouseClick(outer->Cancel);
+  });
+  EXPECT_EQ(outer->ShowModal(), mrCancel);
+  EXPECT_TRUE(outerTookInput);
+  EXPECT_TRUE(mainBlocked);
+  ProcessEvents();
+  EXPECT_TRUE(TakesInput(main));
+  // Opened from the main window again, the inner one is the main window's.
+  WhenModal([&] {
+    ProcessEvents();
+    EXPECT_TRUE(TakesInput(inner));
+    KeyClick(inner->List, TKey::Escape);
+  });
+  EXPECT_EQ(inner->ShowModal(), mrCancel);
+  ProcessEvents();
+  EXPECT_TRUE(TakesInput(main));
+}
+
 TEST_F(TWidgetsTest, DialogFrameIsFixedWithOnlyTheIconsAsked) {
   TDialog* dialog = nullptr;
   app->CreateForm(dialog);

@@ -269,9 +269,15 @@ void TForm::RunModalLoop() {
 
 void TForm::QuitModalLoop() { modalLoop_->quit(); }
 
+// The window it stays above (its owner: the main window, or the modal dialog
+// it was opened from) takes the activation back, as on the other systems.
 void TForm::EndModal() {
-  window_->Top()->hide();
-  window_->Top()->setWindowModality(Qt::NonModal);
+  QWidget* top = window_->Top();
+  top->hide();
+  top->setWindowModality(Qt::NonModal);
+  if (QWidget* owner = top->parentWidget()) {
+    if (owner->window()->isVisible()) owner->window()->activateWindow();
+  }
 }
 
 // The first menu puts the client area into a frame of its own, with the bar

@@ -289,6 +289,16 @@ TFrame FrameOf(TForm* form) {
           bool(flags & Qt::WindowMaximizeButtonHint), !window->windowIcon().isNull()};
 }
 
+bool ShownEnabled(TWinControl* control) { return control->Handle()->isEnabled(); }
+
+// Qt blocks every window below the innermost modal one.
+bool TakesInput(TForm* form) {
+  QWidget* top = form->Handle()->window();
+  QWidget* modal = QApplication::activeModalWidget();
+  return top->isVisible() && top->isEnabled() && (modal == nullptr || modal == top) &&
+         QApplication::activeWindow() == top;
+}
+
 TRect ScreenBounds(TForm* form) {
   QWidget* client = form->Handle();
   return ToTRect(QRect(client->mapToGlobal(QPoint(0, 0)), client->size()));

@@ -141,13 +141,21 @@ TWatchdog::~TWatchdog() {
   timers.erase(state_->id);
 }
 
+// The system gives a disabled window (or one on a disabled form) no mouse
+// input.
+bool TakesMouse(HWND window) {
+  return IsWindowEnabled(window) && IsWindowEnabled(GetAncestor(window, GA_ROOT));
+}
+
 void MousePress(TWinControl* control, TPoint at) {
+  if (!TakesMouse(control->Handle())) return;
   Deliver(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(at));
 }
 void MouseMove(TWinControl* control, TPoint at) {
   Deliver(control->Handle(), WM_MOUSEMOVE, MK_LBUTTON, PointParam(at));
 }
 void MouseRelease(TWinControl* control, TPoint at) {
+  if (!TakesMouse(control->Handle())) return;
   Deliver(control->Handle(), WM_LBUTTONUP, 0, PointParam(at));
 }
 void MouseClick(TWinControl* control, TPoint at) {
@@ -441,6 +449,13 @@ TRect WindowBounds(TWinControl* control) {
 }
 
 std::string ShownText(TListBox* list, int index) { return list->Items->Strings(index); }
+
+bool ShownEnabled(TWinControl* control) { return IsWindowEnabled(control->Handle()) != FALSE; }
+
+bool TakesInput(TForm* form) {
+  const HWND window = form->Handle();
+  return IsWindowVisible(window) && IsWindowEnabled(window) && GetActiveWindow() == window;
+}
 
 int ShownCount(TListBox* list) { return int(SendMessageA(list->Handle(), LB_GETCOUNT, 0, 0)); }
 
