@@ -13,6 +13,9 @@
 struct TPictureSize {
   int width = 0;
   int height = 0;
+  // What the reader holds beside the bitmap while it reads (a progressive
+  // JPEG's coefficients), where that is more than a few rows.
+  uint64_t readerBytes = 0;
 };
 
 // The size limits a header is validated against.

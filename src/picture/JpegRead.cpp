@@ -8,15 +8,19 @@
 
 #include "picture/Bytes.h"
 #include "platform/Exception.h"
+#include "platform/Memory.h"
 
 #include <cstdio>  // before jpeglib.h, which needs FILE
 
-#include <jerror.h>
 #include <jpeglib.h>
+
+#include <jerror.h>  // after jpeglib.h, whose jconfig.h says which messages it has
 
 #include <algorithm>
 #include <csetjmp>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +45,31 @@ constexpr JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
 void ErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<TErrors*>(info->err)->jump, 1); }
 void OutputMessage(j_common_ptr) {}  // nothing on stderr: the reader names the fault
+
+// Warnings after which libjpeg goes on with rows or coefficients it does not
+// have (gray where the data was lost): the file is damaged, and so refused.
+bool LosesPixels(int code) {
+  switch (code) {
+    case JWRN_HIT_MARKER:     // a scan's data ends early
+    case JWRN_HUFF_BAD_CODE:  // a code no table has
+#if JPEG_LIB_VERSION >= 70 || defined(C_ARITH_CODING_SUPPORTED) || defined(D_ARITH_CODING_SUPPORTED)
+    case JWRN_ARITH_BAD_CODE:  // the same, arithmetic coded (where jerror.h has it)
+#endif
+    case JWRN_MUST_RESYNC:        // a restart marker lost
+    case JWRN_NOT_SEQUENTIAL:     // a scan's parameters that a sequential file cannot have
+    case JWRN_BOGUS_PROGRESSION:  // refinements of coefficients never sent
+    case JWRN_JPEG_EOF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void EmitMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages
+  if (LosesPixels(info->err->msg_code)) ErrorExit(info);
+  ++info->err->num_warnings;
+}
 
 void ScanLimit(j_common_ptr info) {
   const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
@@ -93,6 +122,7 @@ struct TDecoder {
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = ErrorExit;
     errors.manager.output_message = OutputMessage;
+    errors.manager.emit_message = EmitMessage;
     source.input = &input;
   }
   ~TDecoder() { jpeg_destroy_decompress(&info); }
@@ -206,10 +236,45 @@ TPlacement Place(TBitmap& shown, int orientation, int y, int width, int height) 
   }
 }
 
+// What the frame header claims, checked before libjpeg reads it: libjpeg
+// refuses a side past its own limit as it refuses a damaged file, and would
+// decode a frame of far more blocks than the file holds as gray.
+void CheckFrame(TPictureInput& input) {
+  std::optional<TJpegFrame> frame;
+  try {
+    frame = ReadJpegFrame(input);
+  } catch (const Exception&) {
+    // The decoder names the fault.
+  }
+  input.Seek(0);
+  if (!frame) return;
+  const bool swapped = frame->orientation >= 5;
+  const int64_t width = swapped ? frame->height : frame->width;
+  const int64_t height = swapped ? frame->width : frame->height;
+  TPictureLimits{TBitmap::kMaxPixels, kMaxJpegSide}.Check(width, height);
+  if (frame->leastBytes > input.Size()) ThrowReadError();
+  // The coefficients of a file of several scans are held beside the picture.
+  const uint64_t bytes = TBitmap::StrideFor(int(width)) * uint64_t(height) + frame->coefficientBytes;
+  if (frame->coefficientBytes >= (uint64_t(1) << 20) && bytes + (uint64_t(64) << 20) > AvailableMemory()) {
+    throw Exception("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                    std::to_string(height) + " pixels");
+  }
+}
+
+// A progressive file that never sent a component's DC values would show it
+// flat: what arrived is not the picture.
+bool EveryComponentHasItsDc(const jpeg_decompress_struct& info) {
+  if (!info.progressive_mode || info.coef_bits == nullptr) return true;
+  for (int c = 0; c < info.num_components; ++c) {
+    if (info.coef_bits[c][0] < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TBitmap ReadJpeg(TPictureInput& input) {
-  input.Seek(0);
+  CheckFrame(input);
   TDecoder decoder(input);
   if (!decoder.Create() || !decoder.ReadHeader()) decoder.Fail();
   jpeg_decompress_struct& info = decoder.info;
@@ -235,6 +300,7 @@ TBitmap ReadJpeg(TPictureInput& input) {
   }
   TBitmap bitmap = TBitmap::ForOverwrite(shownWidth, shownHeight);
   if (!decoder.Start()) decoder.Fail();
+  if (!EveryComponentHasItsDc(info)) ThrowNotValid();
   const J_COLOR_SPACE space = info.out_color_space;
   const bool direct = orientation == 1 && space == JCS_EXT_BGR;
   std::vector<uint8_t> row(direct ? 0 : size_t(width) * size_t(info.output_components));

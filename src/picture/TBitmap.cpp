@@ -84,9 +84,14 @@ void TBitmap::CheckSize(int64_t width, int64_t height, int64_t maxPixels, int64_
   if (width < 0 || height < 0) {
     throw Exception("Invalid bitmap size");
   }
-  if (width > maxDimension || height > maxDimension || width * height > maxPixels) {
-    throw Exception("Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels, more than the limit of " + std::to_string(maxPixels) + " pixels");
+  // The message names the limit the picture passes: a side's is checked first.
+  const std::string size =
+      "Picture too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width > maxDimension || height > maxDimension) {
+    throw Exception(size + ", more than the limit of " + std::to_string(maxDimension) + " pixels a side");
+  }
+  if (width * height > maxPixels) {
+    throw Exception(size + ", more than the limit of " + std::to_string(maxPixels) + " pixels");
   }
 }
 

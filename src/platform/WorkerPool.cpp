@@ -35,7 +35,17 @@ TWorkerPool::~TWorkerPool() {
 
 void TWorkerPool::Drain(TJob& job) {
   for (int i = job.next.fetch_add(1); i < job.parts; i = job.next.fetch_add(1)) {
-    job.part(job.context, i);
+    // After a failure the parts left are counted done without running: the
+    // job is lost anyway, and its caller hears of it sooner.
+    if (!job.failed.load(std::memory_order_acquire)) {
+      try {
+        job.part(job.context, i);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(job.failing);
+        if (!job.failure) job.failure = std::current_exception();
+        job.failed.store(true, std::memory_order_release);
+      }
+    }
     job.done.fetch_add(1, std::memory_order_acq_rel);
   }
 }
@@ -46,7 +56,7 @@ void TWorkerPool::Run(int parts, TPart part, void* context) {
   }
   if (parts == 1 || workers_.empty()) {
     for (int i = 0; i < parts; ++i) {
-      part(context, i);
+      part(context, i);  // a throw stops the rest here too
     }
     return;
   }
@@ -63,10 +73,14 @@ void TWorkerPool::Run(int parts, TPart part, void* context) {
   wake_.notify_all();
   Drain(job);
   // The job lives on this stack: it ends only once every part has returned and
-  // no worker still holds it.
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [&] { return job.done.load() == parts && inside_ == 0; });
-  job_ = nullptr;
+  // no worker still holds it; only then may its failure unwind the caller,
+  // whose locals the parts use.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return job.done.load() == parts && inside_ == 0; });
+    job_ = nullptr;
+  }
+  if (job.failure) std::rethrow_exception(job.failure);
 }
 
 void TWorkerPool::Work() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,7 +28,9 @@ class TWorkerPool {
   int Threads() const { return int(workers_.size()) + 1; }
 
   // Calls part(context, i) once for every i in 0..parts-1, spread over the
-  // threads, and returns when all have returned. A part must not throw.
+  // threads, and returns when all have returned. A part that throws, on any
+  // thread, keeps the parts not yet started from starting; once every part
+  // has stopped, Run throws the first exception to its caller.
   using TPart = void (*)(void* context, int part);
   void Run(int parts, TPart part, void* context);
 
@@ -44,6 +47,9 @@ class TWorkerPool {
     int parts = 0;
     std::atomic<int> next{0};
     std::atomic<int> done{0};
+    std::atomic<bool> failed{false};
+    std::mutex failing;
+    std::exception_ptr failure;  // the first part's that threw
   };
   void Work();
   static void Drain(TJob& job);

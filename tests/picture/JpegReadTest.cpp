@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/Memory.h"
 #include "support/JpegWrite.h"
+#include "support/NoisePicture.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,17 @@ TEST(JpegRead, DamagedAndShortFilesAreNamed) {
   }
 }
 
+// bytes with comment segments of total bytes or more after SOI.
+std::vector<uint8_t> WithComments(std::vector<uint8_t> bytes, size_t total) {
+  std::vector<uint8_t> comments;
+  while (comments.size() < total) {
+    comments.insert(comments.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+    comments.resize(comments.size() + 0xFFFD, 'c');
+  }
+  bytes.insert(bytes.begin() + 2, comments.begin(), comments.end());
+  return bytes;
+}
+
 std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> bytes, int width, int height) {
   for (size_t i = 2; i + 8 < bytes.size(); ++i) {
     if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
@@ -264,11 +276,89 @@ TEST(JpegRead, SizeLimitsBeforeAnyAllocation) {
     const std::vector<uint8_t> tiny = EncodeJpeg(Smooth(8, 8, false), options);
     EXPECT_EQ(ErrorOf(WithFrameSize(tiny, 60000, 60000)), limitMessage(60000, 60000));
     // Within the limits, but more than the memory free: refused by the bitmap
-    // before libjpeg asks for its buffers.
+    // before libjpeg asks for its buffers. (Comments make the file as long as
+    // the frame's blocks need.)
     SetAvailableMemoryForTesting(uint64_t(100) << 20);
-    EXPECT_EQ(ErrorOf(WithFrameSize(tiny, 16000, 8000)),
+    EXPECT_EQ(ErrorOf(WithComments(WithFrameSize(tiny, 16000, 8000), 1600000)),
               "Not enough memory for a picture of 16000 x 8000 pixels");
     SetAvailableMemoryForTesting(0);
+  }
+}
+
+// A progressive file's coefficients (2 bytes a sample) are held beside the
+// picture: the size probe tells them, and they count in the memory check.
+TEST(JpegRead, AProgressiveFilesCoefficientsCountAsItsMemory) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    TJpegOptions options;
+    options.progressive = progressive;
+    const std::vector<uint8_t> bytes =
+        WithComments(WithFrameSize(EncodeJpeg(Smooth(8, 8, false), options), 4000, 3000), 200000);
+    TMemoryInput input(bytes.data(), bytes.size());
+    const std::optional<TPictureSize> size = PictureSize(input);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->readerBytes, progressive ? 4000u * 3000 * 3 * 2 : 0u);
+    // 36 MB of picture fits beside what is kept to spare; 72 MB more does not.
+    SetAvailableMemoryForTesting(uint64_t(150) << 20);
+    EXPECT_EQ(ErrorOf(bytes),
+              progressive ? "Not enough memory for a picture of 4000 x 3000 pixels" : kNotValid);
+    SetAvailableMemoryForTesting(0);
+  }
+}
+
+// Damaged data is refused, never shown with gray for what was lost; a frame
+// that claims more than the file can hold, or a side past libjpeg's limit,
+// is named before anything is decoded.
+TEST(JpegRead, DamagedDataAndImpossibleFramesAreRefused) {
+  const TBitmap noise = NoisePicture(256, 192, 5);
+  TJpegOptions progressive;
+  progressive.progressive = true;
+  const std::vector<uint8_t> baselineFile = EncodeJpeg(noise);
+  const std::vector<uint8_t> progressiveFile = EncodeJpeg(noise, progressive);
+  const auto tenthWithEnd = [](const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(bytes.size() / 10));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    return cut;
+  };
+  const std::vector<uint8_t> tiny = EncodeJpeg(Smooth(8, 8, false));
+  const std::vector<uint8_t> tinyProgressive = EncodeJpeg(Smooth(8, 8, false), progressive);
+  const std::string tooLarge = "Picture too large: ";
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string error;
+  };
+  const TCase cases[] = {
+      {"baseline cut to a tenth, an end marker appended", tenthWithEnd(baselineFile), kNotValid},
+      {"progressive cut to a tenth, an end marker appended", tenthWithEnd(progressiveFile), kNotValid},
+      {"a 1 KB file claiming 16384 x 8192", WithFrameSize(tiny, 16384, 8192), kReadError},
+      {"the same, progressive", WithFrameSize(tinyProgressive, 16384, 8192), kReadError},
+      {"65501 x 10", WithFrameSize(tiny, 65501, 10),
+       tooLarge + "65501 x 10 pixels, more than the limit of 65500 pixels a side"},
+      {"65535 x 65535", WithFrameSize(tiny, 65535, 65535),
+       tooLarge + "65535 x 65535 pixels, more than the limit of 65500 pixels a side"},
+      {"65500 x 10, libjpeg's largest side, in too few bytes", WithFrameSize(tiny, 65500, 10), kReadError},
+      {"whole files read as ever", baselineFile, "no error"},
+      {"", progressiveFile, "no error"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ErrorOf(c.bytes), c.error) << c.name;
+  }
+}
+
+// The orientation stored as one LONG, as some writers store it, is applied
+// as viewers apply it, in both byte orders.
+TEST(JpegRead, AnOrientationStoredAsALongIsApplied) {
+  for (bool little : {false, true}) {
+    std::vector<uint8_t> exif = ExifPayload(6, little);
+    // The entry's type (at 18) becomes LONG, its value (at 24) four bytes.
+    const uint8_t type[2] = {uint8_t(little ? 4 : 0), uint8_t(little ? 0 : 4)};
+    const uint8_t value[4] = {uint8_t(little ? 6 : 0), 0, 0, uint8_t(little ? 0 : 6)};
+    std::copy_n(type, 2, exif.begin() + 18);
+    std::copy_n(value, 4, exif.begin() + 24);
+    EXPECT_EQ(ExifOrientation(exif.data(), exif.size()), 6) << (little ? "II" : "MM");
+    exif[19 - (little ? 1 : 0)] = 5;  // RATIONAL: not an orientation
+    EXPECT_EQ(ExifOrientation(exif.data(), exif.size()), 1) << (little ? "II" : "MM");
   }
 }
 

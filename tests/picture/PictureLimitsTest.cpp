@@ -128,6 +128,58 @@ TEST(PictureLimits, APictureSizePastTheLimitIsNotOneToMakeRoomFor) {
   EXPECT_EQ(PictureSize(dir / "limit.bmp")->width, 16384);
 }
 
+// The size message names the limit the picture passes: a side's, or the
+// pixels'; the same for every format (JPEG's sides: JpegReadTest).
+TEST(PictureLimits, TheSizeMessageNamesTheLimitPassed) {
+  TTempDirectory dir;
+  const auto bmp = [&](int width, int height) {
+    std::string bytes = "BM" + std::string(12, '\0');
+    const auto le = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
+    };
+    le(40);
+    le(uint32_t(width));
+    le(uint32_t(height));
+    bytes += std::string("\x01\0\x18\0", 4);  // one plane, 24 bits
+    bytes += std::string(36, '\0');
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  const auto png = [](int width, int height) {
+    std::vector<uint8_t> bytes = PngOf(Picture());
+    for (int i = 0; i < 4; ++i) {
+      bytes[size_t(16 + i)] = uint8_t(uint32_t(width) >> (24 - 8 * i));
+      bytes[size_t(20 + i)] = uint8_t(uint32_t(height) >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, bytes.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) bytes[size_t(29 + i)] = uint8_t(crc >> (24 - 8 * i));
+    return bytes;
+  };
+  const std::string side = " pixels, more than the limit of 1048576 pixels a side";
+  const std::string pixels = " pixels, more than the limit of 134217728 pixels";
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string error;
+  };
+  const TCase cases[] = {
+      {"BMP 1048577 x 1", bmp(1048577, 1), "Picture too large: 1048577 x 1" + side},
+      {"BMP 1 x 1048577", bmp(1, 1048577), "Picture too large: 1 x 1048577" + side},
+      {"BMP 16385 x 8192", bmp(16385, 8192), "Picture too large: 16385 x 8192" + pixels},
+      {"PNG 1048577 x 1", png(1048577, 1), "Picture too large: 1048577 x 1" + side},
+      {"PNG 65535 x 65535", png(65535, 65535), "Picture too large: 65535 x 65535" + pixels},
+  };
+  for (const TCase& c : cases) {
+    WriteBytes(dir / "p", std::string(c.bytes.begin(), c.bytes.end()));
+    std::string error = "no error";
+    try {
+      LoadPicture(dir / "p");
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
 // Exits 0 when the free figure, under a limit 200 MiB above what the child
 // maps, is no more than those 200 MiB (and not far less).
 [[noreturn]] void MeasureUnderAddressSpaceLimit() {

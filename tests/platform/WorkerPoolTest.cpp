@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -47,6 +49,48 @@ TEST(WorkerPool, UsesMoreThanOneThreadWhereItHasThem) {
   };
   pool.Run(2, part);
   EXPECT_TRUE(together.load());
+}
+
+// A part that throws, on a worker or on the calling thread: Run throws that
+// exception to its caller, and only once no part is running any more (the
+// parts use the caller's locals); the pool then runs the next job whole.
+TEST(WorkerPool, APartsExceptionReachesTheCallerOnceEveryPartHasStopped) {
+  for (const bool onCaller : {true, false}) {
+    SCOPED_TRACE(onCaller ? "thrown on the calling thread" : "thrown on a worker");
+    TWorkerPool pool(4);
+    ASSERT_GT(pool.Threads(), 1);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> started{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> thrown{false};
+    auto part = [&](int) {
+      running.fetch_add(1);
+      started.fetch_add(1);
+      // Each part waits (bounded) for a second one, so the caller and a worker both hold one.
+      for (int spin = 0; spin < 20'000'000 && started.load() < 2; ++spin) std::this_thread::yield();
+      const bool here = (std::this_thread::get_id() == caller) == onCaller;
+      if (here && !thrown.exchange(true)) {
+        running.fetch_sub(1);
+        throw std::runtime_error("part failed");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // still at work when the throw comes
+      running.fetch_sub(1);
+    };
+    try {
+      pool.Run(64, part);
+      ADD_FAILURE() << "Run returned";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "part failed");
+      EXPECT_EQ(running.load(), 0);
+    }
+    EXPECT_TRUE(thrown.load());
+    EXPECT_LT(started.load(), 64);  // the parts not yet started were not run
+
+    std::vector<std::atomic<int>> calls(100);
+    auto count = [&](int i) { calls[size_t(i)].fetch_add(1); };
+    pool.Run(100, count);
+    EXPECT_TRUE(std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& n) { return n == 1; }));
+  }
 }
 
 TEST(WorkerPool, DefaultIsTheCoresAtMostSixteen) {
