@@ -77,19 +77,13 @@ constexpr int64_t kWholePoolPixels = int64_t(1) << 24;
 class TSharedPool {
  public:
   TWorkerPool& Get() {
-    std::call_once(started_, [this] {
-      pool_ = std::make_unique<TWorkerPool>();
-      running_ = true;
-    });
+    std::call_once(started_, [this] { pool_ = std::make_unique<TWorkerPool>(); });
     return *pool_;
   }
-  // Whether its threads are there (their stacks already in the free figure).
-  bool Running() const { return running_; }
 
  private:
   std::once_flag started_;
   std::unique_ptr<TWorkerPool> pool_;
-  std::atomic<bool> running_{false};
 };
 
 // What a worker keeps from one picture to the next: the preview is written in
@@ -166,11 +160,9 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
     size = PictureSize(*input);
     if (!size) return;
     // A big picture has the cores from its read on: they are started only
-    // once its memory is had, and their stacks are part of it.
+    // once its memory is had.
     const bool pooled = run.alone || int64_t(size->width) * size->height > kWholePoolPixels;
-    const int threads = pooled ? TWorkerPool::DefaultThreads() : 1;
-    const int newThreads = pooled && !run.shared.Running() ? threads - 1 : 0;
-    bytes = JobBytes(*size, options.settings, options.formats, threads, newThreads);
+    bytes = JobBytes(*size, options.settings, options.formats, pooled ? TWorkerPool::DefaultThreads() : 1);
     // What the worker keeps and this picture can reuse is already taken from
     // the free figure: only the rest is asked for. What it cannot reuse is
     // let go first.
@@ -256,7 +248,7 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
 }  // namespace
 
 uint64_t JobBytes(const TPictureSize& size, const TConvertSettings& settings,
-                  const std::vector<const TFormat*>& formats, int threads, int newThreads) {
+                  const std::vector<const TFormat*>& formats, int threads) {
   const int width = size.width;
   const int height = size.height;
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
@@ -297,11 +289,10 @@ uint64_t JobBytes(const TPictureSize& size, const TConvertSettings& settings,
   // Each thread's rows of the diffusion (three channels at most, four bytes
   // each) and tiles of the refinement.
   const uint64_t rows = uint64_t(settings.cellHeight + 1) * (3 * uint64_t(shownWidth) + 6) * 4;
-  const uint64_t perThread = settings.dither == TDither::Diffusion || spectrum ? rows + (256 << 10) : 0;
-  // A thread's stack is address space, as its pages are taken.
-  constexpr uint64_t kStackBytes = uint64_t(8) << 20;
-  return std::max(picture + size.readerBytes, picture + images + writing) + uint64_t(threads) * perThread +
-         uint64_t(newThreads) * kStackBytes;
+  const uint64_t perThread = settings.dither == TDither::Diffusion || spectrum
+                                 ? rows + (160 << 10)
+                                 : 0;  // a refiner: 7 x 3 x 40 x 40 values
+  return std::max(picture + size.readerBytes, picture + images + writing) + uint64_t(threads) * perThread;
 }
 
 size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,

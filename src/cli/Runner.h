@@ -34,7 +34,8 @@ size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGa
 //   the MLT file, made whole before it is written; on several, every file at
 //   once, a big one mapped whole;
 // - beside it all, each thread's buffers (the diffusion's rows, the
-//   refinement's tiles), and the stacks of the threads it starts
-//   (newThreads).
+//   refinement's tiles).
+// Under an address-space limit main.cpp makes new threads' stacks this size.
+inline constexpr size_t kThreadStackBytes = size_t(2) << 20;
 uint64_t JobBytes(const TPictureSize& size, const TConvertSettings& settings,
-                  const std::vector<const TFormat*>& formats, int threads, int newThreads = 0);
+                  const std::vector<const TFormat*>& formats, int threads);
