@@ -9,6 +9,19 @@
 TMemoryGate::TMemoryGate(std::function<uint64_t()> available) : available_(std::move(available)) {}
 
 TMemoryGate::TReservation TMemoryGate::Reserve(uint64_t bytes, int width, int height) {
+  return DoReserve(bytes, width, height, false);
+}
+
+TMemoryGate::TReservation TMemoryGate::ReserveAlone(uint64_t bytes, int width, int height) {
+  return DoReserve(bytes, width, height, true);
+}
+
+bool TMemoryGate::OthersHold(const TReservation& mine) {
+  std::lock_guard lock(mutex_);
+  return holders_ > (mine.Held() ? 1 : 0);
+}
+
+TMemoryGate::TReservation TMemoryGate::DoReserve(uint64_t bytes, int width, int height, bool alone) {
   std::unique_lock lock(mutex_);
   const uint64_t ticket = nextTicket_++;
   changed_.wait(lock, [&] { return serving_ == ticket; });
@@ -27,6 +40,11 @@ TMemoryGate::TReservation TMemoryGate::Reserve(uint64_t bytes, int width, int he
     // never over-commits. A small picture never asks for the figure, which
     // takes the system a while to make: only the one served reads it, with
     // the others free to give back meanwhile.
+    if (alone && holders_ > 0) {
+      starved_ = true;
+      changed_.wait_for(lock, std::chrono::milliseconds(200));
+      continue;
+    }
     if (bytes < kAskAbove) break;
     const uint64_t free = [&] {
       lock.unlock();

@@ -21,6 +21,7 @@ class TMemoryGate {
     TReservation(TReservation&& other) noexcept;
     TReservation& operator=(TReservation&& other) noexcept;
     ~TReservation();
+    bool Held() const { return gate_ != nullptr; }
 
    private:
     friend class TMemoryGate;
@@ -32,6 +33,15 @@ class TMemoryGate {
   // Blocks until bytes fit; throws Exception "Not enough memory for a picture
   // of W x H pixels" when they cannot fit even alone.
   TReservation Reserve(uint64_t bytes, int width, int height);
+  // The same once no other job holds a reservation: for a job that ran short
+  // of memory beside others (what they held was more than their reservations
+  // said), so that it fails only where it would fail alone. Jobs that ask
+  // after it wait for it.
+  TReservation ReserveAlone(uint64_t bytes, int width, int height);
+
+  // Whether a job other than the one holding mine (which may be empty) holds
+  // a reservation.
+  bool OthersHold(const TReservation& mine);
 
   // Whether Reserve(bytes) would return at once now: no job waits for room
   // and bytes fit (for a reservation the core never asks about, whatever
@@ -48,6 +58,7 @@ class TMemoryGate {
   static constexpr uint64_t kAskAbove = uint64_t(1) << 20;
 
  private:
+  TReservation DoReserve(uint64_t bytes, int width, int height, bool alone);
   void Release(uint64_t bytes);
   bool FitsLocked(uint64_t bytes, uint64_t free) const;
 

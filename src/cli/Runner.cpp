@@ -10,9 +10,13 @@
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -40,11 +44,28 @@ class TLoaded {
   std::vector<bool> loaded_;
 };
 
+// Whether a failure's text is that of a want of memory: the system's
+// refusal, or the bitmap's or the gate's.
+bool MemoryFailure(const std::string& failure) {
+  return failure == ExceptionMessage(std::bad_alloc()) || failure.rfind("Not enough memory", 0) == 0;
+}
+
+// How a step of a job ended: its failure's text ("" when it did not fail),
+// and whether the failure was for want of memory.
+struct TAttempt {
+  std::string failure;
+  bool shortOfMemory = false;
+};
+
 template <class Work>
-bool Report(const std::string& path, TProgress& progress, Work&& work) {
+TAttempt Attempt(Work&& work) {
   const std::string failure = FailureOf(work);
-  if (!failure.empty()) progress.Failed(path, failure);
-  return failure.empty();
+  return {failure, MemoryFailure(failure)};
+}
+
+std::string NotEnoughMemory(const TPictureSize& size) {
+  return "Not enough memory for a picture of " + std::to_string(size.width) + " x " +
+         std::to_string(size.height) + " pixels";
 }
 
 // A picture of more pixels than this takes all the cores for its conversion
@@ -94,57 +115,98 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
   // the worker's kept pages, where the next picture is loaded.
   TBitmap source;
   TWorkerPool* pool = nullptr;
-  const bool converted = Report(job.source, run.progress, [&] {
-    struct TMarkLoaded {
-      TLoaded& loaded;
-      size_t index;
-      ~TMarkLoaded() { loaded.Set(index); }
-    } mark{run.loaded, index};
-    // One open file for the size and the read.
-    TFileInput input(job.source);
-    const std::optional<TPictureSize> size = PictureSize(input);
-    if (size) {
-      // What the worker keeps and this picture can reuse is already taken from
-      // the free figure: only the rest is asked for. What it cannot reuse is
-      // let go first.
-      uint64_t bytes = JobBytes(size->width, size->height, options.settings);
-      if (reusable && preview.Width() == size->width && preview.Height() == size->height &&
-          preview.PixelFormat() == TPixelFormat::pf8bit) {
-        bytes -= preview.Stride() * uint64_t(preview.Height());
-      } else {
-        result = TConvertResult();
-      }
-      const uint64_t sourceBytes = TBitmap::StrideFor(size->width) * uint64_t(size->height);
-      if (TBitmap::TKeepPages::Bytes() >= sourceBytes) {
-        bytes -= sourceBytes;
-      } else {
-        TBitmap::TKeepPages::Release();
-      }
-      if (!run.gate.FitsNow(bytes)) {
-        // Kept pages are not in the gate's count: a job that has to wait
-        // holds none, so the job served never finds memory taken by idle ones.
-        result = TConvertResult();
-        TBitmap::TKeepPages::Release();
-        bytes = JobBytes(size->width, size->height, options.settings);
-      }
-      room = run.gate.Reserve(bytes, size->width, size->height);
+  std::optional<TPictureSize> size;
+  bool loaded = false;
+  struct TMarkLoaded {
+    TLoaded& loaded;
+    size_t index;
+    bool& done;
+    void Now() {
+      if (!done) loaded.Set(index);
+      done = true;
     }
-    // A big picture may have the cores from its read on: they are started
-    // only once its memory is had.
-    const bool big = size && int64_t(size->width) * size->height > kWholePoolPixels;
-    if (run.alone || big) input.pool = [&] { return pool = &run.shared.Get(); };
-    source = LoadPicture(input);
-    run.loaded.Set(index);
-    source.SetPixelFormat(TPixelFormat::pf24bit);
-    if (run.alone || int64_t(source.Width()) * source.Height() > kWholePoolPixels) pool = &run.shared.Get();
-    ConvertPictureInto(source, options.settings, result, pool);
-  });
-  if (!converted) {
-    // A picture that failed half made keeps nothing: its pages, perhaps many,
-    // go back before its room does.
-    source = TBitmap();
+    ~TMarkLoaded() { Now(); }
+  } mark{run.loaded, index, loaded};
+  // A picture that failed half made keeps nothing: its pages, perhaps many,
+  // go back before its room does.
+  const auto letGo = [&](bool keepSource) {
+    if (!keepSource) source = TBitmap();
     result = TConvertResult();
     TBitmap::TKeepPages::Release();
+  };
+  // A picture of known size that ran short of memory beside other jobs (what
+  // they held was more than they had reserved) waits for them all to end and
+  // tries once more alone, so that it fails only where it would fail alone,
+  // for any job count. The picture already read is kept: its file may have
+  // been replaced since.
+  const auto again = [&](const TAttempt& attempt, uint64_t bytes, bool keepImages) {
+    if (!attempt.shortOfMemory || !size || !run.gate.OthersHold(room)) return false;
+    if (!keepImages) letGo(loaded);
+    room = TMemoryGate::TReservation();
+    const uint64_t held = loaded ? source.Stride() * uint64_t(source.Height()) : 0;
+    room = run.gate.ReserveAlone(bytes > held ? bytes - held : 0, size->width, size->height);
+    return true;
+  };
+  const auto told = [&](const TAttempt& attempt) {
+    // The system's refusal named as the gate names it, with the picture's size.
+    return attempt.shortOfMemory && size ? NotEnoughMemory(*size) : attempt.failure;
+  };
+
+  std::optional<TFileInput> input;
+  uint64_t bytes = 0;
+  TAttempt attempt = Attempt([&] {
+    // One open file for the size and the read.
+    input.emplace(job.source);
+    size = PictureSize(*input);
+    if (!size) return;
+    // A big picture has the cores from its read on: they are started only
+    // once its memory is had.
+    const bool pooled = run.alone || int64_t(size->width) * size->height > kWholePoolPixels;
+    bytes = JobBytes(*size, options.settings, options.formats, pooled ? TWorkerPool::DefaultThreads() : 1);
+    // What the worker keeps and this picture can reuse is already taken from
+    // the free figure: only the rest is asked for. What it cannot reuse is
+    // let go first.
+    uint64_t asked = bytes;
+    if (reusable && preview.Width() == size->width && preview.Height() == size->height &&
+        preview.PixelFormat() == TPixelFormat::pf8bit) {
+      asked -= preview.Stride() * uint64_t(preview.Height());
+    } else {
+      result = TConvertResult();
+    }
+    const uint64_t sourceBytes = TBitmap::StrideFor(size->width) * uint64_t(size->height);
+    if (TBitmap::TKeepPages::Bytes() >= sourceBytes) {
+      asked -= sourceBytes;
+    } else {
+      TBitmap::TKeepPages::Release();
+    }
+    if (!run.gate.FitsNow(asked)) {
+      // Kept pages are not in the gate's count: a job that has to wait
+      // holds none, so the job served never finds memory taken by idle ones.
+      result = TConvertResult();
+      TBitmap::TKeepPages::Release();
+      asked = bytes;
+    }
+    room = run.gate.Reserve(asked, size->width, size->height);
+  });
+  const auto readAndConvert = [&] {
+    if (!loaded) {
+      const bool big = size && int64_t(size->width) * size->height > kWholePoolPixels;
+      if (run.alone || big) input->pool = [&] { return pool = &run.shared.Get(); };
+      source = LoadPicture(*input);
+      mark.Now();
+      source.SetPixelFormat(TPixelFormat::pf24bit);
+    }
+    if (run.alone || int64_t(source.Width()) * source.Height() > kWholePoolPixels) pool = &run.shared.Get();
+    ConvertPictureInto(source, options.settings, result, pool);
+  };
+  if (attempt.failure.empty()) {
+    attempt = Attempt(readAndConvert);
+    if (again(attempt, bytes, false)) attempt = Attempt(readAndConvert);
+  }
+  input.reset();
+  if (!attempt.failure.empty()) {
+    run.progress.Failed(job.source, told(attempt));
+    letGo(false);
     return false;
   }
   // Each file on its own, as the window's buttons: one that cannot be written
@@ -154,35 +216,83 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
   for (size_t f = 0; f < options.formats.size(); ++f) {
     assert(job.outputs[f] == OutputFor(job.source, *options.formats[f], options.outputDir));
   }
-  const std::vector<std::string> failures =
-      WriteOutputs(result, options.settings, options.formats, job.source, options.outputDir, pool);
-  bool written = true;
-  for (const std::string& failure : failures) {
-    if (failure.empty()) continue;
-    run.progress.Failed(job.source, failure);
-    written = false;
+  std::vector<std::string> failures;
+  const auto write = [&] {
+    failures = WriteOutputs(result, options.settings, options.formats, job.source, options.outputDir, pool);
+  };
+  attempt = Attempt(write);
+  if (std::any_of(failures.begin(), failures.end(), MemoryFailure)) attempt.shortOfMemory = true;
+  // The images are made: what the files need beside them is in the free figure's
+  // hands once the others are done.
+  if (again(attempt, 0, true)) attempt = Attempt(write);
+  if (!attempt.failure.empty()) {
+    run.progress.Failed(job.source, told(attempt));
+    return false;
   }
-  return written;
+  // An output directory that could not be made fails every file the same
+  // way: one line says so.
+  const size_t failed = size_t(std::count_if(failures.begin(), failures.end(),
+                                             [](const std::string& failure) { return !failure.empty(); }));
+  std::error_code error;
+  if (failed > 1 && !options.outputDir.empty() &&
+      !std::filesystem::is_directory(std::filesystem::path(options.outputDir), error)) {
+    run.progress.Failed(job.source, "Cannot create directory " + options.outputDir);
+    return false;
+  }
+  for (const std::string& failure : failures) {
+    if (!failure.empty()) run.progress.Failed(job.source, failure);
+  }
+  return failed == 0;
 }
 
 }  // namespace
 
-uint64_t JobBytes(int width, int height, const TConvertSettings& settings) {
+uint64_t JobBytes(const TPictureSize& size, const TConvertSettings& settings,
+                  const std::vector<const TFormat*>& formats, int threads) {
+  const int width = size.width;
+  const int height = size.height;
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
   const uint64_t colour = TBitmap::StrideFor(width);
   const uint64_t gray = TBitmap::StrideFor(width, TPixelFormat::pf8bit);
   const uint64_t picture = colour * uint64_t(height);
-  if (settings.fit != TFit::None) {
+  // The images the conversion makes (of 256 x 192 pixels after a fit) and its
+  // files' sizes.
+  const bool fitted = settings.fit != TFit::None;
+  const int shownWidth = fitted ? kScreenWidth : width;
+  const uint64_t shown = fitted ? uint64_t(kScreenWidth) * kScreenHeight : pixels;
+  uint64_t images = 0;
+  if (fitted) {
     // The fit's filter holds a few rows of the picture in floats per band;
     // what follows is of 256 x 192 pixels.
-    return picture + 64 * uint64_t(width) * 4 * 8 + (uint64_t(1) << 20);
+    images = 64 * uint64_t(width) * 4 * 8 + (uint64_t(1) << 20);
+  } else if (OnePassSettings(settings)) {
+    images = gray * uint64_t(height);
+  } else {
+    // The stage, the screen's pixels and its cells, the preview.
+    const uint64_t cells = pixels / 8 * sizeof(TCellAttribute);
+    images = settings.palette == TPaletteKind::Spectrum ? 2 * picture + pixels + cells
+                                                        : 2 * gray * uint64_t(height) + pixels + cells;
   }
-  // The one pass makes only the conversion asked for, and no gray image.
-  if (OnePassSettings(settings)) return picture + gray * uint64_t(height);
-  // The stage, the screen's pixels and its cells, the preview.
-  const uint64_t pixels = uint64_t(width) * uint64_t(height);
-  const uint64_t cells = pixels / 8 * sizeof(TCellAttribute);
-  if (settings.palette == TPaletteKind::Spectrum) return 3 * picture + pixels + cells;
-  return picture + 2 * gray * uint64_t(height) + pixels + cells;
+  const bool spectrum = settings.palette == TPaletteKind::Spectrum;
+  uint64_t writing = 0;
+  for (const TFormat* format : formats) {
+    uint64_t file = 64 << 10;  // a screen or a tape, and the output file's buffer
+    if (format->id == TFormatId::Bmp) file += TBitmap::StrideFor(shownWidth) * (shown / uint64_t(shownWidth));
+    if (format->id == TFormatId::Raw) file += shown;
+    if (format->id == TFormatId::Mlt) file += shown / 4;
+    // One thread writes the files one after another, and holds no more than
+    // the MLT file made whole; several write them all at once, each big one
+    // mapped whole.
+    writing = threads > 1 ? writing + file
+                          : std::max(writing, format->id == TFormatId::Mlt ? file : uint64_t(320) << 10);
+  }
+  // Each thread's rows of the diffusion (three channels at most, four bytes
+  // each) and tiles of the refinement.
+  const uint64_t rows = uint64_t(settings.cellHeight + 1) * (3 * uint64_t(shownWidth) + 6) * 4;
+  const uint64_t perThread = settings.dither == TDither::Diffusion || spectrum
+                                 ? rows + (160 << 10)
+                                 : 0;  // a refiner: 7 x 3 x 40 x 40 values
+  return std::max(picture + size.readerBytes, picture + images + writing) + uint64_t(threads) * perThread;
 }
 
 size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGate& gate,

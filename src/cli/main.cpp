@@ -16,6 +16,7 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #endif
 
@@ -33,10 +34,24 @@ constexpr int kUsage = 2;
 // allocates, 64 MiB of address space each) would eat the room the memory
 // gate has given out, the more the more threads run (the worker pool's
 // among them): the threads then share two.
+// Each thread's stack, 8 MiB of address space by default, is cut to what the
+// Windows build's threads have had all along (1 MiB there; 2 MiB here), so
+// that a pool on every core leaves the pictures room.
 void ShareArenasUnderAnAddressSpaceLimit() {
 #ifdef __GLIBC__
   rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) (void)::mallopt(M_ARENA_MAX, 2);
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    (void)::mallopt(M_ARENA_MAX, 2);
+    pthread_attr_t attributes;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+      size_t stack = 0;
+      if (::pthread_attr_getstacksize(&attributes, &stack) == 0 && stack > kThreadStackBytes &&
+          ::pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0) {
+        (void)::pthread_setattr_default_np(&attributes);
+      }
+      ::pthread_attr_destroy(&attributes);
+    }
+  }
 #endif
 }
 

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +173,54 @@ TEST(CliLimits, TheMemoryGateSeesTheAddressSpaceLimit) {
     EXPECT_EQ(fs::file_size(dir / "out/m" + std::to_string(i) + ".raw"), 9000000u) << i;
   }
   EXPECT_TRUE(TemporaryNames(dir / "out").empty());
+}
+
+// Under address-space limits from tight to roomy, the Spectrum colours'
+// refinement (whose parts run on the pool's threads) ends every picture with
+// its file or with the memory message, never with an abort, whether it runs
+// alone on every core or beside 14 others.
+TEST(CliLimits, ARefinementShortOfAddressSpaceGivesTheMessage) {
+#ifdef VELMORA_ASAN
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than any limit leaves";
+#endif
+  TTempDirectory dir;
+  fs::create_directory(dir / "in");
+  for (int i = 0; i < 6; ++i)
+    NoisePicture(256, 192, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
+  int converted = 0;
+  for (const int mib : {32, 48, 64, 96, 128}) {
+    for (const char* jobs : {"1", "15"}) {
+      SCOPED_TRACE(std::to_string(mib) + " MiB, -j " + jobs);
+      const std::string out = dir / ("out-" + std::to_string(mib) + "-" + jobs);
+      TRun run({"-q", "-j", jobs, "--palette", "spectrum", "--dither", "diffusion", "-o", out, dir / "in"},
+               dir / "", [&] { return SetLimit(RLIMIT_AS, rlim_t(mib) << 20); });
+      const int status = run.Wait();
+      ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << run.Err();
+      std::istringstream lines(run.Err());
+      size_t failed = 0;
+      for (std::string line; std::getline(lines, line); ++failed) {
+        EXPECT_NE(line.find(": Not enough memory for a picture of 256 x 192 pixels"), std::string::npos)
+            << line;
+      }
+      // Each picture either failed with its line or has both its files.
+      EXPECT_EQ(DirectoryNames(out).size() + 2 * failed, 12u);
+      converted += status == 0;
+    }
+  }
+  EXPECT_GT(converted, 0) << "no limit left room for the pictures";
+}
+
+// An output directory that cannot be made (its parent is a file) is one line
+// per picture, not one per file.
+TEST(CliLimits, AnOutputDirectoryThatCannotBeMadeIsOneLinePerPicture) {
+  TTempDirectory dir;
+  NoisePicture(16, 8, 1).SaveToFile(dir / "a.bmp");
+  NoisePicture(16, 8, 2).SaveToFile(dir / "b.bmp");
+  WriteBytes(dir / "file", "");
+  TRun run({"-q", "-j", "1", "-o", dir / "file/out", dir / "a.bmp", dir / "b.bmp"}, dir / "");
+  EXPECT_EQ(run.Wait(), 1);
+  const std::string cannot = ": Cannot create directory " + dir / "file/out" + "\n";
+  EXPECT_EQ(run.Err(), dir / "a.bmp" + cannot + dir / "b.bmp" + cannot);
 }
 
 // The memory control group of this test (v1 or v2), where a group of our own
