@@ -26,8 +26,7 @@ int ScaleBy(int designed, int dpi) { return MulDiv(designed, dpi, 96); }
 SIZE TextSize(HFONT font, const std::string& text) {
   const HDC screen = GetDC(nullptr);
   const HGDIOBJ old = SelectObject(screen, font);
-  SIZE size = {};
-  GetTextExtentPoint32A(screen, text.data(), int(text.size()), &size);
+  const SIZE size = TextSizeOf(screen, text);
   SelectObject(screen, old);
   ReleaseDC(nullptr, screen);
   return size;
