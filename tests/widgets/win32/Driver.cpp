@@ -259,14 +259,16 @@ void ChooseMenuItem(TMenuItem* item) {
   ProcessEvents();
 }
 
-void ShortCutKeyClick(TForm* form, char key) {
+void ShortCutKeyClick(TForm* form, char key, bool shift) {
   Activate(form);
   HWND focus = GetFocus();
   if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus)))
     focus = form->Handle();
   SetKey(VK_CONTROL, true);
+  if (shift) SetKey(VK_SHIFT, true);
   Deliver(focus, WM_KEYDOWN, VirtualKey(key), 1);
   Deliver(focus, WM_KEYUP, VirtualKey(key), LPARAM(0xC0000001));
+  if (shift) SetKey(VK_SHIFT, false);
   SetKey(VK_CONTROL, false);
   ProcessEvents();
 }
