@@ -34,6 +34,12 @@ function(velmora_add_test)
     if(NOT WIN32)
       set(env "QT_QPA_PLATFORM=offscreen")
     else()
+      # The program's code page (tests/widgets/win32/Tests.manifest).
+      set(manifest ${PROJECT_SOURCE_DIR}/tests/widgets/win32/Tests.manifest)
+      set(manifest_rc ${CMAKE_BINARY_DIR}/velmora-tests-manifest.rc)
+      file(CONFIGURE OUTPUT ${manifest_rc} CONTENT "1 24 \"${manifest}\"\n")
+      set_property(SOURCE ${manifest_rc} APPEND PROPERTY OBJECT_DEPENDS ${manifest})
+      target_sources(${target} PRIVATE ${manifest_rc})
       # Under Wine the programs share one desktop, whose active window and
       # keyboard focus one test would take from another: one at a time.
       set(lock RESOURCE_LOCK wine_desktop)

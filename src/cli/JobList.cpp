@@ -32,6 +32,15 @@ std::string Key(const std::string& path, bool followLink = false) {
   return FoldPathCase(key.string());
 }
 
+// A pattern the shell (or, on Windows, the program's start-up code) left as
+// it was because it matched nothing: no file has that name, and its last
+// component holds * or ?.
+bool IsUnmatchedPattern(const std::string& input) {
+  if (FileNameOf(input).find_first_of("*?") == std::string_view::npos) return false;
+  std::error_code error;
+  return !std::filesystem::exists(std::filesystem::path(input), error);
+}
+
 std::vector<std::string> DirectoryPictures(const std::string& directory) {
   std::vector<std::string> names = FindBmpFiles(directory);
   const std::vector<std::string> png = FindPngFiles(directory);
@@ -69,6 +78,9 @@ TJobList MakeJobList(const std::vector<std::string>& inputs, const std::vector<c
                                 ": The system cannot give this file name exactly (a character outside "
                                 "its code page): skipped");
       }
+    } else if (IsUnmatchedPattern(input)) {
+      list.failures.push_back(input + ": No file matches " + input);
+      continue;
     } else {
       sources.push_back(input);  // a missing file fails when it is loaded
     }

@@ -1,5 +1,7 @@
 #include "cli/Progress.h"
 
+#include "platform/Terminal.h"
+
 #include <cstdint>
 
 TProgress::TProgress(std::FILE* stream, bool shown, size_t total, int width)
@@ -20,7 +22,7 @@ void TProgress::Finished() {
 void TProgress::Failed(const std::string& path, const std::string& message) {
   std::lock_guard lock(mutex_);
   ClearLocked();
-  std::fprintf(stream_, "%s: %s\n", path.c_str(), message.c_str());
+  WriteText(stream_, path + ": " + message + "\n");
   std::fflush(stream_);
   DrawLocked(true);
 }
@@ -29,7 +31,7 @@ void TProgress::End() {
   std::lock_guard lock(mutex_);
   if (!shown_) return;
   DrawLocked(true);  // the last count and rate stay on the screen
-  std::fputs("\n", stream_);
+  WriteText(stream_, "\n");
   std::fflush(stream_);
   drawn_ = false;
 }
@@ -63,7 +65,7 @@ void TProgress::DrawLocked(bool force) {
   if (!shown_) return;
   const TClock::time_point now = TClock::now();
   if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-  std::fprintf(stream_, "\r\x1b[K%s", LineLocked(now).c_str());
+  WriteText(stream_, "\r\x1b[K" + LineLocked(now));
   std::fflush(stream_);
   lastDraw_ = now;
   drawn_ = true;
@@ -71,7 +73,7 @@ void TProgress::DrawLocked(bool force) {
 
 void TProgress::ClearLocked() {
   if (!shown_ || !drawn_) return;
-  std::fputs("\r\x1b[K", stream_);
+  WriteText(stream_, "\r\x1b[K");
   std::fflush(stream_);
   drawn_ = false;
 }

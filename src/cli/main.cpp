@@ -56,7 +56,7 @@ void ShareArenasUnderAnAddressSpaceLimit() {
 }
 
 int UsageError(const std::string& error) {
-  std::fprintf(stderr, "dapplework-cli: %s\n%s", error.c_str(), UsageText().c_str());
+  WriteText(stderr, "dapplework-cli: " + error + "\n" + UsageText());
   return kUsage;
 }
 
@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "dapplework-cli: %s\n", e.what());
+    WriteText(stderr, std::string("dapplework-cli: ") + e.what() + "\n");
   } catch (...) {
-    std::fputs("dapplework-cli: internal error\n", stderr);
+    WriteText(stderr, "dapplework-cli: internal error\n");
   }
   return kSomeFailed;
 }
@@ -83,7 +83,7 @@ static int Run(int argc, char** argv) {
   const TParsed parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (parsed.action) {
     case TParsed::Help:
-      std::fputs(HelpText().c_str(), stdout);
+      WriteText(stdout, HelpText());
       return kConverted;
     case TParsed::Version:
       std::printf("dapplework-cli %s\n", VELMORA_VERSION);
@@ -98,8 +98,8 @@ static int Run(int argc, char** argv) {
   const TJobList list = MakeJobList(options.inputs, options.formats, options.outputDir);
   if (!list.collisions.empty()) {
     for (const std::string& collision : list.collisions)
-      std::fprintf(stderr, "dapplework-cli: %s\n", collision.c_str());
-    std::fputs("dapplework-cli: nothing was written\n", stderr);
+      WriteText(stderr, "dapplework-cli: " + collision + "\n");
+    WriteText(stderr, "dapplework-cli: nothing was written\n");
     return kUsage;
   }
   if (!options.outputDir.empty() && !list.jobs.empty()) {
@@ -108,7 +108,7 @@ static int Run(int argc, char** argv) {
     std::filesystem::create_directories(std::filesystem::path(options.outputDir), ignored);
   }
 
-  for (const std::string& failure : list.failures) std::fprintf(stderr, "%s\n", failure.c_str());
+  for (const std::string& failure : list.failures) WriteText(stderr, failure + "\n");
   TProgress progress(stderr, !options.quiet && IsTerminal(stderr), list.jobs.size(), TerminalWidth(stderr));
   TMemoryGate gate(AvailableMemory);
   const size_t failed = RunJobs(list.jobs, options, gate, progress);

@@ -26,8 +26,7 @@ int ScaleBy(int designed, int dpi) { return MulDiv(designed, dpi, 96); }
 SIZE TextSize(HFONT font, const std::string& text) {
   const HDC screen = GetDC(nullptr);
   const HGDIOBJ old = SelectObject(screen, font);
-  SIZE size = {};
-  GetTextExtentPoint32A(screen, text.data(), int(text.size()), &size);
+  const SIZE size = TextSizeOf(screen, text);
   SelectObject(screen, old);
   ReleaseDC(nullptr, screen);
   return size;
@@ -133,6 +132,22 @@ TEST_F(TDpiTest, TheLayoutIsScaledByTheSystemDpiAndNothingIsClipped) {
   EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, ScaleBy(13, dpi));
   ExpectNothingClipped(Form1, dpi);
   ExpectNothingClipped(Form2, dpi);
+  Application->CreateForm(Form3);
+  ExpectNothingClipped(Form3, dpi);
+
+  // The window lies on the work area: whole where it fits, else with its
+  // title bar, menu and left edge on it.
+  const TRect work = WorkArea(), frame = FrameBounds(Form1);
+  SCOPED_TRACE("work area " + std::to_string(work.Right - work.Left) + " x " +
+               std::to_string(work.Bottom - work.Top));
+  EXPECT_GE(frame.Left, work.Left);
+  EXPECT_GE(frame.Top, work.Top);
+  if (frame.Right - frame.Left <= work.Right - work.Left) {
+    EXPECT_LE(frame.Right, work.Right);
+  }
+  if (frame.Bottom - frame.Top <= work.Bottom - work.Top) {
+    EXPECT_LE(frame.Bottom, work.Bottom);
+  }
 
   // Every picture pixel of the four boxes, each a zoom x zoom square, centred
   // in the box's scaled area.

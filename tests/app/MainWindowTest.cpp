@@ -121,7 +121,13 @@ TEST_F(TMainWindowTest, ListsNonEmptyBmpFilesSortedAndLoadsTheFirst) {
 }
 
 TEST_F(TMainWindowTest, ListKeepsNamesAsBytesAndSortsThemAsFileManagersDo) {
+#ifdef _WIN32
+  // Windows keeps names in UTF-16: in the program's UTF-8 code page every
+  // name has its UTF-8 bytes.
+  const std::string latin1 = "caf\xc3\xa9.bmp";
+#else
   const std::string latin1 = "caf\xe9.bmp";  // not UTF-8
+#endif
   const std::string longName = std::string(251, 'z') + ".bmp";
   for (const std::string& name : {std::string("pic10.bmp"), std::string("Pic2.bmp"),
                                   std::string(".hidden.bmp"), std::string("UPPER.BMP"), latin1, longName}) {
@@ -138,6 +144,20 @@ TEST_F(TMainWindowTest, ListKeepsNamesAsBytesAndSortsThemAsFileManagersDo) {
   // The shown text is decoded; the bytes stay as they are.
   EXPECT_FALSE(ShownText(Form1->Files, 2).empty());
   EXPECT_EQ(Form1->Files->Items->Strings(2), latin1);
+}
+
+// A UTF-8 name (the code page of the program on every system) is listed and
+// drawn as its characters, and opens by its bytes.
+TEST_F(TMainWindowTest, NameBeyondAsciiIsShownAsItsCharacters) {
+  const std::string name = "\xCE\xA9mega caf\xC3\xA9.bmp";  // Omega, e acute
+  Write(name, Pattern(8, 1));
+  Start();
+  Show();
+  ASSERT_EQ(ListedNames(), std::vector<std::string>{name});
+  EXPECT_EQ(ShownText(Form1->Files, 0), name);
+  EXPECT_EQ(CurrentFile, std::string(".") + kPathSeparator + name);
+  EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(8, 1));
+  EXPECT_TRUE(errors.Texts().empty());
 }
 
 TEST_F(TMainWindowTest, ValueLabelsShowTheSliderOffsets) {

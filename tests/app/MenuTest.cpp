@@ -315,6 +315,10 @@ TEST_F(TMainWindowTest, ZoomShowsTheSameRegionInEveryBoxAndADragPansItOnThePictu
   ShortCutKeyClick(Form1, '+');  // 4x is the most
   expectShown({504, 328}, 4);
   ShortCutKeyClick(Form1, '-');
+  ShortCutKeyClick(Form1, '+', true);  // Ctrl++ as a US keyboard types it
+  EXPECT_TRUE(Form1->Zoom4->Checked());
+  expectShown({504, 328}, 4);
+  ShortCutKeyClick(Form1, '-');
   ShortCutKeyClick(Form1, '-');
   EXPECT_TRUE(Form1->Zoom1->Checked());
   expectShown({344, 208}, 1);

@@ -286,6 +286,16 @@ TEST_F(CliRun, AWorkerReusingItsImagesWritesEachPictureAsAlone) {
   }
 }
 
+// A pattern that matched nothing reaches the program as it was typed: named
+// as such, while the other pictures are converted.
+TEST_F(CliRun, AWildcardThatMatchesNothingSaysSo) {
+  Picture(16, 2, 1).SaveToFile(dir / "a.bmp");
+  const TRunResult run = Cli({"*.gif", "a.bmp", "sub/p?.png"}, dir.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "*.gif: No file matches *.gif\nsub/p?.png: No file matches sub/p?.png\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "a.mlt"));
+}
+
 TEST_F(CliRun, ABadFileAmongGoodOnesFailsAloneWithItsMessage) {
   Picture(16, 2, 1).SaveToFile(dir / "a.bmp");
   Picture(16, 2, 2).SaveToFile(dir / "c.bmp");

@@ -63,7 +63,9 @@ void FormMouseRelease(TForm* form, TPoint at);
 // (nothing when the system shows it disabled); Ctrl and key (a letter, a
 // digit, '+' or '-') typed into the form's focused control.
 void ChooseMenuItem(TMenuItem* item);
-void ShortCutKeyClick(TForm* form, char key);
+// With shift, Shift is held too ('+' with Shift: Ctrl++ as a US keyboard
+// types it, Ctrl+Shift+=).
+void ShortCutKeyClick(TForm* form, char key, bool shift = false);
 // What the system's menu shows of an item of the bar's menus.
 struct TShownMenuItem {
   std::string caption;

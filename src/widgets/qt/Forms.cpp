@@ -6,6 +6,8 @@
 #include "widgets/StdCtrls.h"
 #include "widgets/qt/QtNative.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -230,11 +232,15 @@ void TForm::Show() {
   if (!shownBefore_) {
     shownBefore_ = true;
     if (top->layout() != nullptr) top->layout()->activate();
-    if (position_ == poScreenCenter) {
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
-      }
+    // Centred on the screen's available area: a window larger than the area
+    // keeps its title bar and menu on it.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (position_ == poScreenCenter && screen != nullptr) {
+      const QRect area = screen->availableGeometry();
+      QPoint place = area.center() - QPoint(top->width() / 2, top->height() / 2);
+      place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - top->width())));
+      place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - top->height())));
+      top->move(place);
     }
     // The first control in keyboard order takes the focus, as it does when
     // the window is activated.

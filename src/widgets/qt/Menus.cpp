@@ -23,7 +23,11 @@ QList<QKeySequence> KeysOf(TShortCut shortCut) {
   if (shortCut.key == 0) return {};
   QList<QKeySequence> keys = {QKeySequence(QString("Ctrl+") + QChar(shortCut.key))};
   // Ctrl and the key that carries plus unshifted, as on most keyboards.
-  if (shortCut.key == '+') keys.append(QKeySequence(Qt::ControlModifier | Qt::Key_Equal));
+  // And with Shift: Ctrl++ as a US keyboard types it (Ctrl+Shift+=).
+  if (shortCut.key == '+') {
+    keys.append(QKeySequence(Qt::ControlModifier | Qt::Key_Equal));
+    keys.append(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Plus));
+  }
   return keys;
 }
 

@@ -27,6 +27,26 @@ LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 const char kFormClass[] = "VelmoraForm";
 
+std::wstring Widened(std::string_view text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(std::max(length, 0)), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
+  return wide;
+}
+
+int DrawTextBytes(HDC dc, std::string_view text, RECT& area, UINT format) {
+  const std::wstring wide = Widened(text);
+  return DrawTextW(dc, wide.data(), int(wide.size()), &area, format);
+}
+
+SIZE TextSizeOf(HDC dc, std::string_view text) {
+  const std::wstring wide = Widened(text);
+  SIZE size = {};
+  GetTextExtentPoint32W(dc, wide.data(), int(wide.size()), &size);
+  return size;
+}
+
 void InitializeWindowing() {
   static const bool done = [] {
     // As the manifest declares; also for programs without it (the tests).

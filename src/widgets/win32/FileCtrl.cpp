@@ -112,11 +112,7 @@ void DrawDrive(HDC dc, int x, int y, TDriveKind kind) {
   }
 }
 
-int TextWidth(HDC dc, const std::string& text) {
-  SIZE size = {};
-  GetTextExtentPoint32A(dc, text.data(), int(text.size()), &size);
-  return int(size.cx);
-}
+int TextWidth(HDC dc, const std::string& text) { return int(TextSizeOf(dc, text).cx); }
 }  // namespace
 
 // --- TDirectoryListBox
@@ -148,8 +144,7 @@ class TDirectoryListWidget {
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT inside = text;
     inside.left += 2;
-    DrawTextA(dc, entry.name.data(), int(entry.name.size()), &inside,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextBytes(dc, entry.name, inside, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &text);
   }
@@ -263,7 +258,7 @@ TDriveComboBox::TDriveComboBox(TComponent* owner) : TWinControl(owner), combo_(n
     RECT text = area;
     text.left += 2 + kPicture + kGap;
     const std::string shown = DriveText(drive);
-    DrawTextA(dc, shown.data(), int(shown.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextBytes(dc, shown, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
     return TRUE;

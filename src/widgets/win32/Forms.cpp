@@ -10,6 +10,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -333,15 +334,28 @@ void TForm::Show() {
   const bool first = !shownBefore_;
   if (first) {
     shownBefore_ = true;
-    if (position_ == poScreenCenter) {
-      RECT work = {}, outer = {};
+    // On the work area of the monitor it is on (centred there when asked):
+    // a window larger than the area keeps its title bar and menu on it, and
+    // its left edge.
+    RECT outer = {};
+    GetWindowRect(window, &outer);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    RECT work = {};
+    if (GetMonitorInfoA(MonitorFromRect(&outer, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+      work = monitor.rcWork;
+    } else {
       SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-      GetWindowRect(window, &outer);
-      const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-      SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
-                   work.top + (work.bottom - work.top - height) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    int left = outer.left, top = outer.top;
+    if (position_ == poScreenCenter) {
+      left = work.left + (work.right - work.left - width) / 2;
+      top = work.top + (work.bottom - work.top - height) / 2;
+    }
+    left = std::max(int(work.left), std::min(left, int(work.right) - width));
+    top = std::max(int(work.top), std::min(top, int(work.bottom) - height));
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (defaultIcon != nullptr && SendMessageA(window, WM_GETICON, ICON_BIG, 0) == 0) {
       SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(defaultIcon));
       SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(defaultIcon));

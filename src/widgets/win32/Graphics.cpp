@@ -59,7 +59,7 @@ void TCanvas::TextRect(const TRect& rect, const std::string& text, const TFont& 
   SetTextColor(handle_, ToColorRef(color));
   const UINT align = alignment == taRightJustify ? DT_RIGHT : alignment == taCenter ? DT_CENTER : DT_LEFT;
   // No '&' prefix: the text is shown as it is, as on the other systems.
-  DrawTextA(handle_, text.data(), int(text.size()), &area, DT_TOP | DT_SINGLELINE | DT_NOPREFIX | align);
+  DrawTextBytes(handle_, text, area, DT_TOP | DT_SINGLELINE | DT_NOPREFIX | align);
   SelectObject(handle_, old);
 }
 
@@ -92,8 +92,7 @@ void TCanvas::DrawPixels(int left, int top, const TDisplayPixels& pixels) {
 TPoint TextExtent(const TFont& font, const std::string& text) {
   const HDC screen = GetDC(nullptr);
   const HGDIOBJ old = SelectObject(screen, FontHandle(font));
-  SIZE size = {};
-  GetTextExtentPoint32A(screen, text.data(), int(text.size()), &size);
+  const SIZE size = TextSizeOf(screen, text);
   TEXTMETRICA metrics = {};
   GetTextMetricsA(screen, &metrics);
   SelectObject(screen, old);

@@ -76,6 +76,10 @@ void TMainMenu::AttachNative(TForm& form) {
       Show(menu, *item);
       for (WORD key : KeysOf(item->ShortCut())) {
         accelerators.push_back({BYTE(FVIRTKEY | FCONTROL), key, WORD(item->Command())});
+        // Ctrl++ is Ctrl+Shift+= on a US keyboard: the plus key with Shift.
+        if (key == VK_OEM_PLUS) {
+          accelerators.push_back({BYTE(FVIRTKEY | FCONTROL | FSHIFT), key, WORD(item->Command())});
+        }
       }
     }
     AppendMenuA(native_->bar, MF_POPUP | (menuItem->Enabled() ? 0 : MF_GRAYED), UINT_PTR(menu),

@@ -43,8 +43,7 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
   HooksOf(box)->textWidth = [this] {
     const HDC screen = GetDC(nullptr);
     const HGDIOBJ old = SelectObject(screen, FontHandle(font_));
-    SIZE size = {};
-    GetTextExtentPoint32A(screen, caption_.data(), int(caption_.size()), &size);
+    const SIZE size = TextSizeOf(screen, caption_);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
     return GetSystemMetrics(SM_CXMENUCHECK) + Scaled(4) + int(size.cx);
@@ -150,8 +149,7 @@ void DrawEntry(const DRAWITEMSTRUCT& item, const std::string& text, HFONT font) 
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   RECT text_area = area;
   text_area.left += 2;
-  DrawTextA(dc, text.data(), int(text.size()), &text_area,
-            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+  DrawTextBytes(dc, text, text_area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
   SelectObject(dc, old);
   if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &area);
 }
@@ -166,6 +164,22 @@ TListBox::TListBox(TComponent* owner)
   const HWND list = CreateControl("LISTBOX", kListStyle, ParentOf(form_));
   TWindowHooks* hooks = HooksOf(list);
   hooks->own = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    // A list without strings of its own has no text to give: it gives each
+    // entry as drawn, in UTF-16, to a caller that asks for it in UTF-16 (a
+    // screen reader), which the system hands on unconverted to such a list.
+    if (message == LB_GETTEXTLEN || message == LB_GETTEXT) {
+      if (wParam >= entries_.size()) {
+        result = LB_ERR;
+        return true;
+      }
+      const std::wstring text = Widened(entries_[wParam]);
+      if (message == LB_GETTEXT) {
+        std::copy(text.begin(), text.end(), reinterpret_cast<wchar_t*>(lParam));
+        reinterpret_cast<wchar_t*>(lParam)[text.size()] = L'\0';
+      }
+      result = LRESULT(text.size());
+      return true;
+    }
     return view_->Message(message, wParam, lParam, result);
   };
   hooks->notify = [this](UINT message, WPARAM, LPARAM lParam) -> LRESULT {

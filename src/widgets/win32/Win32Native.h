@@ -1,7 +1,10 @@
 // What the Win32 back end's files share: the class library's small types as
 // the system's, the fonts, and the hooks by which a control's window reaches
 // its TWinControl. Every call is an ANSI (A) function: texts and file names
-// are bytes in the ANSI code page, never converted on the way.
+// are bytes in the ANSI code page (UTF-8, as the manifest asks, on Windows 10
+// 1903 and later), never converted on the way; except where GDI draws or
+// measures text: its A functions read the font's character set, not the
+// process's code page, so the text goes there as UTF-16 (Widened).
 #pragma once
 
 #include "widgets/Classes.h"
@@ -9,8 +12,16 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 COLORREF ToColorRef(TColor color);
+// text, bytes in the ANSI code page, as UTF-16.
+std::wstring Widened(std::string_view text);
+// GDI's text calls on Widened(text): drawn in area with format (DT_*), and
+// measured.
+int DrawTextBytes(HDC dc, std::string_view text, RECT& area, UINT format);
+SIZE TextSizeOf(HDC dc, std::string_view text);
 // One font object per face, height and weight, kept for the whole run.
 HFONT FontHandle(const TFont& font);
 HICON IconHandle(const TIcon& icon);

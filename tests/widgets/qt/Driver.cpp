@@ -172,12 +172,13 @@ void ChooseMenuItem(TMenuItem* item) {
   ProcessEvents();
 }
 
-void ShortCutKeyClick(TForm* form, char key) {
+void ShortCutKeyClick(TForm* form, char key, bool shift) {
   QWidget* top = form->Handle()->window();
   top->activateWindow();
   QApplication::setActiveWindow(top);
   QWidget* focus = top->focusWidget();
-  QTest::keyClick(focus != nullptr ? focus : form->Handle(), QtKey(key), Qt::ControlModifier);
+  QTest::keyClick(focus != nullptr ? focus : form->Handle(), QtKey(key),
+                  shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
   ProcessEvents();
 }
 

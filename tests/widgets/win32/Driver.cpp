@@ -259,14 +259,16 @@ void ChooseMenuItem(TMenuItem* item) {
   ProcessEvents();
 }
 
-void ShortCutKeyClick(TForm* form, char key) {
+void ShortCutKeyClick(TForm* form, char key, bool shift) {
   Activate(form);
   HWND focus = GetFocus();
   if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus)))
     focus = form->Handle();
   SetKey(VK_CONTROL, true);
+  if (shift) SetKey(VK_SHIFT, true);
   Deliver(focus, WM_KEYDOWN, VirtualKey(key), 1);
   Deliver(focus, WM_KEYUP, VirtualKey(key), LPARAM(0xC0000001));
+  if (shift) SetKey(VK_SHIFT, false);
   SetKey(VK_CONTROL, false);
   ProcessEvents();
 }
@@ -448,7 +450,20 @@ TRect WindowBounds(TWinControl* control) {
   return ToTRect(bounds);
 }
 
-std::string ShownText(TListBox* list, int index) { return list->Items->Strings(index); }
+// As the list gives it in UTF-16 (what it draws), in UTF-8.
+std::string ShownText(TListBox* list, int index) {
+  const HWND window = list->Handle();
+  const LRESULT length = SendMessageW(window, LB_GETTEXTLEN, WPARAM(index), 0);
+  if (length == LB_ERR) return {};
+  std::wstring text(size_t(length) + 1, L'\0');
+  SendMessageW(window, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(size_t(length));
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(std::max(bytes, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
 
 bool ShownEnabled(TWinControl* control) { return IsWindowEnabled(control->Handle()) != FALSE; }
 
