@@ -13,6 +13,11 @@ enum class TConversion { MeanSplit, Dominant, BestPair };
 // Spectrum's 15 colours (two of one half per cell).
 enum class TPaletteKind { Gray, Spectrum };
 
+// The Spectrum a display routine is made for (--machine): its cells of 8 x k
+// inside the columns the routine rewrites, 8 x 8 outside. None: no routine,
+// the conversion as always.
+enum class TMachineModel { None, Spectrum48, Spectrum128, Plus2A };
+
 // The offsets run from -kOffsetRange to kOffsetRange; a slider's position is
 // its offset plus kOffsetRange, so kOffsetRange is the neutral position.
 inline constexpr int kOffsetRange = 250;
@@ -28,4 +33,5 @@ struct TConvertSettings {
   TPaletteKind palette = TPaletteKind::Gray;
   TDither dither = TDither::None;
   int cellHeight = 1;  // cells of 8 x cellHeight pixels: 1, 2, 4 or 8
+  TMachineModel machine = TMachineModel::None;
 };

@@ -1,0 +1,65 @@
+#include "screen/Layout.h"
+
+#include <algorithm>
+
+namespace {
+
+struct TLayoutRow {
+  TMachineModel machine;
+  int cellHeight;
+  TRoutineColumns columns;
+};
+
+// Shown to hold in the beam model at every HALT phase and start shift, and
+// in Fuse.
+constexpr TLayoutRow kLayouts[] = {
+    {TMachineModel::Spectrum48, 1, {9, 22}},  {TMachineModel::Spectrum48, 2, {3, 28}},
+    {TMachineModel::Spectrum48, 4, {3, 28}},  {TMachineModel::Spectrum128, 1, {8, 23}},
+    {TMachineModel::Spectrum128, 2, {3, 28}}, {TMachineModel::Spectrum128, 4, {3, 28}},
+    {TMachineModel::Plus2A, 1, {9, 22}},      {TMachineModel::Plus2A, 2, {3, 28}},
+    {TMachineModel::Plus2A, 4, {3, 28}},
+};
+
+}  // namespace
+
+TRoutineColumns RoutineColumns(TMachineModel machine, int cellHeight) {
+  for (const TLayoutRow& row : kLayouts) {
+    if (row.machine == machine && row.cellHeight == cellHeight) return row.columns;
+  }
+  return {};
+}
+
+bool RoutineShowsPalette(TPaletteKind palette) {
+  return palette == TPaletteKind::Gray || palette == TPaletteKind::Spectrum;
+}
+
+TConvertResult ConvertRoutinePicture(const TBitmap& source, const TConvertSettings& settings,
+                                     TWorkerPool* pool) {
+  TConvertResult routine = ConvertPicture(source, settings, pool);
+  TConvertSettings plainSettings = settings;
+  plainSettings.cellHeight = 8;
+  const TConvertResult plain = ConvertPicture(source, plainSettings, pool);
+  const TRoutineColumns columns = RoutineColumns(settings.machine, settings.cellHeight);
+  TScreen& screen = routine.screen;
+  const TScreen& other = plain.screen;
+  if (!routine.hasScreen || !plain.hasScreen || screen.width != other.width ||
+      screen.height != other.height) {
+    return routine;  // cells of 8 x 8 (or no screen): nothing to compose
+  }
+  const int k = screen.cellHeight;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int cx = 0; cx < screen.CellColumns(); ++cx) {
+      if (columns.Holds(cx) && y < 192) continue;
+      std::copy_n(&other.pixels[size_t(y) * size_t(other.width) + size_t(cx) * 8], 8,
+                  &screen.pixels[size_t(y) * size_t(screen.width) + size_t(cx) * 8]);
+      if (y % k == 0) {
+        screen.cells[size_t(y / k) * size_t(screen.CellColumns()) + size_t(cx)] = other.Cell(cx * 8, y);
+      }
+    }
+  }
+  const bool spectrum = settings.palette == TPaletteKind::Spectrum;
+  for (int y = 0; y < screen.height; ++y) {
+    DrawScreenRow(screen, spectrum, y, spectrum ? 3 : 1, routine.preview.ScanLine(y));
+  }
+  return routine;
+}
