@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/ThreadStart.h"
 #include "platform/WorkerPool.h"
+#include "screen/Layout.h"
 
 #include <algorithm>
 #include <atomic>
@@ -137,7 +138,11 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
     run.loaded.Set(index);
     source.SetPixelFormat(TPixelFormat::pf24bit);
     if (run.alone || int64_t(source.Width()) * source.Height() > kWholePoolPixels) pool = &run.shared.Get();
-    ConvertPictureInto(source, options.settings, result, pool);
+    if (options.settings.machine != TMachineModel::None) {
+      result = ConvertRoutinePicture(source, options.settings, pool);  // the display routine's layout
+    } else {
+      ConvertPictureInto(source, options.settings, result, pool);
+    }
   });
   if (!converted) {
     // A picture that failed half made keeps nothing: its pages, perhaps many,

@@ -20,7 +20,11 @@ class TWorkerPool;
 #include <vector>
 
 // The rows by name, for code that writes one format (the window's buttons).
-enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap, Scr };
+enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap, Scr, Z80, Sna };
+
+// The formats that hold a display routine for settings.machine: z80, sna, and
+// tap where a machine is set.
+bool IsRoutineFormat(TFormatId id, bool machineGiven);
 
 struct TFormat {
   TFormatId id;

@@ -20,6 +20,33 @@ constexpr TLayoutRow kLayouts[] = {
     {TMachineModel::Plus2A, 4, {3, 28}},
 };
 
+// The one pass's preview (gray 8 x 1 cells, each at most two levels) as a
+// screen: each pixel's level, the brighter the ink.
+TScreen ScreenOfPreview(const TBitmap& preview) {
+  TScreen screen;
+  screen.width = preview.Width() / 8 * 8;
+  screen.height = preview.Height();
+  screen.cellHeight = 1;
+  screen.pixels.resize(size_t(screen.width) * size_t(screen.height));
+  screen.cells.resize(size_t(screen.CellColumns()) * size_t(screen.height));
+  const int step = preview.PixelFormat() == TPixelFormat::pf8bit ? 1 : 3;
+  for (int y = 0; y < screen.height; ++y) {
+    const uint8_t* row = preview.ScanLine(y);
+    for (int cx = 0; cx < screen.CellColumns(); ++cx) {
+      TCellAttribute& cell = screen.cells[size_t(y) * size_t(screen.CellColumns()) + size_t(cx)];
+      cell.ink = 0;
+      cell.paper = 7;
+      for (int j = 0; j < 8; ++j) {
+        const uint8_t level = uint8_t(row[size_t(cx * 8 + j) * size_t(step)] / 32);
+        screen.pixels[size_t(y) * size_t(screen.width) + size_t(cx * 8 + j)] = level;
+        cell.ink = std::max(cell.ink, level);
+        cell.paper = std::min(cell.paper, level);
+      }
+    }
+  }
+  return screen;
+}
+
 }  // namespace
 
 TRoutineColumns RoutineColumns(TMachineModel machine, int cellHeight) {
@@ -36,6 +63,10 @@ bool RoutineShowsPalette(TPaletteKind palette) {
 TConvertResult ConvertRoutinePicture(const TBitmap& source, const TConvertSettings& settings,
                                      TWorkerPool* pool) {
   TConvertResult routine = ConvertPicture(source, settings, pool);
+  if (!routine.hasScreen && settings.cellHeight == 1) {
+    routine.screen = ScreenOfPreview(routine.preview);
+    routine.hasScreen = true;
+  }
   TConvertSettings plainSettings = settings;
   plainSettings.cellHeight = 8;
   const TConvertResult plain = ConvertPicture(source, plainSettings, pool);
