@@ -65,7 +65,18 @@ TDisplayRoutine RoutineOf(const TBitmap& preview, const TScreen* screen, const T
   const int k = screen != nullptr ? screen->cellHeight : 1;
   const TRoutineColumns columns = RoutineColumns(model, k);
   if (columns.Count() == 0) throw Exception("A display routine needs cells of 8 x 1, 8 x 2 or 8 x 4 pixels");
-  return MakeDisplayRoutine(MachineOf(model), ZxScreenOf(preview, screen, settings), k, columns);
+  // A conversion not made to the layout (ConvertRoutinePicture makes it so)
+  // shows each column's cells as the routine can: of 8 x k inside its
+  // columns, each taking its first line's attribute, and 8 x 8 outside.
+  TZxScreen zx = ZxScreenOf(preview, screen, settings);
+  for (int y = 0; y < kZxScreenHeight; ++y) {
+    for (int c = 0; c < kZxCellsPerLine; ++c) {
+      const int from = columns.Holds(c) ? y / k * k : y / 8 * 8;
+      zx.attributes[size_t(y) * kZxCellsPerLine + size_t(c)] =
+          zx.attributes[size_t(from) * kZxCellsPerLine + size_t(c)];
+    }
+  }
+  return MakeDisplayRoutine(MachineOf(model), zx, k, columns);
 }
 
 void WriteZ80(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
