@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "pipeline/Palettes.h"
+#include "pipeline/RoutinePicture.h"
 #include "screen/Dithers.h"
 
 #include <algorithm>
@@ -38,6 +39,9 @@ constexpr std::array<TChoice<T>, N> ChoicesOf(const Row (&rows)[N]) {
 }
 constexpr auto kPalettes = ChoicesOf<TPaletteKind>(kPaletteTable);
 constexpr auto kDithers = ChoicesOf<TDither>(kDitherTable);
+constexpr TChoice<TMachineModel> kMachines[] = {{"48k", TMachineModel::Spectrum48},
+                                                {"128k", TMachineModel::Spectrum128},
+                                                {"plus2a", TMachineModel::Plus2A}};
 constexpr TChoice<int> kCells[] = {{"8x1", 1}, {"8x2", 2}, {"8x4", 4}, {"8x8", 8}};
 
 // "none, contain, cover", or for the help with the default named and the
@@ -200,6 +204,18 @@ std::vector<TOption> MakeTable() {
        [](TParsed& p, const std::string& name, const std::string& value) {
          return Choose(p.options.settings.cellHeight, kCells, "cell", name, value);
        }},
+      {"--machine", nullptr, "M",
+       ChoiceNames(kMachines, true) +
+           ": the Spectrum the\nz80, sna and tap files' display routine is made for",
+       "The Spectrum the display routine of \\fBz80\\fR, \\fBsna\\fR and \\fBtap\\fR is made\n"
+       "for: \\fB48k\\fR (the default), \\fB128k\\fR (also the +2) or \\fBplus2a\\fR (also the\n"
+       "+3). The routine rewrites the attributes of its columns in step with the beam,\n"
+       "so those show cells of 8 x 1, 8 x 2 or 8 x 4; the other columns show 8 x 8\n"
+       "cells, and every file of the run shows the same. With \\fBtap\\fR: a BASIC\n"
+       "loader and one CODE block that runs the routine until a key is pressed.",
+       [](TParsed& p, const std::string& name, const std::string& value) {
+         return Choose(p.options.settings.machine, kMachines, "machine", name, value);
+       }},
       {"--fit", nullptr, "F", ChoiceNames(kFits, true) + ":\nto the 256 x 192 screen",
        "Fit the picture to the 256 x 192 screen: \\fBnone\\fR (the default, the picture\n"
        "as it is), \\fBcontain\\fR (scaled to fit inside, centred, the rest padded) or\n"
@@ -297,6 +313,26 @@ std::string Reconcile(TParsed& parsed) {
     if (Writes(options, TFormatId::Raw)) {
       if (Given(parsed, "--format")) return "--format raw is gray only";
       std::erase(options.formats, &FormatOf(TFormatId::Raw));
+    }
+  }
+  // The display routine's formats: z80, sna, and tap with --machine.
+  const bool machineGiven = Given(parsed, "--machine");
+  bool routine = false;
+  for (const TFormat* format : options.formats)
+    routine = routine || IsRoutineFormat(format->id, machineGiven);
+  if (machineGiven && !routine) return "--machine needs --format z80, sna or tap";
+  if (routine) {
+    if (!machineGiven) settings.machine = TMachineModel::Spectrum48;
+    if (Writes(options, TFormatId::Sna) && settings.machine != TMachineModel::Spectrum48) {
+      return std::string("--format sna holds a 48K only, not --machine ") +
+             NameOf(settings.machine, kMachines) + ": use --format z80";
+    }
+    if (settings.cellHeight == 8) {
+      return "--cell 8x8 needs no display routine: use --format scr or tap (without --machine)";
+    }
+    if (!RoutineShowsPalette(settings.palette)) {
+      return "--palette " + std::string(NameOf(settings.palette, kPalettes)) +
+             " cannot be shown by a display routine";
     }
   }
   if (Writes(options, TFormatId::Scr) && settings.cellHeight != 8) {

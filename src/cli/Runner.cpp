@@ -1,7 +1,8 @@
 #include "cli/Runner.h"
 
-#include "pipeline/ConvertPicture.h"
 #include "picture/PictureRead.h"
+#include "pipeline/ConvertPicture.h"
+#include "pipeline/RoutinePicture.h"
 #include "platform/Exception.h"
 #include "platform/ThreadStart.h"
 #include "platform/WorkerPool.h"
@@ -197,7 +198,11 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
       source.SetPixelFormat(TPixelFormat::pf24bit);
     }
     if (run.alone || int64_t(source.Width()) * source.Height() > kWholePoolPixels) pool = &run.shared.Get();
-    ConvertPictureInto(source, options.settings, result, pool);
+    if (options.settings.machine != TMachineModel::None) {
+      result = ConvertRoutinePicture(source, options.settings, pool);  // the display routine's layout
+    } else {
+      ConvertPictureInto(source, options.settings, result, pool);
+    }
   };
   if (attempt.failure.empty()) {
     attempt = Attempt(readAndConvert);

@@ -10,10 +10,10 @@
 // (cells of 8 x k pixels, gray levels or Spectrum colours).
 #pragma once
 
-#include "screen/Screen.h"
-#include "export/ZxScreen.h"
 #include "picture/TBitmap.h"
 #include "platform/ByteSink.h"
+#include "screen/Screen.h"
+#include "screen/ZxScreen.h"
 
 #include <array>
 #include <string>

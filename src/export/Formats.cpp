@@ -2,6 +2,9 @@
 
 #include "export/Encoders.h"
 #include "export/OutputPath.h"
+#include "export/RoutineTape.h"
+#include "machine/DisplayRoutine.h"
+#include "machine/Snapshot.h"
 #include "picture/BmpWrite.h"
 #include "platform/Exception.h"
 #include "platform/OutputFile.h"
@@ -54,8 +57,44 @@ void WriteTimexScr(const TBitmap& preview, const TScreen* screen, const TConvert
 
 bool EightByEight(const TScreen* screen) { return screen != nullptr && screen->cellHeight == 8; }
 
+// The routine for settings.machine (the 48K where none is set) showing the
+// conversion, which was made to the routine's layout.
+TDisplayRoutine RoutineOf(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings) {
+  const TMachineModel model =
+      settings.machine == TMachineModel::None ? TMachineModel::Spectrum48 : settings.machine;
+  const int k = screen != nullptr ? screen->cellHeight : 1;
+  const TRoutineColumns columns = RoutineColumns(model, k);
+  if (columns.Count() == 0) throw Exception("A display routine needs cells of 8 x 1, 8 x 2 or 8 x 4 pixels");
+  // A conversion not made to the layout (ConvertRoutinePicture makes it so)
+  // shows each column's cells as the routine can: of 8 x k inside its
+  // columns, each taking its first line's attribute, and 8 x 8 outside.
+  TZxScreen zx = ZxScreenOf(preview, screen, settings);
+  for (int y = 0; y < kZxScreenHeight; ++y) {
+    for (int c = 0; c < kZxCellsPerLine; ++c) {
+      const int from = columns.Holds(c) ? y / k * k : y / 8 * 8;
+      zx.attributes[size_t(y) * kZxCellsPerLine + size_t(c)] =
+          zx.attributes[size_t(from) * kZxCellsPerLine + size_t(c)];
+    }
+  }
+  return MakeDisplayRoutine(MachineOf(model), zx, k, columns);
+}
+
+void WriteZ80(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
+              const std::string&, TByteSink& sink) {
+  EncodeZ80(RoutineOf(preview, screen, settings), sink);
+}
+
+void WriteSna(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
+              const std::string&, TByteSink& sink) {
+  EncodeSna(RoutineOf(preview, screen, settings), sink);
+}
+
 void WriteTap(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
               const std::string& source, TByteSink& sink) {
+  if (settings.machine != TMachineModel::None) {
+    EncodeRoutineTap(RoutineOf(preview, screen, settings), PictureName(source), sink);
+    return;
+  }
   EncodeTap(ZxScreenOf(preview, screen, settings),
             EightByEight(screen) ? TTapeKind::kStandard : TTapeKind::kHiColour, PictureName(source), sink);
 }
@@ -117,6 +156,12 @@ constexpr TFormat kFormats[] = {
      WriteTap, nullptr, nullptr, nullptr},
     {TFormatId::Scr, "scr", "", "scr", false, "the standard screen, 6912 bytes (needs 8 x 8 cells)", WriteScr,
      nullptr, nullptr, nullptr},
+    // Snapshots that start the display routine for --machine.
+    {TFormatId::Z80, "z80", "", "z80", false,
+     "a version 3 snapshot of the machine running the display routine that shows the picture", WriteZ80,
+     nullptr, nullptr, nullptr},
+    {TFormatId::Sna, "sna", "", "sna", false, "a 48K snapshot running the display routine", WriteSna, nullptr,
+     nullptr, nullptr},
 };
 
 constexpr bool RowsInIdOrder() {
@@ -130,6 +175,10 @@ static_assert(RowsInIdOrder(), "FormatOf indexes the table by TFormatId");
 }  // namespace
 
 std::span<const TFormat> Formats() { return kFormats; }
+
+bool IsRoutineFormat(TFormatId id, bool machineGiven) {
+  return id == TFormatId::Z80 || id == TFormatId::Sna || (id == TFormatId::Tap && machineGiven);
+}
 
 const TFormat& FormatOf(TFormatId id) { return kFormats[size_t(id)]; }
 

@@ -6,10 +6,10 @@
 // WriteOutput, so their file names agree; a new format is one row.
 #pragma once
 
-#include "pipeline/ConvertPicture.h"
-#include "pipeline/Settings.h"
 #include "export/Encoders.h"
 #include "picture/TBitmap.h"
+#include "pipeline/ConvertPicture.h"
+#include "pipeline/Settings.h"
 #include "platform/ByteSink.h"
 
 class TWorkerPool;
@@ -20,7 +20,11 @@ class TWorkerPool;
 #include <vector>
 
 // The rows by name, for code that writes one format (the window's buttons).
-enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap, Scr };
+enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap, Scr, Z80, Sna };
+
+// The formats that hold a display routine for settings.machine: z80, sna, and
+// tap where a machine is set.
+bool IsRoutineFormat(TFormatId id, bool machineGiven);
 
 struct TFormat {
   TFormatId id;

@@ -9,7 +9,7 @@
 // (a one-byte preview's rows as they stand, all at once where they have no
 // padding).
 #include "export/Encoders.h"
-#include "export/GrayValues.h"
+#include "picture/GrayValues.h"
 
 #include <algorithm>
 #include <cstring>

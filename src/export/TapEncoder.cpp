@@ -38,29 +38,15 @@
 // every number is its digits, then 0x0E and its 5-byte form (for a whole number
 // 0 to 65535: 0, 0, the number little-endian, 0).
 #include "export/Encoders.h"
-#include "export/ZxScreen.h"
+#include "export/TapeBlocks.h"
+#include "screen/ZxScreen.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-namespace {
-
-using TBytes = std::vector<uint8_t>;
-
-constexpr uint8_t kScreen = 0xAA;  // SCREEN$
-constexpr uint8_t kCode = 0xAF;
-constexpr uint8_t kOut = 0xDF;
-constexpr uint8_t kLoad = 0xEF;
-constexpr uint8_t kPause = 0xF2;
-constexpr uint8_t kClear = 0xFD;
-constexpr uint8_t kNumber = 0x0E;
-constexpr uint8_t kEndOfLine = 0x0D;
-
-constexpr int kStartLine = 10;
-constexpr int kBitmapAddress = 16384;
-constexpr int kAttributeAddress = 24576;
+namespace tape {
 
 void PutWord(TBytes& out, unsigned value) {
   out.push_back(uint8_t(value & 0xFF));
@@ -78,6 +64,51 @@ void PutText(TBytes& out, const char* text) {
   for (; *text != '\0'; ++text) out.push_back(uint8_t(*text));
 }
 
+TBytes ProgramLine(const TBytes& text) {
+  TBytes line(4 + text.size());
+  line[0] = uint8_t(kStartLine >> 8);  // the line number is big-endian
+  line[1] = uint8_t(kStartLine & 0xFF);
+  line[2] = uint8_t(text.size() & 0xFF);
+  line[3] = uint8_t(text.size() >> 8);
+  std::copy(text.begin(), text.end(), line.begin() + 4);
+  return line;
+}
+
+void PutBlock(TByteSink& sink, uint8_t flag, const uint8_t* data, size_t size) {
+  TBytes block;
+  block.reserve(size + 4);
+  PutWord(block, unsigned(size + 2));
+  block.push_back(flag);
+  uint8_t checksum = flag;
+  for (size_t i = 0; i < size; ++i) {
+    block.push_back(data[i]);
+    checksum ^= data[i];
+  }
+  block.push_back(checksum);
+  sink.Write(block.data(), block.size());
+}
+
+void PutFile(TByteSink& sink, uint8_t type, const std::string& name, const uint8_t* data, size_t size,
+             unsigned parameter1, unsigned parameter2) {
+  TBytes header;
+  header.push_back(type);
+  header.insert(header.end(), name.begin(), name.end());
+  PutWord(header, unsigned(size));
+  PutWord(header, parameter1);
+  PutWord(header, parameter2);
+  PutBlock(sink, 0x00, header.data(), header.size());
+  PutBlock(sink, 0xFF, data, size);
+}
+
+}  // namespace tape
+
+namespace {
+
+using namespace tape;
+
+constexpr int kBitmapAddress = 16384;
+constexpr int kAttributeAddress = 24576;
+
 void PutPause(TBytes& text) {
   PutText(text, ":");
   text.push_back(kPause);
@@ -90,16 +121,6 @@ void PutOut(TBytes& text, unsigned value) {
   PutNumber(text, 255);
   PutText(text, ",");
   PutNumber(text, value);
-}
-
-TBytes ProgramLine(const TBytes& text) {
-  TBytes line(4 + text.size());
-  line[0] = uint8_t(kStartLine >> 8);  // the line number is big-endian
-  line[1] = uint8_t(kStartLine & 0xFF);
-  line[2] = uint8_t(text.size() & 0xFF);
-  line[3] = uint8_t(text.size() >> 8);
-  std::copy(text.begin(), text.end(), line.begin() + 4);
-  return line;
 }
 
 TBytes StandardLoader() {
@@ -128,32 +149,6 @@ TBytes HiColourLoader() {
   PutOut(text, 0);
   text.push_back(kEndOfLine);
   return ProgramLine(text);
-}
-
-void PutBlock(TByteSink& sink, uint8_t flag, const uint8_t* data, size_t size) {
-  TBytes block;
-  block.reserve(size + 4);
-  PutWord(block, unsigned(size + 2));
-  block.push_back(flag);
-  uint8_t checksum = flag;
-  for (size_t i = 0; i < size; ++i) {
-    block.push_back(data[i]);
-    checksum ^= data[i];
-  }
-  block.push_back(checksum);
-  sink.Write(block.data(), block.size());
-}
-
-void PutFile(TByteSink& sink, uint8_t type, const std::string& name, const uint8_t* data, size_t size,
-             unsigned parameter1, unsigned parameter2) {
-  TBytes header;
-  header.push_back(type);
-  header.insert(header.end(), name.begin(), name.end());
-  PutWord(header, unsigned(size));
-  PutWord(header, parameter1);
-  PutWord(header, parameter2);
-  PutBlock(sink, 0x00, header.data(), header.size());
-  PutBlock(sink, 0xFF, data, size);
 }
 
 }  // namespace

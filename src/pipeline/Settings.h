@@ -7,6 +7,7 @@
 #include "convert/Kernels.h"
 #include "screen/CellMethods.h"
 #include "screen/Fit.h"
+#include "screen/Layout.h"
 #include "screen/Screen.h"
 
 // The colours a cell's pair is taken from: the eight gray levels, or the
@@ -24,4 +25,5 @@ struct TConvertSettings {
   TPaletteKind palette = TPaletteKind::Gray;
   TDither dither = TDither::None;
   int cellHeight = 1;  // cells of 8 x cellHeight pixels: 1, 2, 4 or 8
+  TMachineModel machine = TMachineModel::None;
 };

@@ -110,7 +110,14 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
       {{"--method", "floyd", "a"},
        "--method: unknown method 'floyd' (known: mean-split, dominant, best-pair)"},
       {{"--format", "mlt,gif", "a"},
-       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr)"},
+       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna)"},
+      {{"--machine", "48k", "a"}, "--machine needs --format z80, sna or tap"},
+      {{"--machine", "amiga", "--format", "z80", "a"},
+       "--machine: unknown machine 'amiga' (known: 48k, 128k, plus2a)"},
+      {{"--machine", "128k", "--format", "sna", "a"},
+       "--format sna holds a 48K only, not --machine 128k: use --format z80"},
+      {{"--cell", "8x8", "--format", "z80", "a"},
+       "--cell 8x8 needs no display routine: use --format scr or tap (without --machine)"},
       {{"--fit", "stretch", "a"}, "--fit: unknown fit 'stretch' (known: none, contain, cover)"},
       {{"--pad=grey", "--fit=contain", "a"}, "--pad: unknown pad 'grey' (known: white, black)"},
       {{"--palette", "ega", "a"}, "--palette: unknown palette 'ega' (known: gray, spectrum)"},
@@ -199,11 +206,13 @@ TEST(Options, TheHelpFromTheTable) {
             "                       the Spectrum's 15 colours\n"
             "  --dither D           none (default), ordered or diffusion\n"
             "  --cell C             8x1 (default), 8x2, 8x4 or 8x8: cells of 8 x k pixels\n"
+            "  --machine M          48k (default), 128k or plus2a: the Spectrum the\n"
+            "                       z80, sna and tap files' display routine is made for\n"
             "  --fit F              none (default), contain or cover:\n"
             "                       to the 256 x 192 screen\n"
             "  --pad COLOUR         white (default) or black: around a contained picture\n"
             "  --format LIST        files to write, comma-separated (default mlt,raw,bmp;\n"
-            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr)\n"
+            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna)\n"
             "  -o, --output-dir DIR write into DIR instead of beside each picture\n"
             "  -j, --jobs N         convert N pictures at once (default: one per core)\n"
             "  -q, --quiet          no progress line on a terminal\n"

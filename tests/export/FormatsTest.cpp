@@ -58,7 +58,7 @@ TEST(Formats, TheTableByIdByNameAndTheWindowsThree) {
   EXPECT_EQ(DefaultFormats(),
             (std::vector<const TFormat*>{&FormatOf(TFormatId::Mlt), &FormatOf(TFormatId::Raw),
                                          &FormatOf(TFormatId::Bmp)}));
-  EXPECT_EQ(FormatNames(), "mlt, raw, bmp, zx-mlt, timex-scr, tap, scr");
+  EXPECT_EQ(FormatNames(), "mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna");
 }
 
 TEST(PictureName, TheLastComponentUpToItsLastDot) {
@@ -111,8 +111,11 @@ TEST(WriteOutput, EachFormatsEncoderBytesUnderItsName) {
   EXPECT_EQ(bytes("castle_timex.scr"), Encoded([&](TByteSink& s) { EncodeTimexScr(preview, true, s); }));
   EXPECT_EQ(bytes("castle.tap"), Encoded([&](TByteSink& s) { EncodeTap(preview, true, "castle", s); }));
   EXPECT_EQ(DirectoryNames(dir.Path()),
-            (std::vector<std::string>{"castle.mlt", "castle.raw", "castle.tap", "castle_mlt.bmp",
-                                      "castle_timex.scr", "castle_zx.mlt", "out"}));
+            (std::vector<std::string>{"castle.mlt", "castle.raw", "castle.sna", "castle.tap", "castle.z80",
+                                      "castle_mlt.bmp", "castle_timex.scr", "castle_zx.mlt", "out"}));
+  // The snapshots of the 48K routine (no machine set), one size each.
+  EXPECT_EQ(bytes("castle.sna").size(), 49179u);
+  EXPECT_EQ(bytes("castle.z80").size(), 86u + 3 * (3 + 16384));
 }
 
 // A conversion with its cells: the files read the cells, and those a

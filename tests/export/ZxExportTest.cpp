@@ -3,7 +3,7 @@
 // rows), not from the encoders' code.
 #include "convert/Kernels.h"
 #include "export/Encoders.h"
-#include "export/ZxScreen.h"
+#include "screen/ZxScreen.h"
 #include "pipeline/ConvertPicture.h"
 #include "screen/Screen.h"
 #include "screen/ScreenMaker.h"

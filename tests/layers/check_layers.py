@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layers hold in the files, not only in the build.
 
-1. No file of a core folder (platform, picture, convert, browse, export) nor of the
+1. No file of a core folder (platform, picture, convert, screen, machine, browse,
+   export) nor of the
    command line (cli) includes anything from app/ or widgets/, and no file of
    widgets/ includes anything from app/. The build cannot see this: every
    target has src/ on its include path.

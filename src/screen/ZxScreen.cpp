@@ -1,4 +1,5 @@
-// The Spectrum screen of a conversion, and the screen files made from it.
+// The Spectrum screen of a conversion as the machine's memory holds it, and
+// the layouts of the files made from it (export/ZxScreenFiles.cpp).
 //
 // Screen: 32 x 192 cells of 8 x 1 pixels, the conversion's top-left 256 x 192
 // pixels. From a preview of gray 8 x 1 cells, a pixel's level is its gray
@@ -42,10 +43,9 @@
 //   0          6144    bitmap, display-file order
 //   6144       768     attributes of the 24 x 32 cells of 8 x 8 pixels, row
 //                      by row (cell row r, column x at 6144 + 32 r + x)
-#include "export/ZxScreen.h"
+#include "screen/ZxScreen.h"
 
-#include "export/Encoders.h"
-#include "export/GrayValues.h"
+#include "picture/GrayValues.h"
 
 #include <algorithm>
 #include <vector>
@@ -111,19 +111,6 @@ TZxPlane ToDisplayOrder(const TZxPlane& plain) {
   return display;
 }
 
-void EncodeZxMlt(const TZxScreen& screen, TByteSink& sink) {
-  const TZxPlane bitmap = ToDisplayOrder(screen.bitmap);
-  sink.Write(bitmap.data(), bitmap.size());
-  sink.Write(screen.attributes.data(), screen.attributes.size());
-}
-
-void EncodeTimexScr(const TZxScreen& screen, TByteSink& sink) {
-  const TZxPlane bitmap = ToDisplayOrder(screen.bitmap);
-  const TZxPlane attributes = ToDisplayOrder(screen.attributes);
-  sink.Write(bitmap.data(), bitmap.size());
-  sink.Write(attributes.data(), attributes.size());
-}
-
 TZxStandardScreen MakeStandardScreen(const TZxScreen& screen) {
   TZxStandardScreen scr;
   // A line whose own attribute is not its 8 x 8 cell's lies below the picture
@@ -145,17 +132,4 @@ TZxStandardScreen MakeStandardScreen(const TZxScreen& screen) {
                 scr.begin() + kZxPlaneSize + size_t(row) * kZxCellsPerLine);
   }
   return scr;
-}
-
-void EncodeScr(const TZxScreen& screen, TByteSink& sink) {
-  const TZxStandardScreen scr = MakeStandardScreen(screen);
-  sink.Write(scr.data(), scr.size());
-}
-
-void EncodeZxMlt(const TBitmap& preview, bool brightBit, TByteSink& sink) {
-  EncodeZxMlt(MakeZxScreen(preview, brightBit), sink);
-}
-
-void EncodeTimexScr(const TBitmap& preview, bool brightBit, TByteSink& sink) {
-  EncodeTimexScr(MakeZxScreen(preview, brightBit), sink);
 }

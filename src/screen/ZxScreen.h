@@ -4,8 +4,8 @@
 // of ZxScreen.cpp.
 #pragma once
 
-#include "screen/Screen.h"
 #include "picture/TBitmap.h"
+#include "screen/Screen.h"
 
 #include <array>
 #include <cstddef>
