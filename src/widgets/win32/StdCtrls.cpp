@@ -263,7 +263,21 @@ TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
   SetTabStop(false);
   const HWND box = CreateControl("BUTTON", BS_GROUPBOX, ParentOf(form_));
   // The frame draws only its lines and caption: the rest is the form's colour.
-  HooksOf(box)->own = [box](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+  // Without a caption the frame is drawn here, whole, at the box's own size:
+  // the system's frame starts half a font height down, so a box only a few
+  // pixels high (a line between two rows of controls) kept just its corners.
+  HooksOf(box)->own = [this, box](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (message == WM_PAINT && caption_.empty()) {
+      PAINTSTRUCT paint;
+      const HDC dc = BeginPaint(box, &paint);
+      RECT area;
+      GetClientRect(box, &area);
+      FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+      DrawEdge(dc, &area, EDGE_ETCHED, BF_RECT);
+      EndPaint(box, &paint);
+      result = 0;
+      return true;
+    }
     if (message != WM_ERASEBKGND) return false;
     RECT area;
     GetClientRect(box, &area);
