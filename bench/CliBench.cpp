@@ -31,9 +31,9 @@
 
 #include "cli/JobList.h"
 #include "cli/Runner.h"
-#include "pipeline/ConvertPicture.h"
 #include "convert/Kernels.h"
 #include "picture/PictureRead.h"
+#include "pipeline/ConvertPicture.h"
 #include "platform/Memory.h"
 #include "platform/OutputFile.h"
 #include "support/TempDirectory.h"

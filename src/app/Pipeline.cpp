@@ -2,9 +2,9 @@
 
 #include "app/View.h"
 #include "app/main.h"
-#include "pipeline/ConvertPicture.h"
 #include "convert/Kernels.h"
 #include "picture/PictureRead.h"
+#include "pipeline/ConvertPicture.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>

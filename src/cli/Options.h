@@ -3,8 +3,8 @@
 // section: a new option is a row here and its field in TOptions.
 #pragma once
 
-#include "pipeline/Settings.h"
 #include "export/Formats.h"
+#include "pipeline/Settings.h"
 
 #include <span>
 #include <string>

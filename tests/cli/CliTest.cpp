@@ -5,10 +5,10 @@
 #include "cli/JobList.h"
 #include "cli/Runner.h"
 #include "convert/Kernels.h"
-#include "pipeline/Settings.h"
 #include "export/Encoders.h"
 #include "picture/BmpWrite.h"
 #include "picture/PictureRead.h"
+#include "pipeline/Settings.h"
 #include "platform/Exception.h"
 #include "support/TempDirectory.h"
 #if VELMORA_HAVE_PNG

@@ -3,10 +3,10 @@
 // rows), not from the encoders' code.
 #include "convert/Kernels.h"
 #include "export/Encoders.h"
-#include "screen/ZxScreen.h"
 #include "pipeline/ConvertPicture.h"
 #include "screen/Screen.h"
 #include "screen/ScreenMaker.h"
+#include "screen/ZxScreen.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
