@@ -261,7 +261,8 @@ void PeakMemoryOfARun(benchmark::State& state) {
   if (::pclose(child) != 0 || !read || rise == 0) return;
   TConvertSettings settings;
   settings.contrast = 60;
-  const double images = double(std::min(Cores(), kPictures)) * double(JobBytes(kWidth, kHeight, settings));
+  const double images = double(std::min(Cores(), kPictures)) *
+                        double(JobBytes(TPictureSize{kWidth, kHeight}, settings, DefaultFormats(), 1));
   state.counters["peak_MB"] = double(rise) / 1e6;
   state.counters["peak_vs_images"] = double(rise) / images;
 #else
