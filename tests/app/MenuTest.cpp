@@ -467,13 +467,13 @@ TEST_F(TMainWindowTest, ChoosingTheExportFolderReturnsToTheExportDialog) {
   Later([&] {
     Later([&] {
       ProcessEvents();
-      EXPECT_TRUE(TakesInput(Form2));
+      EXPECT_TRUE(TakesInputSoon(Form2));
       Form2->DirectoryListBox1->SetDirectory(dir / "out");
       MouseClick(Form2->BitBtn1);  // OK
     });
     MouseClick(Form3->ChooseFolder);
     ProcessEvents();
-    exportTookInput = TakesInput(Form3);
+    exportTookInput = TakesInputSoon(Form3);
     mainBlocked = !TakesInput(Form1);
     EXPECT_TRUE(SamePathText(Form3->Folder->Caption(), dir / "out")) << Form3->Folder->Caption();
     MouseClick(Form3->BitBtn1);
@@ -484,7 +484,7 @@ TEST_F(TMainWindowTest, ChoosingTheExportFolderReturnsToTheExportDialog) {
   EXPECT_TRUE(exportTookInput);
   EXPECT_TRUE(mainBlocked);
   ProcessEvents();
-  EXPECT_TRUE(TakesInput(Form1));
+  EXPECT_TRUE(TakesInputSoon(Form1));
   EXPECT_TRUE(std::filesystem::exists(dir / "out/a_timex.scr"));
   EXPECT_TRUE(errors.Texts().empty());
 }

@@ -12,9 +12,11 @@
 #include "widgets/FileCtrl.h"
 #include "widgets/Widgets.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum class TKey { Left, Right, Up, Down, PageUp, PageDown, Home, End, Return, Escape, Tab, F7 };
@@ -90,6 +92,18 @@ void DropFiles(TForm* form, const std::vector<std::string>& paths);
 // Whether a click or a key of the user would reach form now: it is shown,
 // enabled, the active window and no other modal window blocks it.
 bool TakesInput(TForm* form);
+// TakesInput once the events of the activation have come (under Wine the
+// system hands the activation over asynchronously, later on a loaded machine):
+// events processed until it holds, for a few seconds at most.
+inline bool TakesInputSoon(TForm* form) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!TakesInput(form)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 // The close box of the form's frame.
 void CloseBox(TForm* form);

@@ -194,13 +194,13 @@ TEST_F(TWidgetsTest, ModalDialogOpenedFromAModalDialogHandsTheInputBackToIt) {
   WhenModal([&] {
     WhenModal([&] {
       ProcessEvents();
-      EXPECT_TRUE(TakesInput(inner));
+      EXPECT_TRUE(TakesInputSoon(inner));
       EXPECT_FALSE(TakesInput(outer));
       MouseClick(inner->Ok);
     });
     EXPECT_EQ(inner->ShowModal(), mrOk);
     ProcessEvents();
-    outerTookInput = TakesInput(outer);
+    outerTookInput = TakesInputSoon(outer);
     mainBlocked = !TakesInput(main);
     MouseClick(outer->Cancel);
   });
@@ -208,16 +208,16 @@ TEST_F(TWidgetsTest, ModalDialogOpenedFromAModalDialogHandsTheInputBackToIt) {
   EXPECT_TRUE(outerTookInput);
   EXPECT_TRUE(mainBlocked);
   ProcessEvents();
-  EXPECT_TRUE(TakesInput(main));
+  EXPECT_TRUE(TakesInputSoon(main));
   // Opened from the main window again, the inner one is the main window's.
   WhenModal([&] {
     ProcessEvents();
-    EXPECT_TRUE(TakesInput(inner));
+    EXPECT_TRUE(TakesInputSoon(inner));
     KeyClick(inner->List, TKey::Escape);
   });
   EXPECT_EQ(inner->ShowModal(), mrCancel);
   ProcessEvents();
-  EXPECT_TRUE(TakesInput(main));
+  EXPECT_TRUE(TakesInputSoon(main));
 }
 
 TEST_F(TWidgetsTest, DialogFrameIsFixedWithOnlyTheIconsAsked) {
