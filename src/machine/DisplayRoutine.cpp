@@ -394,6 +394,7 @@ TDisplayRoutine MakeDisplayRoutine(const TMachine& machine, const TZxScreen& scr
   routine.cellHeight = cellHeight;
   routine.columns = columns;
   routine.expected = Expected(screen);
+  routine.bitmap = ToDisplayOrder(screen.bitmap);
 
   // The start (fixed size, addresses patched in below).
   TEmitter e(machine);
@@ -507,14 +508,20 @@ TDisplayRoutine MakeDisplayRoutine(const TMachine& machine, const TZxScreen& scr
   routine.spareT = int(bestMargin);
   e.Patch(screenFrom, e.Here());
   e.Patch(attributesFrom, uint16_t(e.Here() + kZxPlaneSize));
-  const TZxStandardScreen plain = MakeStandardScreen(screen);
-  e.code.insert(e.code.end(), plain.begin(), plain.end());
+  // The multicolour bitmap as it is (the standard screen's would change the
+  // lines whose attribute is not their 8 x 8 cell's), with the attributes
+  // of each cell's first line.
+  e.code.insert(e.code.end(), routine.bitmap.begin(), routine.bitmap.end());
+  for (int row = 0; row < kZxScreenHeight / 8; ++row) {
+    const auto first = screen.attributes.begin() + 8 * row * kZxCellsPerLine;
+    e.code.insert(e.code.end(), first, first + kZxCellsPerLine);
+  }
   routine.block = std::move(e.code);
   if (kRoutineOrigin + routine.block.size() > kStackTop - 64)
     throw Exception("The display routine is too long");
 
   const TBeamVerdict verdict = JudgeOnEveryPhase(routine, machine);
-  if (verdict.wrongCells != 0 || verdict.bitmapWrites != 0) {
+  if (verdict.wrongCells != 0 || verdict.bitmapWrites != 0 || verdict.wrongBitmapBytes != 0) {
     throw Exception("Internal error: the display routine for the " + std::string(machine.name) + " shows " +
                     verdict.Describe());
   }
@@ -539,15 +546,19 @@ TBeamVerdict JudgeOnEveryPhase(const TDisplayRoutine& routine, const TMachine& m
     run.haltPhase = phase;
     run.shiftFrom = kShiftFrom;
     run.shiftTo = kShiftTo;
-    const TBeamVerdict verdict = JudgeRoutine(machine, memory, routine.snapshotEntry, routine.expected, run);
+    const TBeamVerdict verdict =
+        JudgeRoutine(machine, memory, routine.snapshotEntry, routine.expected, routine.bitmap, run);
     if (all.wrongCells == 0 && verdict.wrongCells != 0) {
-      const int sum = all.wrongCells;
-      all = verdict;
-      all.wrongCells += sum;
-    } else {
-      all.wrongCells += verdict.wrongCells;
+      // The first wrong cell found, of the first phase that shows one.
+      all.firstWrongLine = verdict.firstWrongLine;
+      all.firstWrongColumn = verdict.firstWrongColumn;
+      all.firstWrongShift = verdict.firstWrongShift;
+      all.shown = verdict.shown;
+      all.expected = verdict.expected;
     }
+    all.wrongCells += verdict.wrongCells;
     all.bitmapWrites += verdict.bitmapWrites;
+    all.wrongBitmapBytes += verdict.wrongBitmapBytes;
     all.frameWork = std::max(all.frameWork, verdict.frameWork);
   }
   return all;

@@ -49,6 +49,7 @@ TEST(DisplayRoutine, EveryLayoutHoldsInTheModel) {
         EXPECT_GE(routine.spareT, 0);
         const TBeamVerdict verdict = JudgeOnEveryPhase(routine, machine);
         EXPECT_EQ(verdict.wrongCells, 0) << verdict.Describe();
+        EXPECT_EQ(verdict.wrongBitmapBytes, 0) << verdict.Describe();
       }
     }
   }
@@ -74,6 +75,9 @@ TEST(DisplayRoutine, JudgeSeesAWrongExpectation) {
   EXPECT_EQ(verdict.wrongCells, 4 * (kShiftTo - kShiftFrom + 1));
   EXPECT_EQ(verdict.firstWrongLine, 100);
   EXPECT_EQ(verdict.firstWrongColumn, c);
+  // And a bitmap byte the routine does not leave at 0x4000.
+  routine.bitmap[1234] ^= 0x10;
+  EXPECT_EQ(JudgeOnEveryPhase(routine, machine).wrongBitmapBytes, 4);
 }
 
 TEST(DisplayRoutine, NoRoutineForBadColumns) {
