@@ -312,15 +312,17 @@ class TCpu {
 }  // namespace
 
 std::string TBeamVerdict::Describe() const {
-  if (wrongCells == 0 && bitmapWrites == 0) return "every cell shown as expected";
+  if (wrongCells == 0 && bitmapWrites == 0 && wrongBitmapBytes == 0) return "every cell shown as expected";
   return std::to_string(wrongCells) + " wrong cells (first: line " + std::to_string(firstWrongLine) +
          ", column " + std::to_string(firstWrongColumn) + ", shift " + std::to_string(firstWrongShift) +
          ": " + std::to_string(shown) + " shown, " + std::to_string(expected) + " expected), " +
-         std::to_string(bitmapWrites) + " bitmap writes";
+         std::to_string(bitmapWrites) + " bitmap writes, " + std::to_string(wrongBitmapBytes) +
+         " wrong bitmap bytes";
 }
 
 TBeamVerdict JudgeRoutine(const TMachine& machine, const TMemory& memory, uint16_t entry,
-                          const std::array<uint8_t, 192 * 32>& expected, const TBeamRun& run) {
+                          const std::array<uint8_t, 192 * 32>& expected,
+                          const std::array<uint8_t, 192 * 32>& expectedBitmap, const TBeamRun& run) {
   TCpu cpu(machine, memory);
   cpu.pc = entry;
   cpu.sp = 0x7FF0;
@@ -346,6 +348,9 @@ TBeamVerdict JudgeRoutine(const TMachine& machine, const TMemory& memory, uint16
     if (frame + 1 < run.frames) continue;
     verdict.bitmapWrites = int(std::count_if(cpu.writes.begin(), cpu.writes.end(),
                                              [](const TWrite& w) { return w.address < kAttributes; }));
+    for (size_t at = 0; at < expectedBitmap.size(); ++at) {
+      if (cpu.Memory()[0x4000 + at] != expectedBitmap[at]) ++verdict.wrongBitmapBytes;
+    }
     // Each attribute's writes, in the order they land.
     std::array<std::vector<TWrite>, 768> byAddress;
     for (const TWrite& w : cpu.writes) {

@@ -33,13 +33,17 @@ struct TBeamVerdict {
   uint8_t shown = 0, expected = 0;
   int64_t frameWork = 0;  // T-states from the frame's start to the routine's next HALT
   int bitmapWrites = 0;   // writes into the bitmap (there should be none)
+  // Bitmap bytes at 0x4000 that differ from the expected ones after the run.
+  int wrongBitmapBytes = 0;
   std::string Describe() const;
 };
 
 // memory holds the routine as loaded (48K map: 0x4000 the screen); entry is
 // where it starts. expected: the attribute each display line y shows in
-// column c, at 32 * y + c. Throws Exception for a routine that does not reach
+// column c, at 32 * y + c; expectedBitmap: the bitmap the routine leaves at
+// 0x4000 (display-file order). Throws Exception for a routine that does not reach
 // its frame loop, runs an instruction the model does not know or overruns the
 // frame.
 TBeamVerdict JudgeRoutine(const TMachine& machine, const TMemory& memory, uint16_t entry,
-                          const std::array<uint8_t, 192 * 32>& expected, const TBeamRun& run);
+                          const std::array<uint8_t, 192 * 32>& expected,
+                          const std::array<uint8_t, 192 * 32>& expectedBitmap, const TBeamRun& run);

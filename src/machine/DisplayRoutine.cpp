@@ -163,14 +163,15 @@ TZ80Op PushOf(TPair pair) {
 // EXX HL', DE', BC'); then immediates through HL. The last segment's three
 // pairs are loaded into HL, DE and BC (of the set in use, all pushed by then)
 // before its LD SP, so that its pushes follow each other.
-TPlan MakePlan(TRoutineColumns columns) {
+// left and right: the columns of the first and the last segment (even).
+TPlan MakePlan(TRoutineColumns columns, int left, int right) {
   TPlan plan;
   const int n = columns.Count();
   std::vector<std::pair<int, int>> ranges;  // first, last column of each segment in time order
-  if (n >= 12) {
-    ranges.push_back({columns.first, columns.first + 5});
-    if (n > 12) ranges.push_back({columns.first + 6, columns.last - 6});
-    ranges.push_back({columns.last - 5, columns.last});
+  if (n >= left + right) {
+    ranges.push_back({columns.first, columns.first + left - 1});
+    if (n > left + right) ranges.push_back({columns.first + left, columns.last - right});
+    ranges.push_back({columns.last - right + 1, columns.last});
   } else {
     ranges.push_back({columns.first, columns.last});
   }
@@ -221,8 +222,13 @@ struct TCheck {
 
 class TGenerator {
  public:
-  TGenerator(const TMachine& machine, const TZxScreen& screen, int cellHeight, TRoutineColumns columns)
-      : m_(machine), screen_(screen), k_(cellHeight), columns_(columns), plan_(MakePlan(columns)) {}
+  TGenerator(const TMachine& machine, const TZxScreen& screen, int cellHeight, TRoutineColumns columns,
+             int left, int right)
+      : m_(machine),
+        screen_(screen),
+        k_(cellHeight),
+        columns_(columns),
+        plan_(MakePlan(columns, left, right)) {}
 
   // The handler's code with transitions from the line before the cells'
   // first, offset T after its deadline of column 0; empty where that timing
@@ -394,6 +400,7 @@ TDisplayRoutine MakeDisplayRoutine(const TMachine& machine, const TZxScreen& scr
   routine.cellHeight = cellHeight;
   routine.columns = columns;
   routine.expected = Expected(screen);
+  routine.bitmap = ToDisplayOrder(screen.bitmap);
 
   // The start (fixed size, addresses patched in below).
   TEmitter e(machine);
@@ -483,18 +490,31 @@ TDisplayRoutine MakeDisplayRoutine(const TMachine& machine, const TZxScreen& scr
 
   // The handler: the transitions' timing that leaves the most margin.
   const uint16_t handler = e.Here();
-  TGenerator generator(machine, screen, cellHeight, columns);
+  // The transitions' timing that leaves the most margin, over the sizes of
+  // the first segment (behind the beam) and the last (ahead of it): the
+  // plans that fit the layouts of the table first (each sweep of the
+  // offsets costs a few ms), then every other until one fits.
   const int syncAt = SyncOffset(machine);
   std::optional<std::vector<uint8_t>> best;
   int64_t bestMargin = std::numeric_limits<int64_t>::min();
-  int64_t bestWork = 0;
-  for (int offset = -16; offset <= 120; ++offset) {
-    TCheck check;
-    std::optional<std::vector<uint8_t>> code = generator.Handler(handler, varSavedSp, offset, syncAt, check);
-    if (!code || check.worst <= bestMargin) continue;
-    bestMargin = check.worst;
-    best = std::move(code);
-    bestWork = generator.Work();
+  std::vector<std::pair<int, int>> plans = {{6, 6}, {6, 2}, {12, 4}};
+  for (int left = 2; left <= 12; left += 2) {
+    for (int right = 2; right <= 6; right += 2) {
+      if (std::find(plans.begin(), plans.end(), std::pair{left, right}) == plans.end())
+        plans.push_back({left, right});
+    }
+  }
+  for (const auto& [left, right] : plans) {
+    TGenerator generator(machine, screen, cellHeight, columns, left, right);
+    for (int offset = -16; offset <= 120; ++offset) {
+      TCheck check;
+      std::optional<std::vector<uint8_t>> code =
+          generator.Handler(handler, varSavedSp, offset, syncAt, check);
+      if (!code || check.worst <= bestMargin) continue;
+      bestMargin = check.worst;
+      best = std::move(code);
+    }
+    if (bestMargin >= 0) break;
   }
   if (!best || bestMargin < 0) {
     throw Exception("No timing of the display routine fits " + std::to_string(columns.Count()) +
@@ -507,19 +527,24 @@ TDisplayRoutine MakeDisplayRoutine(const TMachine& machine, const TZxScreen& scr
   routine.spareT = int(bestMargin);
   e.Patch(screenFrom, e.Here());
   e.Patch(attributesFrom, uint16_t(e.Here() + kZxPlaneSize));
-  const TZxStandardScreen plain = MakeStandardScreen(screen);
-  e.code.insert(e.code.end(), plain.begin(), plain.end());
+  // The multicolour bitmap as it is (the standard screen's would change the
+  // lines whose attribute is not their 8 x 8 cell's), with the attributes
+  // of each cell's first line.
+  e.code.insert(e.code.end(), routine.bitmap.begin(), routine.bitmap.end());
+  for (int row = 0; row < kZxScreenHeight / 8; ++row) {
+    const auto first = screen.attributes.begin() + 8 * row * kZxCellsPerLine;
+    e.code.insert(e.code.end(), first, first + kZxCellsPerLine);
+  }
   routine.block = std::move(e.code);
   if (kRoutineOrigin + routine.block.size() > kStackTop - 64)
     throw Exception("The display routine is too long");
 
   const TBeamVerdict verdict = JudgeOnEveryPhase(routine, machine);
-  if (verdict.wrongCells != 0 || verdict.bitmapWrites != 0) {
+  if (verdict.wrongCells != 0 || verdict.bitmapWrites != 0 || verdict.wrongBitmapBytes != 0) {
     throw Exception("Internal error: the display routine for the " + std::string(machine.name) + " shows " +
                     verdict.Describe());
   }
   routine.frameWork = verdict.frameWork;
-  (void)bestWork;
   return routine;
 }
 
@@ -539,15 +564,19 @@ TBeamVerdict JudgeOnEveryPhase(const TDisplayRoutine& routine, const TMachine& m
     run.haltPhase = phase;
     run.shiftFrom = kShiftFrom;
     run.shiftTo = kShiftTo;
-    const TBeamVerdict verdict = JudgeRoutine(machine, memory, routine.snapshotEntry, routine.expected, run);
+    const TBeamVerdict verdict =
+        JudgeRoutine(machine, memory, routine.snapshotEntry, routine.expected, routine.bitmap, run);
     if (all.wrongCells == 0 && verdict.wrongCells != 0) {
-      const int sum = all.wrongCells;
-      all = verdict;
-      all.wrongCells += sum;
-    } else {
-      all.wrongCells += verdict.wrongCells;
+      // The first wrong cell found, of the first phase that shows one.
+      all.firstWrongLine = verdict.firstWrongLine;
+      all.firstWrongColumn = verdict.firstWrongColumn;
+      all.firstWrongShift = verdict.firstWrongShift;
+      all.shown = verdict.shown;
+      all.expected = verdict.expected;
     }
+    all.wrongCells += verdict.wrongCells;
     all.bitmapWrites += verdict.bitmapWrites;
+    all.wrongBitmapBytes += verdict.wrongBitmapBytes;
     all.frameWork = std::max(all.frameWork, verdict.frameWork);
   }
   return all;

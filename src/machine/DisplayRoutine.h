@@ -42,8 +42,10 @@ struct TDisplayRoutine {
   uint16_t snapshotEntry = 0;  // from a snapshot: stays on the plain screen
   int64_t frameWork = 0;       // T-states from the interrupt to the next HALT, as judged
   int spareT = 0;              // the least margin of a write inside its window, beyond the start shifts
-  // The attribute each display line y shows in column c (32 * y + c).
+  // The attribute each display line y shows in column c (32 * y + c), and
+  // the bitmap at 0x4000 (display-file order).
   std::array<uint8_t, 192 * 32> expected{};
+  TZxPlane bitmap{};
 };
 
 // The start shifts every routine is judged at (T-states its writes land late).

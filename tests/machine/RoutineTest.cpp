@@ -41,7 +41,7 @@ TEST(DisplayRoutine, EveryLayoutHoldsInTheModel) {
     for (const int k : {1, 2, 4}) {
       SCOPED_TRACE(std::string(machine.name) + " 8x" + std::to_string(k));
       const TRoutineColumns columns = RoutineColumns(machine.model, k);
-      ASSERT_GE(columns.Count(), k == 1 ? 14 : 26);
+      ASSERT_GE(columns.Count(), k == 1 ? 16 : 26);
       for (const unsigned seed : {1u, 2u}) {
         const TDisplayRoutine routine = RoutineFor(machine, k, seed);
         EXPECT_LT(routine.codeBytes, 10240u);
@@ -49,6 +49,7 @@ TEST(DisplayRoutine, EveryLayoutHoldsInTheModel) {
         EXPECT_GE(routine.spareT, 0);
         const TBeamVerdict verdict = JudgeOnEveryPhase(routine, machine);
         EXPECT_EQ(verdict.wrongCells, 0) << verdict.Describe();
+        EXPECT_EQ(verdict.wrongBitmapBytes, 0) << verdict.Describe();
       }
     }
   }
@@ -74,6 +75,9 @@ TEST(DisplayRoutine, JudgeSeesAWrongExpectation) {
   EXPECT_EQ(verdict.wrongCells, 4 * (kShiftTo - kShiftFrom + 1));
   EXPECT_EQ(verdict.firstWrongLine, 100);
   EXPECT_EQ(verdict.firstWrongColumn, c);
+  // And a bitmap byte the routine does not leave at 0x4000.
+  routine.bitmap[1234] ^= 0x10;
+  EXPECT_EQ(JudgeOnEveryPhase(routine, machine).wrongBitmapBytes, 4);
 }
 
 TEST(DisplayRoutine, NoRoutineForBadColumns) {
