@@ -4,6 +4,7 @@
 #include "app/FileList.h"
 #include "app/MainWindowFixture.h"
 #include "app/Pipeline.h"
+#include "export/Formats.h"
 #include "platform/Drives.h"
 #include "platform/Path.h"
 
@@ -495,4 +496,61 @@ TEST_F(TMainWindowTest, ExitEndsTheLoop) {
   Later([] { ChooseMenuItem(Form1->ExitProgram); });
   Application->Run();
   EXPECT_FALSE(Form1->Visible());
+}
+
+// A step on a picture larger than the boxes paints their part first and makes
+// the rest beside it; steps one after another stop the rest of the one
+// before, and the images are then those of one step at the final settings.
+// A save at once after a step writes the whole conversion.
+TEST_F(TMainWindowTest, StepsPaintTheBoxesFirstAndEndAsOneStepAtTheFinalSettings) {
+  Write("a.bmp", Pattern(1000, 900));
+  Start();
+  Show();
+  ShortCutKeyClick(Form1, 'K');  // the Spectrum's colours
+  ShortCutKeyClick(Form1, 'D');
+  ShortCutKeyClick(Form1, 'D');  // diffusion: a fast pass, then the refinement
+  ASSERT_EQ(BoxSettings(true).dither, TDither::Diffusion);
+  ShortCutKeyClick(Form1, '+');
+  FormMousePress(Form1, {700, 400});
+  FormMouseMove(Form1, {300, 100});
+  FormMouseRelease(Form1, {300, 100});
+  const TPoint origin = ViewOrigin();
+  ASSERT_GT(origin.Y, 0);
+  for (int i = 0; i < 3; ++i) KeyClick(Form1->Bright, TKey::Right);
+  // The boxes show the refined part; the caption says nothing of a preview.
+  EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, diffused");
+  const TConvertResult whole = ConvertPicture(Bitmap(Form1->Original), BoxSettings(true));
+  const TBitmap shown = Bitmap(Form1->ZX2);  // the part only, perhaps
+  for (int y = origin.Y; y < origin.Y + 96; ++y) {
+    for (int x = origin.X; x < origin.X + 128; ++x) {
+      ASSERT_EQ(PixelOf(shown, x, y), PixelOf(whole.preview, x, y)) << x << "," << y;
+    }
+  }
+  MouseClick(Form1->Button2);  // Save MLT of the right-hand box, at once
+  const std::string saved = ReadBytes("a.mlt");
+  EXPECT_TRUE(Bitmap(Form1->ZX2) == whole.preview);
+  std::filesystem::create_directory("expected");
+  WriteOutput(whole, BoxSettings(true), FormatOf(TFormatId::Mlt), "expected/a.bmp");
+  EXPECT_EQ(saved, ReadBytes("expected/a.mlt"));
+  EXPECT_TRUE(errors.Texts().empty());
+}
+
+// The Original box shows what the other three were made from: the fitted
+// picture under each fit, the loaded one without.
+TEST_F(TMainWindowTest, TheOriginalBoxShowsThePictureTheOthersAreMadeFrom) {
+  Write("a.bmp", Pattern(600, 400));
+  Start();
+  Show();
+  for (const TFit fit : {TFit::Contain, TFit::Cover, TFit::None}) {
+    SCOPED_TRACE(int(fit));
+    ShortCutKeyClick(Form1, fit == TFit::Contain ? '2' : fit == TFit::Cover ? '3' : '1');
+    TBitmap expected;
+    ApplyFit(Bitmap(Form1->Original), expected, fit, TPad::White);
+    const TBitmap shot = Grab(Form1);
+    for (const TPoint at : {TPoint{0, 0}, TPoint{255, 191}, TPoint{100, 30}, TPoint{128, 96}}) {
+      EXPECT_EQ(PixelOf(shot, kBoxes[0].X + at.X, kBoxes[0].Y + at.Y), PixelOf(expected, at.X, at.Y))
+          << at.X << "," << at.Y;
+    }
+  }
+  EXPECT_TRUE(errors.Texts().empty());
 }
