@@ -32,8 +32,11 @@
 
 #include <QApplication>
 
+#include <chrono>
+
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -311,6 +314,72 @@ void BM_LargePictureInMode(benchmark::State& state) {
   Recompute();
 }
 BENCHMARK(BM_LargePictureInMode)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A slider step in every mode: paint_ms from the step to the boxes painted
+// (the part in view, refined), whole_ms to the whole conversion; the time is
+// whole_ms beside the picture's memcpy. Arguments: 4096 x 4096 (else 256 x
+// 192), a fit (contain), the Spectrum's colours, the dither, the cells.
+void BM_StepEveryMode(benchmark::State& state) {
+  const bool large = state.range(0) != 0;
+  if (!LoadPicture(large ? 4096 : 256, large ? 4096 : 192)) {
+    state.SkipWithError("picture not loaded");
+    return;
+  }
+  const bool fit = state.range(1) != 0, spectrum = state.range(2) != 0;
+  const int dither = int(state.range(3)), cellIndex = int(state.range(4));
+  (fit ? Form1->FitContain : Form1->FitNone)->SetChecked(true);
+  (spectrum ? Form1->SpectrumColours : Form1->GrayLevels)->SetChecked(true);
+  (dither == 2   ? Form1->DitherDiffusion
+   : dither == 1 ? Form1->DitherOrdered
+                 : Form1->DitherNone)
+      ->SetChecked(true);
+  Form1->Cells[cellIndex]->SetChecked(true);
+  Form1->BestPairRight->SetChecked(true);
+  Recompute();
+  FinishConversion();
+  const TBitmap& original = *Form1->Original->Picture->Bitmap;
+  const size_t bytes = original.Stride() * size_t(original.Height());
+  std::vector<uint8_t> copy(bytes);
+  int step = 0;
+  double paint = 0, whole = 0;
+  int steps = 0;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        const auto start = std::chrono::steady_clock::now();
+        Form1->Bright->SetPosition(250 + (++step & 1));
+        const auto painted = std::chrono::steady_clock::now();
+        FinishConversion();
+        const auto done = std::chrono::steady_clock::now();
+        paint += std::chrono::duration<double, std::milli>(painted - start).count();
+        whole += std::chrono::duration<double, std::milli>(done - start).count();
+        ++steps;
+      },
+      [&] {
+        std::memcpy(copy.data(), original.ScanLine(0), bytes);
+        benchmark::DoNotOptimize(copy.data());
+      });
+  if (steps > 0) {
+    state.counters["paint_ms"] = paint / steps;
+    state.counters["whole_ms"] = whole / steps;
+  }
+  const char* dithers[] = {"none", "ordered", "diffusion"};
+  state.SetLabel(std::string(large ? "4096 x 4096" : "256 x 192") + (fit ? ", fit" : "") + ", " +
+                 (spectrum ? "spectrum" : "gray") + ", " + dithers[dither] + ", 8 x " +
+                 std::to_string(1 << cellIndex));
+  for (TMenuItem* item : {Form1->FitNone, Form1->GrayLevels, Form1->DitherNone, Form1->Cells[0]})
+    item->SetChecked(true);
+  Form1->BestPairRight->SetChecked(false);
+  Recompute();
+}
+// Cells 8 x 1 and 8 x 8 at 4096 x 4096 keep the run short; every cell at
+// 256 x 192.
+BENCHMARK(BM_StepEveryMode)
+    ->ArgsProduct({{0}, {0, 1}, {0, 1}, {0, 1, 2}, {0, 1, 2, 3}})
+    ->ArgsProduct({{1}, {0, 1}, {0, 1}, {0, 1, 2}, {0, 3}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,8 +8,10 @@
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -125,26 +127,60 @@ TDerived MakeDerived(int width, int height) {
   return derived;
 }
 
-// A big picture's first conversion shows before it is done: the rows the
-// boxes show are converted first, the window paints them, and a thread of
-// its own converts the other rows on the pool meanwhile (the same bytes as
-// one pass: the mean is the whole picture's). Whatever reads or writes the
-// images beyond those rows (a step, a save, an export, a pan or a zoom,
+// A step on a big picture shows before it is done: the rows the boxes show
+// are converted first, the window paints them, and a thread of its own
+// converts the rest on the pool meanwhile (the same bytes as one pass: the
+// mean is the whole picture's; the screens' parts are made with the whole
+// screen's bytes). The next step stops it rather than waiting; whatever reads
+// or writes the images beyond those rows (a save, an export, a pan or a zoom,
 // another load, the window's end) first waits for it: FinishConversion.
 constexpr int64_t kShowFirstPixels = int64_t(1) << 22;
+// Rows the one pass's rest converts between looks at the stop flag.
+constexpr int kRestRows = 256;
 struct TRestOfConversion {
   std::thread thread;
+  std::atomic<bool> stop{false};
+  // With the menus' options the rest makes both boxes' whole conversions
+  // here; FinishConversion moves them in.
+  bool results = false;
+  TConvertResult left, right;
   // Joined at the latest when the program ends.
   ~TRestOfConversion() {
+    stop = true;
     if (thread.joinable()) thread.join();
   }
-} restOfConversion;
+} rest;
 
-// The rows of the picture the boxes show at the view's zoom and origin.
-TRowRange ShownRows(int height) {
+void StartRest(std::function<void()> work) {
+  rest.stop = false;
+  try {
+    rest.thread = std::thread(std::move(work));
+  } catch (const std::system_error&) {
+    work();  // no thread to spare: all of it now
+  }
+}
+
+// The next conversion rewrites every image, so what the rest had not done
+// yet is dropped.
+void StopRest() {
+  rest.stop = true;
+  if (rest.thread.joinable()) rest.thread.join();
+  rest.stop = false;
+  rest.results = false;
+  rest.left = rest.right = {};
+}
+
+// The view's zoom and origin on a picture of this size, clamped as the view
+// will clamp them.
+TScreenPart ShownPart(int width, int height) {
   const int zoom = ViewZoom();
-  const int top = std::clamp(ViewOrigin().Y, 0, height);
-  return {top, std::min(height, top + (kBoxHeight + zoom - 1) / zoom)};
+  const TPoint origin = ClampViewOrigin(ViewOrigin(), zoom, width, height);
+  TScreenPart part;
+  part.left = origin.X;
+  part.right = std::min(width, origin.X + (kBoxWidth + zoom - 1) / zoom);
+  part.top = origin.Y;
+  part.bottom = std::min(height, origin.Y + (kBoxHeight + zoom - 1) / zoom);
+  return part;
 }
 
 void ConvertShownFirst(const TBitmap& original, const TConvertSettings& settings) {
@@ -157,26 +193,38 @@ void ConvertShownFirst(const TBitmap& original, const TConvertSettings& settings
     counted = true;
   }
   const TWeightedHistogram* counts = counted ? &histogram : nullptr;
-  const TRowRange shown = ShownRows(original.Height());
+  const TScreenPart part = ShownPart(original.Width(), original.Height());
+  const TRowRange shown = {part.top, part.bottom};
   ConvertPicture(original, gray, zx, zx2, settings, Workers(), counts, shown);
-  auto rest = [&original, &gray, &zx, &zx2, settings, counts, shown] {
-    ConvertPicture(original, gray, zx, zx2, settings, Workers(), counts, {0, shown.first});
-    ConvertPicture(original, gray, zx, zx2, settings, Workers(), counts, {shown.end, -1});
-  };
-  try {
-    restOfConversion.thread = std::thread(rest);
-  } catch (const std::system_error&) {
-    rest();  // no thread to spare: all of it now
-  }
+  StartRest([&original, &gray, &zx, &zx2, settings, counts, shown] {
+    const auto rows = [&](int first, int end) {
+      for (int y = first; y < end && !rest.stop; y += kRestRows) {
+        ConvertPicture(original, gray, zx, zx2, settings, Workers(), counts,
+                       {y, std::min(end, y + kRestRows)});
+      }
+    };
+    rows(0, shown.first);
+    rows(shown.end, original.Height());
+  });
 }
+
+void ShowResults();
 }  // namespace
 
 void FinishConversion() {
-  if (restOfConversion.thread.joinable()) restOfConversion.thread.join();
+  if (rest.thread.joinable()) rest.thread.join();
+  if (rest.results) {
+    rest.results = false;
+    leftResult = std::move(rest.left);
+    rightResult = std::move(rest.right);
+    rest.left = rest.right = {};
+    ShowResults();
+  }
 }
 
 void LoadSource(const std::string& path) {
-  FinishConversion();
+  // A new picture rewrites every image: what the rest had not done is dropped.
+  StopRest();
   // By its bytes, as the command line loads it; a big picture read on all cores.
   TBitmap original = LoadPicture(path, [] { return &Workers(); });
   original.SetPixelFormat(TPixelFormat::pf24bit);
@@ -202,14 +250,21 @@ void LoadSource(const std::string& path) {
 }
 
 namespace {
+// Whether the boxes' conversion has a fast pass and a refinement.
+bool Refines(const TConvertSettings& settings) {
+  return settings.palette == TPaletteKind::Spectrum && settings.dither == TDither::Diffusion;
+}
+
 // The captions above the boxes name what each shows, short enough that the
 // right-hand one ends inside the window.
-void ShowCaptions() {
-  const auto method = [](const TConvertSettings& settings, const char* plain) {
+void ShowCaptions(bool preview = false) {
+  const auto method = [preview](const TConvertSettings& settings, const char* plain) {
     std::string text = settings.conversion == TConversion::BestPair ? "Best pair" : plain;
     if (settings.palette == TPaletteKind::Spectrum) text += ", colours";
     if (settings.dither == TDither::Ordered) text += ", ordered";
     if (settings.dither == TDither::Diffusion) text += ", diffused";
+    // The dithering shown before its refinement is done.
+    if (preview && Refines(settings)) text += " (preview)";
     return text;
   };
   // Set on a change only: a slider step repaints no caption.
@@ -221,9 +276,31 @@ void ShowCaptions() {
   show(Form1->Label5, Form1->SpectrumColours->Checked() ? "Colours" : "Grayscale");
 }
 
+// The boxes from the results; the Original box shows what they were made
+// from (the fitted picture under a fit).
+void ShowResults() {
+  Image(Form1->Gray) = leftResult.stage;
+  Image(Form1->ZX) = leftResult.preview;
+  Image(Form1->ZX2) = rightResult.preview;
+  for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
+    image->PictureChanged();
+  }
+}
+
+// The value labels, the view on the images as they are, and a paint now.
+void Paint() {
+  Form1->BrightValue->SetCaption(OffsetText(Form1->Bright));
+  Form1->ContrastValue->SetCaption(OffsetText(Form1->Contrast));
+  ApplyView();  // a fitted picture's region, the colours' table
+  Form1->Update();
+}
+
 // Both boxes through the one entry with the menus' options; the gray box
-// shows what their stages read.
+// shows what their stages read. The part in view first (with a refinement:
+// the dithering alone, painted as a preview, then refined), then the rest
+// beside the paint.
 void ConvertWithOptions() {
+  StopRest();
   const TBitmap& original = Image(Form1->Original);
   TConvertSettings left = BoxSettings(false), right = BoxSettings(true);
   const TBitmap* source = &original;
@@ -237,13 +314,38 @@ void ConvertWithOptions() {
     source = &fitted;
     left.fit = right.fit = TFit::None;
   }
-  leftResult = ConvertPicture(*source, left, &Workers());
-  rightResult = ConvertPicture(*source, right, &Workers());
-  Image(Form1->Gray) = leftResult.stage;
-  Image(Form1->ZX) = leftResult.preview;
-  Image(Form1->ZX2) = rightResult.preview;
+  Form1->Original->SetShownBitmap(source == &fitted ? &fitted : nullptr);
   haveResults = true;
   converted = false;  // the one pass's images are gone
+  const TScreenPart shown = ShownPart(source->Width(), source->Height());
+  const bool all =
+      shown.left == 0 && shown.top == 0 && shown.right == source->Width() && shown.bottom == source->Height();
+  const auto convert = [source, &left, &right](const TScreenPart& part) {
+    left.part = right.part = part;
+    leftResult = ConvertPicture(*source, left, &Workers());
+    rightResult = ConvertPicture(*source, right, &Workers());
+    left.part = right.part = {};
+  };
+  if (Refines(left) || Refines(right)) {
+    TScreenPart fast = shown;
+    fast.unrefined = true;
+    convert(fast);
+    ShowResults();
+    ShowCaptions(true);
+    Paint();
+    ShowCaptions();
+  }
+  convert(all ? TScreenPart{} : shown);
+  ShowResults();
+  if (all) return;
+  Paint();
+  rest.results = true;
+  StartRest([source, left, right]() mutable {
+    left.part.stop = right.part.stop = &rest.stop;
+    rest.left = ConvertPicture(*source, left, &Workers());
+    if (!rest.stop) rest.right = ConvertPicture(*source, right, &Workers());
+    if (rest.stop) rest.results = false;
+  });
 }
 }  // namespace
 
@@ -253,10 +355,10 @@ void Recompute() {
   // A recompute that changes nothing (the start's after its load) does not
   // wait for the rows out of view.
   if (!MenusAtDefaults() && original) {
-    FinishConversion();
     ConvertWithOptions();
   } else if (haveResults) {
-    FinishConversion();
+    StopRest();
+    Form1->Original->SetShownBitmap(nullptr);
     // Back to the defaults: the one pass's images of the picture's size again.
     haveResults = false;
     leftResult = rightResult = {};
@@ -271,13 +373,13 @@ void Recompute() {
   if (!haveResults && ImagesAgree()) {
     const TConverted now = Current();
     if (!converted || now != lastConversion) {
-      FinishConversion();
+      StopRest();
       const TBitmap& original = Image(Form1->Original);
       if (converted && !counted) {
         histogram = WeightedHistogram(original, Workers());
         counted = true;
       }
-      if (!converted && int64_t(original.Width()) * original.Height() >= kShowFirstPixels) {
+      if (int64_t(original.Width()) * original.Height() >= kShowFirstPixels) {
         ConvertShownFirst(original, WindowSettings());
       } else {
         ConvertPicture(original, Image(Form1->Gray), Image(Form1->ZX), Image(Form1->ZX2), WindowSettings(),
@@ -287,15 +389,12 @@ void Recompute() {
       converted = true;
     }
   }
-  Form1->BrightValue->SetCaption(OffsetText(Form1->Bright));
-  Form1->ContrastValue->SetCaption(OffsetText(Form1->Contrast));
-  ApplyView();  // a fitted picture's region, the colours' table
   // Only what a recompute changes is painted again, at once: the derived
   // images and the value labels (Original too after a load).
   for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
     image->PictureChanged();
   }
-  Form1->Update();
+  Paint();
 }
 
 TConvertSettings WindowSettings() {

@@ -41,7 +41,10 @@ void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPo
 // The screen as it shows, of the stage's size, white right of the last cell.
 TBitmap Preview(const TScreen& screen, bool spectrum, int width, int height) {
   TBitmap preview = spectrum ? TBitmap(width, height) : FreshPreview(width, height);
-  for (int y = 0; y < screen.height; ++y) {
+  const int top = std::clamp(screen.part.top, 0, screen.height);
+  const int bottom =
+      screen.part.bottom < 0 ? screen.height : std::clamp(screen.part.bottom, top, screen.height);
+  for (int y = top; y < bottom; ++y) {
     DrawScreenRow(screen, spectrum, y, spectrum ? 3 : 1, preview.ScanLine(y));
   }
   return preview;
@@ -106,6 +109,7 @@ void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPoo
   const int cellHeight = ValidCellHeight(settings.cellHeight) ? settings.cellHeight : 1;
   const TPaletteRow& palette = PaletteRowOf(settings.palette);
   palette.stage(picture, settings, out.stage);
+  out.screen.part = settings.part;
   if (height % cellHeight == 0) {
     palette.screen(out.stage, settings, cellHeight, pool, out.screen);
   } else {

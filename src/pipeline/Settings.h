@@ -26,4 +26,7 @@ struct TConvertSettings {
   TDither dither = TDither::None;
   int cellHeight = 1;  // cells of 8 x cellHeight pixels: 1, 2, 4 or 8
   TMachineModel machine = TMachineModel::None;
+  // The part of the screen to make (the window's boxes first); the rest of a
+  // result made with a part is unfinished, never shown beyond it nor saved.
+  TScreenPart part;
 };

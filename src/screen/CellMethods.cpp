@@ -106,7 +106,9 @@ void Diffuse(const TGrayPlane& gray, TScreen& screen, TConversion method) {
   std::vector<TLevelPair> pairs(static_cast<size_t>(columns));
   std::vector<uint8_t> levels(size_t(columns) * kMaxCellPixels);
   if (height > 0) load(0, row(0));
-  for (int y0 = 0; y0 < height; y0 += k) {
+  // One diffusion from the top: a part's rows are made with all above them.
+  const int end = std::min(height, PartCellRows(screen).end * k);
+  for (int y0 = 0; y0 < end && !screen.part.Stopped(); y0 += k) {
     const int bandRows = std::min(k, height - y0);
     for (int r = 1; r <= bandRows && y0 + r < height; ++r) load(y0 + r, row(r));
     for (int r = 0; r < bandRows; ++r) {
@@ -164,7 +166,9 @@ void ApplyMethodScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, 
   }
   uint8_t values[kMaxCellPixels];
   uint8_t levels[kMaxCellPixels];
-  for (int y0 = 0; y0 < screen.height; y0 += cellHeight) {
+  const TCellRows made = PartCellRows(screen);
+  for (int y0 = made.first * cellHeight; y0 < made.end * cellHeight && !screen.part.Stopped();
+       y0 += cellHeight) {
     const int rows = std::min(cellHeight, screen.height - y0);
     for (int cx = 0; cx < screen.CellColumns(); ++cx) {
       for (int r = 0; r < rows; ++r) {

@@ -509,9 +509,16 @@ void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
   }
   const TMixPairs mix = MakeMixPairs(palette, pairs);
   assert(stripe % 8 == 0);
-  const int stripes = (screen.height + stripe - 1) / stripe;
+  // The stripes are the whole screen's, so those of the part's rows alone
+  // give the bytes the whole gives there.
+  const TCellRows cells = PartCellRows(screen);
+  const int top = cells.first * screen.cellHeight;
+  const int bottom = std::min(screen.height, cells.end * screen.cellHeight);
+  const int firstStripe = top / stripe;
+  const int stripes = bottom <= top ? 0 : (bottom + stripe - 1) / stripe - firstStripe;
   auto run = [&](int i) {
-    const int yKeep = i * stripe;
+    if (screen.part.Stopped()) return;
+    const int yKeep = (firstStripe + i) * stripe;
     DiffuseStripe(source, screen, palette, mix, std::max(0, yKeep - WarmRows(screen.cellHeight)), yKeep,
                   std::min(screen.height, yKeep + stripe), store);
   };
@@ -533,7 +540,12 @@ void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightO
                                      const uint8_t* entries) {
     StoreSpectrumCell(screen, cx, y0, rows, pair, brightOnly, entries);
   };
+  const TScreenPart asked = screen.part;
+  const TRefineSettings& settings = RefineSettings();
+  // The refinement of a part reads the dithering around it: that is made too.
+  if (!asked.unrefined) screen.part = RefineReach(screen, settings);
   Diffuse(TColourRows{colour}, screen, SpectrumPalette(true), SpectrumPairs(brightOnly), store, pool,
           kStripeRows);
-  RefineSpectrumScreen(colour, screen, brightOnly, pool, RefineSettings());
+  screen.part = asked;
+  if (!asked.unrefined && !asked.Stopped()) RefineSpectrumScreen(colour, screen, brightOnly, pool, settings);
 }

@@ -102,7 +102,11 @@ void OrderedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOn
       StoreSpectrumCell(screen, cx, y0, rows, bestPair, brightOnly, entries);
     }
   };
-  RunParts(pool, screen.CellRows(), cellRow);
+  const TCellRows made = PartCellRows(screen);
+  auto part = [&](int i) {
+    if (!screen.part.Stopped()) cellRow(made.first + i);
+  };
+  RunParts(pool, made.end - made.first, part);
 }
 
 int32_t OrderedGrayMove(int x, int y, uint8_t g) {

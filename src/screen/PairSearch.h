@@ -63,5 +63,9 @@ void ChooseEveryCell(TScreen& screen, TWorkerPool* pool, const TPalette& palette
       store(cx, y0, rows, choice.pair, entries);
     }
   };
-  RunParts(pool, screen.CellRows(), cellRow);
+  const TCellRows made = PartCellRows(screen);
+  auto part = [&](int i) {
+    if (!screen.part.Stopped()) cellRow(made.first + i);
+  };
+  RunParts(pool, made.end - made.first, part);
 }

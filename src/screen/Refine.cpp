@@ -660,45 +660,105 @@ class TRefiner {
   std::vector<int32_t> original_, error_, tmpO_, tmpE_;
 };
 
+// A rectangle of pixels, ends exclusive.
+struct TRect4 {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+// The tiles of one phase that are refined: tx0..tx1, ty0..ty1 (ends
+// exclusive) in that phase's grid, of the phase's parity.
+struct TTileSpan {
+  int tx0 = 0, tx1 = 0, ty0 = 0, ty1 = 0;
+};
+inline int PhaseShift(int q) { return q / 4 % 2 == 0 ? 0 : kTile / 2; }
+
+// The tiles each phase refines so that the part's rectangle gets the whole
+// refinement's bytes, and the rectangle whose dithering they read. Walked
+// from the last phase back: a tile refined reads its own pixels and kHalo
+// around them as the phases before left them, so those pixels' tiles are
+// refined before it.
+std::vector<TTileSpan> PhaseSpans(int width, int height, const TScreenPart& part, int sweeps, TRect4& reach) {
+  TRect4 need{std::clamp(part.left, 0, width), part.right < 0 ? width : std::clamp(part.right, 0, width),
+              std::clamp(part.top, 0, height), part.bottom < 0 ? height : std::clamp(part.bottom, 0, height)};
+  const int phases = 4 * std::max(sweeps, 0);
+  std::vector<TTileSpan> spans(static_cast<size_t>(phases));
+  for (int q = phases - 1; q >= 0; --q) {
+    if (need.x0 >= need.x1 || need.y0 >= need.y1) break;
+    const int shift = PhaseShift(q), phase = q % 4;
+    const auto span = [shift](int a, int b, int parity, int& t0, int& t1) {
+      t0 = (a + shift) / kTile;
+      t1 = (b - 1 + shift) / kTile + 1;
+      if (t0 % 2 != parity) ++t0;
+      if (t1 > t0 && (t1 - 1) % 2 != parity) --t1;
+    };
+    TTileSpan& s = spans[size_t(q)];
+    span(need.x0, need.x1, phase % 2, s.tx0, s.tx1);
+    span(need.y0, need.y1, phase / 2, s.ty0, s.ty1);
+    if (s.tx0 >= s.tx1 || s.ty0 >= s.ty1) {
+      s = {};
+      continue;
+    }
+    need.x0 = std::min(need.x0, std::max(0, s.tx0 * kTile - shift - kHalo));
+    need.x1 = std::max(need.x1, std::min(width, s.tx1 * kTile - shift + kHalo));
+    need.y0 = std::min(need.y0, std::max(0, s.ty0 * kTile - shift - kHalo));
+    need.y1 = std::max(need.y1, std::min(height, s.ty1 * kTile - shift + kHalo));
+  }
+  reach = need;
+  return spans;
+}
+
 template <class Source>
-void Refine(const Source& source, TWork& work, TWorkerPool* pool, const TRefineSettings& settings) {
+void Refine(const Source& source, TWork& work, TWorkerPool* pool, const TRefineSettings& settings,
+            const TScreenPart& part) {
   if (work.width == 0 || work.height == 0 || settings.sweeps <= 0) {
     return;
   }
   const int threads = pool != nullptr ? pool->Threads() : 1;
+  TRect4 reach;
+  const std::vector<TTileSpan> spans = PhaseSpans(work.width, work.height, part, settings.sweeps, reach);
   // One refiner (its buffers) per running part; parts take the tiles of a
   // phase in turn, and tiles of one phase never touch each other's values.
   // Every other sweep moves the tiles' grid by half a tile, so no pixel
   // stays on a tile's edge.
-  for (int sweep = 0; sweep < settings.sweeps; ++sweep) {
-    const int shift = sweep % 2 == 0 ? 0 : kTile / 2;
-    const int tilesX = (work.width + shift + kTile - 1) / kTile;
-    const int tilesY = (work.height + shift + kTile - 1) / kTile;
-    for (int phase = 0; phase < 4; ++phase) {
-      std::vector<std::array<int, 2>> tiles;
-      for (int ty = phase / 2; ty < tilesY; ty += 2) {
-        for (int tx = phase % 2; tx < tilesX; tx += 2) {
-          tiles.push_back({tx, ty});
-        }
+  for (int q = 0; q < int(spans.size()); ++q) {
+    const int shift = PhaseShift(q);
+    const TTileSpan& span = spans[size_t(q)];
+    std::vector<std::array<int, 2>> tiles;
+    for (int ty = span.ty0; ty < span.ty1; ty += 2) {
+      for (int tx = span.tx0; tx < span.tx1; tx += 2) {
+        tiles.push_back({tx, ty});
       }
-      const int parts = std::min<int>(int(tiles.size()), threads);
-      auto part = [&](int i) {
-        TRefiner<Source> refiner(source, work, settings);
-        for (size_t j = size_t(i); j < tiles.size(); j += size_t(parts)) {
-          refiner.Tile(tiles[j][0], tiles[j][1], shift);
-        }
-      };
-      if (pool != nullptr && parts > 1) {
-        pool->Run(parts, part);
-      } else {
-        for (int i = 0; i < parts; ++i) {
-          part(i);
-        }
+    }
+    const int parts = std::min<int>(int(tiles.size()), threads);
+    auto run = [&](int i) {
+      TRefiner<Source> refiner(source, work, settings);
+      for (size_t j = size_t(i); j < tiles.size() && !part.Stopped(); j += size_t(parts)) {
+        refiner.Tile(tiles[j][0], tiles[j][1], shift);
+      }
+    };
+    if (pool != nullptr && parts > 1) {
+      pool->Run(parts, run);
+    } else {
+      for (int i = 0; i < parts; ++i) {
+        run(i);
       }
     }
   }
 }
 
+}  // namespace
+
+TScreenPart RefineReach(const TScreen& screen, const TRefineSettings& settings) {
+  TRect4 reach;
+  PhaseSpans(screen.width, screen.height, screen.part, settings.sweeps, reach);
+  TScreenPart part = screen.part;
+  part.left = reach.x0;
+  part.right = reach.x1;
+  part.top = reach.y0;
+  part.bottom = reach.y1;
+  return part;
+}
+
+namespace {
 TRefineSettings gSettings;
 
 }  // namespace
@@ -709,6 +769,6 @@ void SetRefineSettings(const TRefineSettings& settings) { gSettings = settings; 
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
                           const TRefineSettings& settings) {
   TWork work = ReadScreen(screen, brightOnly);
-  Refine(TColourSource{colour}, work, pool, settings);
+  Refine(TColourSource{colour}, work, pool, settings, screen.part);
   WriteScreen(work, screen);
 }

@@ -44,9 +44,16 @@ const TRefineSettings& RefineSettings();
 void SetRefineSettings(const TRefineSettings& settings);
 
 // colour: the 24-bit picture the screen was made from (after fit and
-// adjustment); screen: a spectrum screen of it, refined in place.
+// adjustment); screen: a spectrum screen of it, refined in place. Of a part
+// (screen.part), only the tiles whose results reach its rectangle are
+// refined: each phase reads the tiles beside it, so the reach grows by about
+// a tile a phase, and the rectangle then holds the whole refinement's bytes.
+// The screen must hold the dithering's bytes over RefineReach.
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
                           const TRefineSettings& settings);
+
+// The rectangle (as a part) whose dithering the refinement of screen.part reads.
+TScreenPart RefineReach(const TScreen& screen, const TRefineSettings& settings);
 
 // J of a screen against its picture, for tests.
 uint64_t SpectrumObjective(const TBitmap& colour, const TScreen& screen);

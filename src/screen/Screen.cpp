@@ -58,6 +58,16 @@ void DrawScreen(const TScreen& screen, bool spectrum, TBitmap& picture) {
   }
 }
 
+TCellRows PartCellRows(const TScreen& screen) {
+  const int rows = screen.CellRows();
+  if (screen.cellHeight <= 0) return {};
+  const int top = std::clamp(screen.part.top, 0, screen.height);
+  const int bottom =
+      screen.part.bottom < 0 ? screen.height : std::clamp(screen.part.bottom, top, screen.height);
+  return {std::min(rows, top / screen.cellHeight),
+          std::min(rows, (bottom + screen.cellHeight - 1) / screen.cellHeight)};
+}
+
 void ResizeScreen(TScreen& screen, int width, int height, int cellHeight) {
   assert(ValidCellHeight(cellHeight));
   screen.width = std::max(width, 0) / 8 * 8;

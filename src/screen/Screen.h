@@ -16,6 +16,7 @@
 
 #include "picture/TBitmap.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,23 @@
 class TWorkerPool;
 
 enum class TDither { None, Ordered, Diffusion };
+
+// What of a screen to make. The window makes the part its boxes show first,
+// and the rest after it; a maker then writes at least the cells of these rows
+// (the refinement: of this rectangle), with the bytes the whole screen has
+// there, and may leave the others as they are. The default is all of it.
+struct TScreenPart {
+  int left = 0, right = -1;  // columns; -1: the last
+  int top = 0, bottom = -1;  // rows
+  // The dithering alone, before the Spectrum diffusion's refinement: a preview
+  // only, never the screen's bytes.
+  bool unrefined = false;
+  // Set by another thread: the maker stops soon, leaving the screen unfinished
+  // (its owner throws it away).
+  const std::atomic<bool>* stop = nullptr;
+  bool Stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+  bool Whole() const { return left <= 0 && right < 0 && top <= 0 && bottom < 0 && !unrefined; }
+};
 
 // One cell's attribute. Gray: ink and paper are levels 0..7; colour: Spectrum
 // colour numbers 0..7 with bright for the half. The ink is the higher number
@@ -47,6 +65,8 @@ struct TScreen {
   std::vector<uint8_t> pixels;
   // CellRows() x CellColumns(), rows top to bottom.
   std::vector<TCellAttribute> cells;
+  // What the makers are asked to make of it (kept by ResizeScreen).
+  TScreenPart part;
 
   int CellColumns() const { return width / 8; }
   int CellRows() const { return cellHeight <= 0 ? 0 : (height + cellHeight - 1) / cellHeight; }
@@ -77,6 +97,12 @@ inline TGrayPlane GrayPlaneOf(const TBitmap& gray) {
 }
 
 inline constexpr bool ValidCellHeight(int k) { return k == 1 || k == 2 || k == 4 || k == 8; }
+
+// The rows of cells that cover the part's rows: [first, end).
+struct TCellRows {
+  int first = 0, end = 0;
+};
+TCellRows PartCellRows(const TScreen& screen);
 
 // screen of width rounded down to whole cells (8 pixels), every pixel and
 // cell 0. cellHeight must satisfy ValidCellHeight.

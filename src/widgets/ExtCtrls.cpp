@@ -36,8 +36,14 @@ void TImage::SetGrayColours(const uint32_t* colours) {
   Invalidate();
 }
 
+void TImage::SetShownBitmap(const TBitmap* bitmap) {
+  if (bitmap == shownBitmap_) return;
+  shownBitmap_ = bitmap;
+  PictureChanged();
+}
+
 void TImage::Paint(TCanvas& canvas) {
-  const TBitmap& bitmap = *Picture->Bitmap;
+  const TBitmap& bitmap = ShownBitmap();
   if (bitmap.Empty()) {
     return;
   }

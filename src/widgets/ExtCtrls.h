@@ -54,9 +54,15 @@ class TImage : public TGraphicControl {
   // for all 256 values; null (the default): as it is. The table is the
   // caller's and must outlive its use.
   void SetGrayColours(const uint32_t* colours);
+  // Shows bitmap (the caller's, kept until set back) in place of
+  // Picture->Bitmap; null (the default): Picture->Bitmap.
+  void SetShownBitmap(const TBitmap* bitmap);
+  // What the image shows: the shown bitmap, else Picture->Bitmap.
+  const TBitmap& ShownBitmap() const { return shownBitmap_ != nullptr ? *shownBitmap_ : *Picture->Bitmap; }
 
  private:
   std::unique_ptr<TPicture> picture_;
+  const TBitmap* shownBitmap_ = nullptr;
   int zoom_ = 1;
   TPoint origin_;
   const uint32_t* colours_ = nullptr;

@@ -4,6 +4,7 @@
 #include "app/FileList.h"
 #include "app/MainWindowFixture.h"
 #include "app/Pipeline.h"
+#include "export/Formats.h"
 #include "platform/Drives.h"
 #include "platform/Path.h"
 
@@ -15,7 +16,9 @@
 #endif
 
 #include <array>
+#include <cctype>
 #include <fstream>
+#include <set>
 
 namespace {
 std::vector<std::string> ListedNames() {
@@ -48,7 +51,7 @@ std::array<TImage*, 4> Boxes() { return {Form1->Original, Form1->Gray, Form1->ZX
 TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
   Start();
   Show();
-  EXPECT_EQ(ShownMenus(Form1), (std::vector<std::string>{"File", "Picture", "Conversion", "View"}));
+  EXPECT_EQ(ShownMenus(Form1), (std::vector<std::string>{"&File", "&Picture", "&Conversion", "&View"}));
   EXPECT_EQ(Form1->ClientWidth(), 888);
   EXPECT_EQ(Form1->ClientHeight(), 643);
   EXPECT_LE(MenuBarBounds(Form1).Bottom, ScreenBounds(Form1).Top);
@@ -58,30 +61,30 @@ TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
     const char* shortCut;
     bool checked;
   } rows[] = {
-      {&TForm1::OpenPicture, "Open picture...", "Ctrl+O", false},
-      {&TForm1::SelectDirectory, "Select directory...", "", false},
-      {&TForm1::ListAllPictures, "List PNG and JPEG too", "", false},
-      {&TForm1::ExportFiles, "Export Spectrum files...", "Ctrl+E", false},
-      {&TForm1::ExitProgram, "Exit", "", false},
-      {&TForm1::FitNone, "As it is", "Ctrl+1", true},
-      {&TForm1::FitContain, "Fit inside the screen", "Ctrl+2", false},
-      {&TForm1::FitCover, "Fill the screen", "Ctrl+3", false},
-      {&TForm1::PadWhite, "Pad white", "", true},
-      {&TForm1::PadBlack, "Pad black", "", false},
-      {&TForm1::GrayLevels, "Gray levels", "Ctrl+G", true},
-      {&TForm1::SpectrumColours, "Spectrum colours", "Ctrl+K", false},
-      {&TForm1::DitherNone, "Dithering none", "", true},
-      {&TForm1::DitherOrdered, "Dithering ordered", "", false},
-      {&TForm1::DitherDiffusion, "Dithering diffusion", "", false},
-      {&TForm1::NextDither, "Next dithering", "Ctrl+D", false},
-      {&TForm1::BestPairLeft, "Best pair for the left-hand box", "", false},
-      {&TForm1::BestPairRight, "Best pair for the right-hand box", "", false},
-      {&TForm1::SpectrumLevels, "Levels in Spectrum colours", "Ctrl+L", false},
-      {&TForm1::Zoom1, "Zoom 1x", "", true},
-      {&TForm1::Zoom2, "Zoom 2x", "", false},
-      {&TForm1::Zoom4, "Zoom 4x", "", false},
-      {&TForm1::ZoomIn, "Zoom in", "Ctrl++", false},
-      {&TForm1::ZoomOut, "Zoom out", "Ctrl+-", false},
+      {&TForm1::OpenPicture, "&Open picture...", "Ctrl+O", false},
+      {&TForm1::SelectDirectory, "Select &directory...", "", false},
+      {&TForm1::ListAllPictures, "&List PNG and JPEG too", "", false},
+      {&TForm1::ExportFiles, "&Export Spectrum files...", "Ctrl+E", false},
+      {&TForm1::ExitProgram, "E&xit", "", false},
+      {&TForm1::FitNone, "&As it is", "Ctrl+1", true},
+      {&TForm1::FitContain, "&Fit inside the screen", "Ctrl+2", false},
+      {&TForm1::FitCover, "F&ill the screen", "Ctrl+3", false},
+      {&TForm1::PadWhite, "Pad &white", "", true},
+      {&TForm1::PadBlack, "Pad &black", "", false},
+      {&TForm1::GrayLevels, "&Gray levels", "Ctrl+G", true},
+      {&TForm1::SpectrumColours, "&Spectrum colours", "Ctrl+K", false},
+      {&TForm1::DitherNone, "Dithering &none", "", true},
+      {&TForm1::DitherOrdered, "Dithering &ordered", "", false},
+      {&TForm1::DitherDiffusion, "Dithering d&iffusion", "", false},
+      {&TForm1::NextDither, "Ne&xt dithering", "Ctrl+D", false},
+      {&TForm1::BestPairLeft, "Best pair for the &left-hand box", "", false},
+      {&TForm1::BestPairRight, "Best pair for the &right-hand box", "", false},
+      {&TForm1::SpectrumLevels, "Levels in Spectrum &colours", "Ctrl+L", false},
+      {&TForm1::Zoom1, "Zoom &1x", "", true},
+      {&TForm1::Zoom2, "Zoom &2x", "", false},
+      {&TForm1::Zoom4, "Zoom &4x", "", false},
+      {&TForm1::ZoomIn, "Zoom &in", "Ctrl++", false},
+      {&TForm1::ZoomOut, "Zoom o&ut", "Ctrl+-", false},
   };
   for (const auto& row : rows) {
     const TShownMenuItem shown = ShownMenuItem(Form1->*row.item);
@@ -90,10 +93,21 @@ TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
     EXPECT_EQ(shown.checked, row.checked) << row.caption;
     EXPECT_TRUE(shown.enabled) << row.caption;
   }
-  const char* cells[] = {"Cells 8 x 1", "Cells 8 x 2", "Cells 8 x 4", "Cells 8 x 8"};
+  const char* cells[] = {"Cells 8 x &1", "Cells 8 x &2", "Cells 8 x &4", "Cells 8 x &8"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(ShownMenuItem(Form1->Cells[i]).caption, cells[i]);
     EXPECT_EQ(ShownMenuItem(Form1->Cells[i]).checked, i == 0);
+  }
+  // Every command of a menu by its own letter.
+  for (TMenuItem* menu : {Form1->FileMenu, Form1->PictureMenu, Form1->ConversionMenu, Form1->ViewMenu}) {
+    std::set<char> letters;
+    for (int i = 0; i < menu->Count(); ++i) {
+      const std::string caption = menu->Items(i)->Caption();
+      if (caption == "-") continue;
+      const size_t at = caption.find('&');
+      ASSERT_NE(at, std::string::npos) << caption;
+      EXPECT_TRUE(letters.insert(char(std::tolower(caption[at + 1]))).second) << caption;
+    }
   }
   EXPECT_TRUE(MenusAtDefaults());
 }
@@ -495,4 +509,70 @@ TEST_F(TMainWindowTest, ExitEndsTheLoop) {
   Later([] { ChooseMenuItem(Form1->ExitProgram); });
   Application->Run();
   EXPECT_FALSE(Form1->Visible());
+}
+
+// A step on a picture larger than the boxes paints their part first and makes
+// the rest beside it; steps one after another stop the rest of the one
+// before, and the images are then those of one step at the final settings.
+// A save at once after a step writes the whole conversion.
+TEST_F(TMainWindowTest, StepsPaintTheBoxesFirstAndEndAsOneStepAtTheFinalSettings) {
+  Write("a.bmp", Pattern(1000, 900));
+  Start();
+  Show();
+  ShortCutKeyClick(Form1, 'K');  // the Spectrum's colours
+  ShortCutKeyClick(Form1, 'D');
+  ShortCutKeyClick(Form1, 'D');  // diffusion: a fast pass, then the refinement
+  ASSERT_EQ(BoxSettings(true).dither, TDither::Diffusion);
+  ShortCutKeyClick(Form1, '+');
+  FormMousePress(Form1, {700, 400});
+  FormMouseMove(Form1, {300, 100});
+  FormMouseRelease(Form1, {300, 100});
+  const TPoint origin = ViewOrigin();
+  ASSERT_GT(origin.Y, 0);
+  for (int i = 0; i < 3; ++i) KeyClick(Form1->Bright, TKey::Right);
+  // The boxes show the refined part; the caption says nothing of a preview.
+  EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, diffused");
+  const TConvertResult whole = ConvertPicture(Bitmap(Form1->Original), BoxSettings(true));
+  const TBitmap shown = Bitmap(Form1->ZX2);  // the part only, perhaps
+  for (int y = origin.Y; y < origin.Y + 96; ++y) {
+    for (int x = origin.X; x < origin.X + 128; ++x) {
+      ASSERT_EQ(PixelOf(shown, x, y), PixelOf(whole.preview, x, y)) << x << "," << y;
+    }
+  }
+  MouseClick(Form1->Button2);  // Save MLT of the right-hand box, at once
+  const std::string saved = ReadBytes("a.mlt");
+  EXPECT_TRUE(Bitmap(Form1->ZX2) == whole.preview);
+  std::filesystem::create_directory("expected");
+  WriteOutput(whole, BoxSettings(true), FormatOf(TFormatId::Mlt), "expected/a.bmp");
+  EXPECT_EQ(saved, ReadBytes("expected/a.mlt"));
+  EXPECT_TRUE(errors.Texts().empty());
+}
+
+// The Original box shows what the other three were made from: the fitted
+// picture under each fit, the loaded one without.
+TEST_F(TMainWindowTest, TheOriginalBoxShowsThePictureTheOthersAreMadeFrom) {
+  Write("a.bmp", Pattern(600, 400));
+  Start();
+  Show();
+  for (const TFit fit : {TFit::Contain, TFit::Cover, TFit::None}) {
+    SCOPED_TRACE(int(fit));
+    ShortCutKeyClick(Form1, fit == TFit::Contain ? '2' : fit == TFit::Cover ? '3' : '1');
+    TBitmap expected;
+    ApplyFit(Bitmap(Form1->Original), expected, fit, TPad::White);
+    const TBitmap shot = Grab(Form1);
+    for (const TPoint at : {TPoint{0, 0}, TPoint{255, 191}, TPoint{100, 30}, TPoint{128, 96}}) {
+      EXPECT_EQ(PixelOf(shot, kBoxes[0].X + at.X, kBoxes[0].Y + at.Y), PixelOf(expected, at.X, at.Y))
+          << at.X << "," << at.Y;
+    }
+  }
+  EXPECT_TRUE(errors.Texts().empty());
+}
+
+// The menus by keyboard: Alt and a menu's letter opens it.
+TEST_F(TMainWindowTest, AltAndAMenusLetterOpensIt) {
+  Start();
+  Show();
+  EXPECT_EQ(AltKeyOpensMenu(Form1, 'F'), "&File");
+  EXPECT_EQ(AltKeyOpensMenu(Form1, 'V'), "&View");
+  EXPECT_TRUE(errors.Texts().empty());
 }

@@ -76,6 +76,10 @@ struct TShownMenuItem {
   bool enabled = false;
 };
 TShownMenuItem ShownMenuItem(TMenuItem* item);
+// Alt and letter typed into the form's focused control, as a keyboard user
+// opens a menu: returns the caption (as shown) of the drop-down menu that
+// opened, and closes it again; empty when none opened.
+std::string AltKeyOpensMenu(TForm* form, char letter);
 // The menus' captions on the bar, as shown.
 std::vector<std::string> ShownMenus(TForm* form);
 // The bar on the screen; empty when the form has none.

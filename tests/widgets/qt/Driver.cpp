@@ -2,6 +2,8 @@
 
 #include "widgets/qt/QtNative.h"
 
+#include <cctype>
+
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
@@ -187,6 +189,19 @@ TShownMenuItem ShownMenuItem(TMenuItem* item) {
   if (action == nullptr) return {};
   return {action->text().toStdString(), action->shortcut().toString(QKeySequence::NativeText).toStdString(),
           action->isChecked(), action->isEnabled()};
+}
+
+std::string AltKeyOpensMenu(TForm* form, char letter) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : form->Handle(),
+                  Qt::Key(Qt::Key_A + (std::toupper(letter) - 'A')), Qt::AltModifier);
+  ProcessEvents();
+  QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (open == nullptr) return {};
+  const std::string caption = open->menuAction()->text().toStdString();
+  open->close();
+  ProcessEvents();
+  return caption;
 }
 
 std::vector<std::string> ShownMenus(TForm* form) {

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <map>
 
@@ -287,6 +288,38 @@ TShownMenuItem ShownMenuItem(TMenuItem* item) {
   const size_t tab = shown.find('\t');
   return {shown.substr(0, tab), tab == std::string::npos ? std::string() : shown.substr(tab + 1),
           (info.fState & MFS_CHECKED) != 0, !(info.fState & (MFS_DISABLED | MFS_GRAYED))};
+}
+
+std::string AltKeyOpensMenu(TForm* form, char letter) {
+  Activate(form);
+  HWND focus = GetFocus();
+  if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus)))
+    focus = form->Handle();
+  const HMENU bar = GetMenu(form->Handle());
+  std::string caption;
+  // The system's menu loop runs inside the key's handling: the drop-down
+  // menu is read and closed from within it.
+  int tries = 0;
+  std::function<void()> look = [&] {
+    const HWND popup = FindWindowA("#32768", nullptr);
+    const HMENU shown = popup != nullptr ? HMENU(SendMessageA(popup, MN_GETHMENU, 0, 0)) : nullptr;
+    for (int i = 0; shown != nullptr && bar != nullptr && i < GetMenuItemCount(bar); ++i) {
+      if (GetSubMenu(bar, i) != shown) continue;
+      char text[256] = {};
+      GetMenuStringA(bar, UINT(i), text, sizeof text, MF_BYPOSITION);
+      caption = text;
+    }
+    if (shown != nullptr || ++tries > 50) {
+      EndMenu();
+    } else {
+      Later(look);
+    }
+  };
+  Later(look);
+  // Alt held: the letter comes as a system character.
+  Deliver(focus, WM_SYSCHAR, WPARAM(std::tolower(letter)), LPARAM(0x20000001));
+  ProcessEvents();
+  return caption;
 }
 
 std::vector<std::string> ShownMenus(TForm* form) {

@@ -1,0 +1,123 @@
+// A part of a screen (the window's boxes first) holds the whole conversion's
+// bytes there, in every mode: the cells made alone, the diffusion's stripes,
+// the refinement's reach.
+#include "pipeline/ConvertPicture.h"
+#include "platform/WorkerPool.h"
+#include "screen/Refine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace {
+
+// Smooth colour with noise on it: areas the diffusion carries error across,
+// edges the refinement works on.
+TBitmap Photo(int width, int height) {
+  std::mt19937 random(7);
+  TBitmap picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = picture.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const int noise = int(random() % 41) - 20;
+      row[3 * x] = uint8_t(std::clamp(x * 255 / width + noise, 0, 255));
+      row[3 * x + 1] = uint8_t(std::clamp(y * 255 / height + noise, 0, 255));
+      row[3 * x + 2] = uint8_t(std::clamp((x + y) % 300 - 20 + noise, 0, 255));
+    }
+  }
+  return picture;
+}
+
+std::string Describe(const TConvertSettings& s, const TScreenPart& part) {
+  return "palette " + std::to_string(int(s.palette)) + " dither " + std::to_string(int(s.dither)) +
+         " cells 8x" + std::to_string(s.cellHeight) + " conversion " + std::to_string(int(s.conversion)) +
+         " part " + std::to_string(part.left) + "," + std::to_string(part.top);
+}
+
+// Every pixel and cell of the part's rectangle as the whole conversion has it.
+void ExpectPartOfWhole(const TConvertResult& part, const TConvertResult& whole, const TScreenPart& rect,
+                       const std::string& what) {
+  ASSERT_EQ(part.preview.Width(), whole.preview.Width()) << what;
+  ASSERT_EQ(part.preview.PixelFormat(), whole.preview.PixelFormat()) << what;
+  const int bytes = whole.preview.PixelFormat() == TPixelFormat::pf8bit ? 1 : 3;
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int x = rect.left; x < rect.right; ++x) {
+      for (int b = 0; b < bytes; ++b) {
+        ASSERT_EQ(part.preview.ScanLine(y)[bytes * x + b], whole.preview.ScanLine(y)[bytes * x + b])
+            << what << " at " << x << "," << y;
+      }
+      if (x < whole.screen.width) {
+        ASSERT_EQ(part.screen.Pixel(x, y), whole.screen.Pixel(x, y)) << what << " at " << x << "," << y;
+        ASSERT_EQ(part.screen.Cell(x, y), whole.screen.Cell(x, y)) << what << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ScreenParts, HoldTheWholeConversionsBytesInEveryMode) {
+  // Large enough that the refinement's reach (about a tile a phase) stays
+  // inside it; a height no cell height divides, for the short last cells.
+  const TBitmap picture = Photo(1208, 1101);
+  TWorkerPool pool(4);
+  TScreenPart middle;
+  middle.left = 403, middle.right = 403 + 256, middle.top = 451, middle.bottom = 451 + 192;
+  TScreenPart bottom;
+  bottom.left = 0, bottom.right = 128, bottom.top = 1101 - 96, bottom.bottom = 1101;
+  for (const TPaletteKind palette : {TPaletteKind::Gray, TPaletteKind::Spectrum}) {
+    for (const TDither dither : {TDither::None, TDither::Ordered, TDither::Diffusion}) {
+      for (const int cells : {1, 2, 8}) {
+        for (const TConversion conversion :
+             {TConversion::BestPair, TConversion::MeanSplit, TConversion::Dominant}) {
+          if (palette == TPaletteKind::Spectrum && conversion != TConversion::BestPair) continue;
+          TConvertSettings settings;
+          settings.palette = palette;
+          settings.dither = dither;
+          settings.cellHeight = cells;
+          settings.conversion = conversion;
+          settings.contrast = 20;
+          settings.brightness = -10;
+          const TConvertResult whole = ConvertPicture(picture, settings, &pool);
+          for (const TScreenPart& rect : {middle, bottom}) {
+            settings.part = rect;
+            const TConvertResult part = ConvertPicture(picture, settings, &pool);
+            settings.part = {};
+            ExpectPartOfWhole(part, whole, rect, Describe(settings, rect));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The fast pass before the refinement is the dithering the refinement starts
+// from, and a part made with a stop already set leaves without finishing.
+TEST(ScreenParts, UnrefinedIsTheDitheringAndAStopEndsSoon) {
+  const TBitmap picture = Photo(512, 400);
+  TWorkerPool pool(4);
+  TConvertSettings settings;
+  settings.palette = TPaletteKind::Spectrum;
+  settings.dither = TDither::Diffusion;
+  settings.conversion = TConversion::BestPair;
+  const TRefineSettings kept = RefineSettings();
+  SetRefineSettings({0, kept.candidates, kept.swaps});
+  const TConvertResult dithered = ConvertPicture(picture, settings, &pool);
+  SetRefineSettings(kept);
+  TScreenPart rect;
+  rect.left = 100, rect.right = 356, rect.top = 150, rect.bottom = 342;
+  settings.part = rect;
+  settings.part.unrefined = true;
+  ExpectPartOfWhole(ConvertPicture(picture, settings, &pool), dithered, rect, "unrefined");
+
+  const std::atomic<bool> stop{true};
+  settings.part = {};
+  settings.part.stop = &stop;
+  const TConvertResult stopped = ConvertPicture(picture, settings, &pool);
+  TConvertSettings plain = settings;
+  plain.part = {};
+  const TConvertResult whole = ConvertPicture(picture, plain, &pool);
+  EXPECT_NE(stopped.screen.pixels, whole.screen.pixels);
+}
+
+}  // namespace
