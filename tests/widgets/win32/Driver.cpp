@@ -290,36 +290,56 @@ TShownMenuItem ShownMenuItem(TMenuItem* item) {
           (info.fState & MFS_CHECKED) != 0, !(info.fState & (MFS_DISABLED | MFS_GRAYED))};
 }
 
+namespace {
+
+// The drop-down menu being looked for from inside the system's menu loop,
+// which calls the thread's message filter for every message it takes.
+struct TMenuWatch {
+  HMENU bar = nullptr;
+  std::string caption;
+  int looks = 0;
+};
+TMenuWatch* menuWatch = nullptr;
+
+LRESULT CALLBACK MenuFilter(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == MSGF_MENU && menuWatch != nullptr) {
+    const HWND popup = FindWindowA("#32768", nullptr);
+    const HMENU shown = popup != nullptr ? HMENU(SendMessageA(popup, MN_GETHMENU, 0, 0)) : nullptr;
+    for (int i = 0; shown != nullptr && i < GetMenuItemCount(menuWatch->bar); ++i) {
+      if (GetSubMenu(menuWatch->bar, i) != shown) continue;
+      char text[256] = {};
+      GetMenuStringA(menuWatch->bar, UINT(i), text, sizeof text, MF_BYPOSITION);
+      menuWatch->caption = text;
+    }
+    // Closed once seen, or after a while without a drop-down (the bar alone
+    // in menu mode), so a failing test ends.
+    if (shown != nullptr || ++menuWatch->looks > 200) EndMenu();
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
 std::string AltKeyOpensMenu(TForm* form, char letter) {
   Activate(form);
   HWND focus = GetFocus();
   if (focus == nullptr || (focus != form->Handle() && !IsChild(form->Handle(), focus)))
     focus = form->Handle();
-  const HMENU bar = GetMenu(form->Handle());
-  std::string caption;
-  // The system's menu loop runs inside the key's handling: the drop-down
-  // menu is read and closed from within it.
-  int tries = 0;
-  std::function<void()> look = [&] {
-    const HWND popup = FindWindowA("#32768", nullptr);
-    const HMENU shown = popup != nullptr ? HMENU(SendMessageA(popup, MN_GETHMENU, 0, 0)) : nullptr;
-    for (int i = 0; shown != nullptr && bar != nullptr && i < GetMenuItemCount(bar); ++i) {
-      if (GetSubMenu(bar, i) != shown) continue;
-      char text[256] = {};
-      GetMenuStringA(bar, UINT(i), text, sizeof text, MF_BYPOSITION);
-      caption = text;
-    }
-    if (shown != nullptr || ++tries > 50) {
-      EndMenu();
-    } else {
-      Later(look);
-    }
-  };
-  Later(look);
-  // Alt held: the letter comes as a system character.
+  TMenuWatch watch;
+  watch.bar = GetMenu(form->Handle());
+  if (watch.bar == nullptr) return "";
+  menuWatch = &watch;
+  const HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, MenuFilter, nullptr, GetCurrentThreadId());
+  // The menu loop takes a message now and then: a timer keeps them coming.
+  const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
+  // Alt held: the letter comes as a system character, and the system's menu
+  // loop runs inside its handling.
   Deliver(focus, WM_SYSCHAR, WPARAM(std::tolower(letter)), LPARAM(0x20000001));
+  KillTimer(nullptr, tick);
+  if (hook != nullptr) UnhookWindowsHookEx(hook);
+  menuWatch = nullptr;
   ProcessEvents();
-  return caption;
+  return watch.caption;
 }
 
 std::vector<std::string> ShownMenus(TForm* form) {
