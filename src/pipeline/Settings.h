@@ -5,6 +5,7 @@
 #pragma once
 
 #include "convert/Kernels.h"
+#include "screen/Adjust.h"
 #include "screen/CellMethods.h"
 #include "screen/Fit.h"
 #include "screen/Layout.h"
@@ -26,4 +27,10 @@ struct TConvertSettings {
   TDither dither = TDither::None;
   int cellHeight = 1;  // cells of 8 x cellHeight pixels: 1, 2, 4 or 8
   TMachineModel machine = TMachineModel::None;
+  // Hue, saturation, gamma and sharpening after the fit, before the stage;
+  // neutral by default (screen/Adjust.h).
+  TAdjustments adjust;
+  // The colours no cell takes (TExcluded); with the gray palette the levels
+  // of the half its cells show (the bright one with brightBit).
+  TExcluded excluded = 0;
 };

@@ -30,6 +30,17 @@ const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly);
 // The pairs of one half of the Spectrum palette (black is in both).
 const std::vector<TEntryPair>& HalfPairs(bool bright);
 
+// pairs without those that use an excluded member. gray: entries are levels;
+// else Spectrum entries, a pair in the bright half when a member is (black
+// with black is the normal half's).
+// Every maker takes its pairs through here; excluded must leave each half a
+// colour (ExcludedProblem).
+std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded, bool gray);
+
+// Why a set of excluded colours cannot make a screen (every colour of a half
+// gone, or a single colour left in all), or null when it can.
+const char* ExcludedProblem(TExcluded excluded);
+
 // The cell's values xs (pixels x C channels, in palette's domain) into
 // entries (one per pixel); returns the pair and its error. avx2: UseAvx2().
 struct TCellChoice {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "picture/TBitmap.h"
+#include "screen/PairSearch.h"
 #include "screen/Screen.h"
 
 #include <cstdint>
@@ -45,8 +46,10 @@ void SetRefineSettings(const TRefineSettings& settings);
 
 // colour: the 24-bit picture the screen was made from (after fit and
 // adjustment); screen: a spectrum screen of it, refined in place.
+// pairs (null: every pair of SpectrumPairs(brightOnly)) are those a cell may
+// take.
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
-                          const TRefineSettings& settings);
+                          const TRefineSettings& settings, const std::vector<TEntryPair>* pairs = nullptr);
 
 // J of a screen against its picture, for tests.
 uint64_t SpectrumObjective(const TBitmap& colour, const TScreen& screen);
