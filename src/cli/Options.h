@@ -3,8 +3,8 @@
 // section: a new option is a row here and its field in TOptions.
 #pragma once
 
-#include "pipeline/Settings.h"
 #include "export/Formats.h"
+#include "pipeline/Settings.h"
 
 #include <span>
 #include <string>
@@ -16,6 +16,7 @@ struct TOptions {
   std::string outputDir;                                   // empty: beside each picture
   int jobs = 0;                                            // 0: one per core
   bool quiet = false;
+  std::string savePreset;  // --save-preset: written before converting
   std::vector<std::string> inputs;
 };
 
