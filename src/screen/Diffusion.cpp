@@ -524,7 +524,7 @@ void DiffusedGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded exclu
   auto store = [&screen](int cx, int y0, int rows, const TEntryPair& pair, const uint8_t* entries) {
     StoreGrayCell(screen, cx, y0, rows, pair, entries);
   };
-  Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, true), store,
+  Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, TPairList::Gray), store,
           pool, GrayStripeRows(screen.height));
 }
 
@@ -534,7 +534,7 @@ void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightO
                                      const uint8_t* entries) {
     StoreSpectrumCell(screen, cx, y0, rows, pair, brightOnly, entries);
   };
-  const std::vector<TEntryPair> pairs = AllowedPairs(SpectrumPairs(brightOnly), excluded, false);
+  const std::vector<TEntryPair> pairs = AllowedPairs(SpectrumPairs(brightOnly), excluded, SpectrumList(brightOnly));
   Diffuse(TColourRows{colour}, screen, SpectrumPalette(true), pairs, store, pool, kStripeRows);
   RefineSpectrumScreen(colour, screen, brightOnly, pool, RefineSettings(), &pairs);
 }

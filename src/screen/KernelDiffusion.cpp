@@ -153,7 +153,7 @@ void KernelGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded exclude
   };
   TLinearSource<1> source;
   source.gray = &gray;
-  Diffuse<Kernel>(source, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, true), store,
+  Diffuse<Kernel>(source, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, TPairList::Gray), store,
                   pool);
 }
 
@@ -167,7 +167,7 @@ void KernelSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnl
   TLinearSource<3> source;
   source.colour = &colour;
   Diffuse<Kernel>(source, screen, SpectrumPalette(true),
-                  AllowedPairs(SpectrumPairs(brightOnly), excluded, false), store, pool);
+                  AllowedPairs(SpectrumPairs(brightOnly), excluded, SpectrumList(brightOnly)), store, pool);
 }
 
 #define VELMORA_KERNEL(K)                                                                  \

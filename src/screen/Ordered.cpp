@@ -55,7 +55,7 @@ void OrderedGrayScreenWith(const TGrayPlane& gray, TScreen& screen, TExcluded ex
                            const TThresholdMap& map) {
   const TPalette palette = GrayLinearPalette();
   ChooseEveryCell<1>(
-      screen, pool, palette, AllowedPairs(GrayPairs(), excluded, true),
+      screen, pool, palette, AllowedPairs(GrayPairs(), excluded, TPairList::Gray),
       [&gray, &palette, &map](int x, int y, int32_t* v) {
         const int32_t light = kLinearLight[gray.At(x, y)];
         v[0] = light + Threshold(map, x, y, GrayGap(light, palette));
@@ -69,8 +69,8 @@ void OrderedSpectrumScreenWith(const TBitmap& colour, TScreen& screen, bool brig
                                TWorkerPool* pool, const TThresholdMap& map) {
   const TPalette palette = SpectrumPalette(true);
   // A half all of whose colours are excluded is never tried.
-  const std::vector<TEntryPair> halves[2] = {AllowedPairs(HalfPairs(false), excluded, false),
-                                             AllowedPairs(HalfPairs(true), excluded, false)};
+  const std::vector<TEntryPair> halves[2] = {AllowedPairs(HalfPairs(false), excluded, TPairList::Spectrum),
+                                             AllowedPairs(HalfPairs(true), excluded, TPairList::Bright)};
   const int cellHeight = screen.cellHeight;
   const int32_t halfTop[2] = {kLinearLight[kNormalComponent], kLinearLight[kBrightComponent]};
   const bool avx2 = UseAvx2();

@@ -209,10 +209,11 @@ const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly) {
   return brightOnly ? HalfPairs(true) : both;
 }
 
-std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded, bool gray) {
+std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded, TPairList list) {
   std::vector<TEntryPair> allowed;
+  const bool gray = list == TPairList::Gray;
   for (const TEntryPair& pair : pairs) {
-    const bool bright = !gray && (pair.first >= 8 || pair.second >= 8);
+    const bool bright = list == TPairList::Bright || (!gray && (pair.first >= 8 || pair.second >= 8));
     const auto out = [&](uint8_t entry) {
       const int colour = gray || entry < 8 ? entry : entry - 7;
       return (excluded >> ((bright ? 8 : 0) + colour) & 1) != 0;

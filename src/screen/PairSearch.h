@@ -30,12 +30,15 @@ const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly);
 // The pairs of one half of the Spectrum palette (black is in both).
 const std::vector<TEntryPair>& HalfPairs(bool bright);
 
-// pairs without those that use an excluded member. gray: entries are levels;
-// else Spectrum entries, a pair in the bright half when a member is (black
-// with black is the normal half's).
+// pairs without those that use an excluded member. Gray: entries are levels;
+// Spectrum: a pair is in the bright half when a member is (black with black
+// is the normal half's); Bright: every pair is the bright half's (brightOnly).
 // Every maker takes its pairs through here; excluded must leave each half a
 // colour (ExcludedProblem).
-std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded, bool gray);
+enum class TPairList { Gray, Spectrum, Bright };
+std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded, TPairList list);
+// The Spectrum's list of SpectrumPairs(brightOnly).
+inline TPairList SpectrumList(bool brightOnly) { return brightOnly ? TPairList::Bright : TPairList::Spectrum; }
 
 // Why a set of excluded colours cannot make a screen (every colour of a half
 // gone, or a single colour left in all), or null when it can.
