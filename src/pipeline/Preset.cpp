@@ -27,7 +27,12 @@ std::string NumberText(const TJson& value) {
   if (std::isfinite(v) && v >= 0 && v < 1e6 && std::abs(hundredths - std::round(hundredths)) < 1e-6) {
     const long long h = std::llround(hundredths);
     std::string text = std::to_string(h / 100);
-    if (h % 100 != 0) text += "." + std::string(h % 100 < 10 ? "0" : "") + std::to_string(h % 100);
+    const long long part = h % 100;
+    if (part % 10 == 0 && part != 0) {
+      text += "." + std::to_string(part / 10);
+    } else if (part != 0) {
+      text += "." + std::string(part < 10 ? "0" : "") + std::to_string(part);
+    }
     return text;
   }
   return value.dump();
