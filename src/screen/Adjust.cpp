@@ -53,7 +53,12 @@ void ApplyColourTransform(const TBitmap& source, TBitmap& adjusted, const TColou
                           TWorkerPool* pool) {
   const int width = source.Width();
   const int height = source.Height();
-  if (&adjusted != &source) adjusted = TBitmap::ForOverwrite(width, height);
+  // A picture of this size already there is written over (its pages kept).
+  if (&adjusted != &source && (adjusted.Width() != width || adjusted.Height() != height ||
+                               adjusted.PixelFormat() != TPixelFormat::pf24bit)) {
+    adjusted = TBitmap();
+    adjusted = TBitmap::ForOverwrite(width, height);
+  }
   auto part = [&](int i) {
     for (int y = i * kPartRows; y < std::min(height, (i + 1) * kPartRows); ++y) {
       const uint8_t* in = source.ScanLine(y);

@@ -524,8 +524,8 @@ void DiffusedGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded exclu
   auto store = [&screen](int cx, int y0, int rows, const TEntryPair& pair, const uint8_t* entries) {
     StoreGrayCell(screen, cx, y0, rows, pair, entries);
   };
-  Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, TPairList::Gray), store,
-          pool, GrayStripeRows(screen.height));
+  Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, TPairList::Gray),
+          store, pool, GrayStripeRows(screen.height));
 }
 
 void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
@@ -534,7 +534,8 @@ void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightO
                                      const uint8_t* entries) {
     StoreSpectrumCell(screen, cx, y0, rows, pair, brightOnly, entries);
   };
-  const std::vector<TEntryPair> pairs = AllowedPairs(SpectrumPairs(brightOnly), excluded, SpectrumList(brightOnly));
+  const std::vector<TEntryPair> pairs =
+      AllowedPairs(SpectrumPairs(brightOnly), excluded, SpectrumList(brightOnly));
   Diffuse(TColourRows{colour}, screen, SpectrumPalette(true), pairs, store, pool, kStripeRows);
   RefineSpectrumScreen(colour, screen, brightOnly, pool, RefineSettings(), &pairs);
 }

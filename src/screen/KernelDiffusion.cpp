@@ -153,8 +153,8 @@ void KernelGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded exclude
   };
   TLinearSource<1> source;
   source.gray = &gray;
-  Diffuse<Kernel>(source, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, TPairList::Gray), store,
-                  pool);
+  Diffuse<Kernel>(source, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, TPairList::Gray),
+                  store, pool);
 }
 
 template <const TKernel& Kernel>

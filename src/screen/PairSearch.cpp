@@ -209,7 +209,8 @@ const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly) {
   return brightOnly ? HalfPairs(true) : both;
 }
 
-std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded, TPairList list) {
+std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded,
+                                     TPairList list) {
   std::vector<TEntryPair> allowed;
   const bool gray = list == TPairList::Gray;
   for (const TEntryPair& pair : pairs) {

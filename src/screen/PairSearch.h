@@ -36,9 +36,12 @@ const std::vector<TEntryPair>& HalfPairs(bool bright);
 // Every maker takes its pairs through here; excluded must leave each half a
 // colour (ExcludedProblem).
 enum class TPairList { Gray, Spectrum, Bright };
-std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded, TPairList list);
+std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded,
+                                     TPairList list);
 // The Spectrum's list of SpectrumPairs(brightOnly).
-inline TPairList SpectrumList(bool brightOnly) { return brightOnly ? TPairList::Bright : TPairList::Spectrum; }
+inline TPairList SpectrumList(bool brightOnly) {
+  return brightOnly ? TPairList::Bright : TPairList::Spectrum;
+}
 
 // Why a set of excluded colours cannot make a screen (every colour of a half
 // gone, or a single colour left in all), or null when it can.

@@ -15,7 +15,11 @@ constexpr int kPartRows = 64;
 void ApplySharpen(const TBitmap& source, TBitmap& sharpened, int amount, TWorkerPool* pool) {
   const int width = source.Width();
   const int height = source.Height();
-  sharpened = TBitmap::ForOverwrite(width, height);
+  if (sharpened.Width() != width || sharpened.Height() != height ||
+      sharpened.PixelFormat() != TPixelFormat::pf24bit) {
+    sharpened = TBitmap();
+    sharpened = TBitmap::ForOverwrite(width, height);
+  }
   if (width == 0 || height == 0) return;
   const int values = 3 * width;
   auto part = [&](int i) {

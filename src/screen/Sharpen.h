@@ -9,6 +9,6 @@
 
 class TWorkerPool;
 
-// source (24-bit) into sharpened (source's size; not source itself); amount
+// source (24-bit) into sharpened (source's size, written over where it has it; not source itself); amount
 // 0..100, 0 a copy. pool (may be null) takes the rows side by side.
 void ApplySharpen(const TBitmap& source, TBitmap& sharpened, int amount, TWorkerPool* pool);

@@ -15,7 +15,8 @@ void UnditheredGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded exc
 void UnditheredSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
                               TWorkerPool* pool) {
   ChooseEveryCell<3>(
-      screen, pool, SpectrumPalette(false), AllowedPairs(SpectrumPairs(brightOnly), excluded, SpectrumList(brightOnly)),
+      screen, pool, SpectrumPalette(false),
+      AllowedPairs(SpectrumPairs(brightOnly), excluded, SpectrumList(brightOnly)),
       [&colour](int x, int y, int32_t* v) {
         const uint8_t* bgr = colour.ScanLine(y) + 3 * x;
         v[0] = bgr[2];
