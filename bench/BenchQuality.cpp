@@ -13,6 +13,7 @@
 #include "convert/Kernels.h"
 #include "picture/PictureRead.h"
 #include "platform/WorkerPool.h"
+#include "screen/Dithers.h"
 #include "screen/Palette.h"
 #include "screen/Refine.h"
 #include "screen/Screen.h"
@@ -174,9 +175,7 @@ double MeasureFalseColour(const TPicture& picture) {
   return SeenPsnr(picture.colour, shown);
 }
 
-const char* DitherName(TDither d) {
-  return d == TDither::None ? "none" : d == TDither::Ordered ? "ordered" : "diffusion";
-}
+const char* DitherName(TDither d) { return DitherRowOf(d).name; }
 
 std::vector<const TPicture*> Photos() {
   std::vector<const TPicture*> photos;
@@ -233,7 +232,8 @@ void RegisterQualityTime() {
 void Register() {
   std::vector<TMode> modes;
   for (const bool spectrum : {false, true}) {
-    for (const TDither dither : {TDither::None, TDither::Ordered, TDither::Diffusion}) {
+    for (const TDitherRow& row : kDitherTable) {
+      const TDither dither = row.id;
       for (const int k : {1, 2, 4, 8}) {
         modes.push_back(TMode{spectrum, dither, k});
         if (spectrum && dither == TDither::Diffusion) {

@@ -6,6 +6,8 @@
 #include "Baseline.h"
 #include "convert/Kernels.h"
 #include "platform/WorkerPool.h"
+#include "screen/Adjust.h"
+#include "screen/Dithers.h"
 #include "screen/Fit.h"
 #include "screen/Screen.h"
 #include "screen/ScreenMaker.h"
@@ -75,6 +77,23 @@ void Diffusion4096(benchmark::State& state) {
       [&] { GrayOnePass(source, gray, a, b); });
 }
 
+// The adjustments beside the gray one pass of the same picture (aims: under
+// 1 ms at 256 x 192; at 4096 x 4096 within 2x, sharpening within 4x).
+void Adjust(benchmark::State& state, int size, TAdjustments adjustments) {
+  const TBitmap source = Photo(size, size == 256 ? 192 : size);
+  TBitmap gray(source.Width(), source.Height()), a(source.Width(), source.Height()),
+      b(source.Width(), source.Height());
+  TBitmap adjusted;
+  ApplyAdjustments(source, adjusted, adjustments, &Pool());
+  RunAgainstBaseline(
+      state,
+      [&] {
+        ApplyAdjustments(source, adjusted, adjustments, &Pool());
+        benchmark::DoNotOptimize(adjusted.ScanLine(0));
+      },
+      [&] { GrayOnePass(source, gray, a, b); });
+}
+
 void Fit6000(benchmark::State& state) {
   const TBitmap source = Photo(6000, 4000);
   TBitmap fitted;
@@ -97,13 +116,12 @@ void Fit6000(benchmark::State& state) {
 }
 
 void Register() {
-  const char* dithers[] = {"none", "ordered", "diffusion"};
   for (const bool spectrum : {false, true}) {
-    for (int d = 0; d < 3; ++d) {
+    for (const TDitherRow& row : kDitherTable) {
       for (const int k : {1, 2, 4, 8}) {
-        const std::string name = std::string("Screen256/") + (spectrum ? "spectrum/" : "gray/") + dithers[d] +
+        const std::string name = std::string("Screen256/") + (spectrum ? "spectrum/" : "gray/") + row.name +
                                  "/8x" + std::to_string(k);
-        benchmark::RegisterBenchmark(name.c_str(), Screens256, spectrum, TDither(d), k)
+        benchmark::RegisterBenchmark(name.c_str(), Screens256, spectrum, row.id, k)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
       }
@@ -112,6 +130,23 @@ void Register() {
   benchmark::RegisterBenchmark("Screen4096/spectrum/diffusion/8x1", Diffusion4096)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  TAdjustments colour;
+  colour.saturation = 30;
+  colour.gamma = 140;
+  colour.hue = 20;
+  TAdjustments sharpen;
+  sharpen.sharpen = 50;
+  TAdjustments gammaOnly;
+  gammaOnly.gamma = 140;
+  for (const int size : {256, 4096}) {
+    const std::string at = size == 256 ? "256x192" : "4096x4096";
+    for (const auto& [name, a] : {std::pair{"hue+saturation+gamma", colour}, std::pair{"gamma", gammaOnly},
+                                  std::pair{"sharpen", sharpen}}) {
+      benchmark::RegisterBenchmark(("Adjust/" + at + "/" + name).c_str(), Adjust, size, a)
+          ->UseManualTime()
+          ->Unit(size == 256 ? benchmark::kMicrosecond : benchmark::kMillisecond);
+    }
+  }
   benchmark::RegisterBenchmark("Fit/6000x4000/cover", Fit6000)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);

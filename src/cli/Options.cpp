@@ -1,7 +1,10 @@
 #include "cli/Options.h"
 
 #include "pipeline/Palettes.h"
+#include "pipeline/Preset.h"
 #include "pipeline/RoutinePicture.h"
+#include "pipeline/SettingOptions.h"
+#include "platform/Exception.h"
 #include "screen/Dithers.h"
 
 #include <algorithm>
@@ -13,93 +16,29 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
-// The values an option of a few words takes, each a field's value; the first
-// is the default.
-template <class T>
-struct TChoice {
-  const char* name;
-  T value;
-};
-
-// The cell methods --method takes.
-constexpr TChoice<TConversion> kMethods[] = {
-    {"mean-split", TConversion::MeanSplit},
-    {"dominant", TConversion::Dominant},
-    {"best-pair", TConversion::BestPair},
-};
-constexpr TChoice<TFit> kFits[] = {{"none", TFit::None}, {"contain", TFit::Contain}, {"cover", TFit::Cover}};
-constexpr TChoice<TPad> kPads[] = {{"white", TPad::White}, {"black", TPad::Black}};
-// The palettes and the dithers are named by the core's tables, so a row added
-// there is an option value here.
-template <class T, class Row, size_t N>
-constexpr std::array<TChoice<T>, N> ChoicesOf(const Row (&rows)[N]) {
-  std::array<TChoice<T>, N> choices{};
-  for (size_t i = 0; i < N; ++i) choices[i] = TChoice<T>{rows[i].name, rows[i].id};
-  return choices;
+// The conversion's options read their values through the core's
+// SettingOptions, which the presets of both programs share.
+std::string Setting(TParsed& parsed, const std::string& name, const std::string& value) {
+  return FindSettingOption(name)->read(parsed.options.settings, name, value);
 }
-constexpr auto kPalettes = ChoicesOf<TPaletteKind>(kPaletteTable);
-constexpr auto kDithers = ChoicesOf<TDither>(kDitherTable);
-constexpr TChoice<TMachineModel> kMachines[] = {{"48k", TMachineModel::Spectrum48},
-                                                {"128k", TMachineModel::Spectrum128},
-                                                {"plus2a", TMachineModel::Plus2A}};
-constexpr TChoice<int> kCells[] = {{"8x1", 1}, {"8x2", 2}, {"8x4", 4}, {"8x8", 8}};
+#define VELMORA_SETTING \
+  [](TParsed& p, const std::string& name, const std::string& value) { return Setting(p, name, value); }
 
-// "none, contain, cover", or for the help with the default named and the
-// last after "or".
-template <class Choices>
-std::string ChoiceNames(const Choices& choices, bool forHelp) {
-  std::string names;
-  const size_t count = std::size(choices);
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0) names += forHelp && i + 1 == count ? " or " : ", ";
-    names += choices[i].name;
-    if (forHelp && i == 0) names += " (default)";
-  }
-  return names;
-}
-
-template <class T, class Choices>
-std::string Choose(T& field, const Choices& choices, const char* what, const std::string& name,
-                   const std::string& value) {
-  for (const TChoice<T>& choice : choices) {
-    if (value == choice.name) {
-      field = choice.value;
-      return {};
+// text broken after a comma where a help line would pass 56 columns.
+std::string Wrapped(const std::string& text) {
+  constexpr size_t kColumns = 56;
+  std::string out;
+  size_t line = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    ++line;
+    if (text[i] == ',' && line > kColumns - 16 && i + 1 < text.size() && text[i + 1] == ' ') {
+      out += '\n';
+      ++i;
+      line = 0;
     }
   }
-  return name + ": unknown " + what + " '" + value + "' (known: " + ChoiceNames(choices, false) + ")";
-}
-
-template <class T, class Choices>
-const char* NameOf(T value, const Choices& choices) {
-  for (const TChoice<T>& choice : choices) {
-    if (choice.value == value) return choice.name;
-  }
-  return "";
-}
-
-std::optional<int> Integer(const std::string& text) {
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  int value = 0;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (first == last || error != std::errc() || end != last) return std::nullopt;
-  return value;
-}
-
-// "-250 to 250": the offsets' range as the help and the messages give it.
-std::string OffsetRange(const char* minus = "-") {
-  return minus + std::to_string(kOffsetRange) + " to " + std::to_string(kOffsetRange);
-}
-
-std::string Offset(int& field, const std::string& name, const std::string& text) {
-  const std::optional<int> number = Integer(text);
-  if (!number || *number < -kOffsetRange || *number > kOffsetRange) {
-    return name + ": '" + text + "' is not a whole number from " + OffsetRange();
-  }
-  field = *number;
-  return {};
+  return out;
 }
 
 std::string DefaultFormatList() {
@@ -157,55 +96,44 @@ std::vector<TOption> MakeTable() {
   return {
       {"--brightness", nullptr, "N", "brightness offset, " + OffsetRange() + " (default 0)",
        "Brightness offset as the window's value label shows it, " + OffsetRange("\\-") + " (default 0).",
-       [](TParsed& p, const std::string& name, const std::string& value) {
-         return Offset(p.options.settings.brightness, name, value);
-       }},
+       VELMORA_SETTING},
       {"--contrast", nullptr, "N", "contrast offset, " + OffsetRange() + " (default 0)",
-       "Contrast offset, " + OffsetRange("\\-") + " (default 0).",
-       [](TParsed& p, const std::string& name, const std::string& value) {
-         return Offset(p.options.settings.contrast, name, value);
-       }},
+       "Contrast offset, " + OffsetRange("\\-") + " (default 0).", VELMORA_SETTING},
       {"--bright", nullptr, nullptr,
        "set the BRIGHT bit of every attribute byte;\nwith --palette spectrum: bright colours only",
        "Set the BRIGHT bit (bit 6) of every attribute byte (of the MLT file and of the\n"
        "Spectrum-ready files). With \\fB\\-\\-palette spectrum\\fR: bright colours only.",
-       [](TParsed& p, const std::string&, const std::string&) {
-         p.options.settings.brightBit = true;
-         return std::string();
-       }},
-      {"--method", nullptr, "M", ChoiceNames(kMethods, true) + ";\nwith --palette spectrum best-pair only",
+       VELMORA_SETTING},
+      {"--method", nullptr, "M",
+       SettingChoices("--method", true) + ";\nwith --palette spectrum best-pair only",
        "The cell conversion \\fIM\\fR: \\fBmean-split\\fR (the default, the window's left-hand\n"
        "one), \\fBdominant\\fR (dominant-level, the right-hand one) or \\fBbest-pair\\fR (the\n"
        "pair, and each pixel's choice between its members, of the least squared error).\n"
        "With \\fB\\-\\-palette spectrum\\fR only \\fBbest-pair\\fR, which is then the default.",
-       [](TParsed& p, const std::string& name, const std::string& value) {
-         return Choose(p.options.settings.conversion, kMethods, "method", name, value);
-       }},
+       VELMORA_SETTING},
       {"--palette", nullptr, "P",
-       ChoiceNames(kPalettes, true) + ": eight gray levels, or\nthe Spectrum's 15 colours",
+       SettingChoices("--palette", true) + ": eight gray levels, or\nthe Spectrum's 15 colours",
        "The colours of the cells: \\fBgray\\fR (the default: eight gray levels, level\n"
        "\\fIL\\fR shown as Spectrum colour \\fIL\\fR) or \\fBspectrum\\fR (the Spectrum's 15\n"
        "colours, 0x00, 0xD7 normal and 0xFF bright: two of one half per cell, so\n"
        "BRIGHT is chosen per cell; with \\fB\\-\\-bright\\fR bright colours only).",
-       [](TParsed& p, const std::string& name, const std::string& value) {
-         return Choose(p.options.settings.palette, kPalettes, "palette", name, value);
-       }},
-      {"--dither", nullptr, "D", ChoiceNames(kDithers, true),
-       "Dithering: \\fBnone\\fR (the default), \\fBordered\\fR (a Bayer 8 x 8 threshold map)\n"
-       "or \\fBdiffusion\\fR (error diffusion in linear light that respects the cells;\n"
-       "with \\fBspectrum\\fR then refined where the blurred error in sRGB falls).",
-       [](TParsed& p, const std::string& name, const std::string& value) {
-         return Choose(p.options.settings.dither, kDithers, "dither", name, value);
-       }},
-      {"--cell", nullptr, "C", ChoiceNames(kCells, true) + ": cells of 8 x k pixels",
+       VELMORA_SETTING},
+      {"--dither", nullptr, "D", Wrapped(SettingChoices("--dither", true)),
+       "Dithering: \\fBnone\\fR (the default), \\fBordered\\fR (a Bayer 8 x 8 threshold map),\n"
+       "\\fBdiffusion\\fR (error diffusion in linear light that respects the cells, its\n"
+       "pair tried four ways; with \\fBspectrum\\fR then refined where the blurred error in\n"
+       "sRGB falls: the best), the classic kernels \\fBfloyd\\-steinberg\\fR, \\fBatkinson\\fR,\n"
+       "\\fBjarvis\\fR, \\fBstucki\\fR and \\fBsierra\\fR (serpentine, in linear light, respecting\n"
+       "the cells, without the refinement) or \\fBblue\\-noise\\fR (ordered, by a 64 x 64\n"
+       "blue-noise map).",
+       VELMORA_SETTING},
+      {"--cell", nullptr, "C", SettingChoices("--cell", true) + ": cells of 8 x k pixels",
        "Cells of 8 x \\fIk\\fR pixels: \\fB8x1\\fR (the default), \\fB8x2\\fR, \\fB8x4\\fR or\n"
        "\\fB8x8\\fR (the standard screen's). Files of 8 x 1 cells repeat a cell's\n"
        "attribute on each of its rows.",
-       [](TParsed& p, const std::string& name, const std::string& value) {
-         return Choose(p.options.settings.cellHeight, kCells, "cell", name, value);
-       }},
+       VELMORA_SETTING},
       {"--machine", nullptr, "M",
-       ChoiceNames(kMachines, true) +
+       SettingChoices("--machine", true) +
            ": the Spectrum the\nz80, sna and tap files' display routine is made for",
        "The Spectrum the display routine of \\fBz80\\fR, \\fBsna\\fR and \\fBtap\\fR is made\n"
        "for: \\fB48k\\fR (the default), \\fB128k\\fR (also the +2) or \\fBplus2a\\fR (also the\n"
@@ -213,22 +141,65 @@ std::vector<TOption> MakeTable() {
        "so those show cells of 8 x 1, 8 x 2 or 8 x 4; the other columns show 8 x 8\n"
        "cells, and every file of the run shows the same. With \\fBtap\\fR: a BASIC\n"
        "loader and one CODE block that runs the routine until a key is pressed.",
-       [](TParsed& p, const std::string& name, const std::string& value) {
-         return Choose(p.options.settings.machine, kMachines, "machine", name, value);
-       }},
-      {"--fit", nullptr, "F", ChoiceNames(kFits, true) + ":\nto the 256 x 192 screen",
+       VELMORA_SETTING},
+      {"--fit", nullptr, "F", SettingChoices("--fit", true) + ":\nto the 256 x 192 screen",
        "Fit the picture to the 256 x 192 screen: \\fBnone\\fR (the default, the picture\n"
        "as it is), \\fBcontain\\fR (scaled to fit inside, centred, the rest padded) or\n"
        "\\fBcover\\fR (scaled to cover, the centre kept). Every file is then of the\n"
        "256 x 192 picture.",
-       [](TParsed& p, const std::string& name, const std::string& value) {
-         return Choose(p.options.settings.fit, kFits, "fit", name, value);
-       }},
-      {"--pad", nullptr, "COLOUR", ChoiceNames(kPads, true) + ": around a contained picture",
+       VELMORA_SETTING},
+      {"--pad", nullptr, "COLOUR", SettingChoices("--pad", true) + ": around a contained picture",
        "What \\fB\\-\\-fit contain\\fR leaves around the picture: \\fBwhite\\fR (the\n"
        "default) or \\fBblack\\fR.",
+       VELMORA_SETTING},
+      {"--saturation", nullptr, "N", "saturation, -100 (gray) to 100 percent (default 0)",
+       "Saturation in percent, \\-100 to 100 (default 0): each colour moved from its gray\n"
+       "(the gray formula's) by 1 + \\fIN\\fR / 100, so \\-100 leaves the gray alone.",
+       VELMORA_SETTING},
+      {"--gamma", nullptr, "G", "gamma, 0.25 to 4 (default 1): mid-tones brighter above 1",
+       "Gamma, 0.25 to 4 with at most two decimals (default 1): each channel \\fIv\\fR to\n"
+       "255 (\\fIv\\fR / 255)^(1 / \\fIG\\fR), so mid-tones grow brighter above 1.",
+       VELMORA_SETTING},
+      {"--hue", nullptr, "D", "hue rotation, -180 to 180 degrees (default 0)",
+       "Turn every colour's hue by \\fID\\fR degrees, \\-180 to 180 (default 0): a rotation\n"
+       "about the gray axis, so 120 takes red to green, green to blue and blue to red.",
+       VELMORA_SETTING},
+      {"--sharpen", nullptr, "N", "unsharp mask, 0 to 100 (default 0)",
+       "Sharpen by an unsharp mask of strength \\fIN\\fR, 0 to 100 (default 0): each value\n"
+       "moved from its 3 x 3 blur by \\fIN\\fR / 50 of the difference.\n"
+       "The adjustments act after \\fB\\-\\-fit\\fR and before the gray formula or the\n"
+       "Spectrum's colours, in this order: hue, saturation, gamma, sharpen.",
+       VELMORA_SETTING},
+      {"--exclude", nullptr, "LIST",
+       "colours no cell takes, comma-separated: black, blue, red,\nmagenta, green, cyan, yellow, white "
+       "(both halves) or\nbright-NAME (the bright half alone)",
+       "Colours no cell may use, comma-separated: \\fBblack\\fR, \\fBblue\\fR, \\fBred\\fR,\n"
+       "\\fBmagenta\\fR, \\fBgreen\\fR, \\fBcyan\\fR, \\fByellow\\fR, \\fBwhite\\fR (out of both\n"
+       "halves) or \\fBbright\\-\\fR\\fINAME\\fR (out of the bright half alone), for every method\n"
+       "and dither. With \\fB\\-\\-palette gray\\fR the levels of those colours (of the bright half\n"
+       "with \\fB\\-\\-bright\\fR). Leaving a half without colours, or a single colour in\n"
+       "all, is a usage error.",
+       VELMORA_SETTING},
+      {"--preset", nullptr, "FILE", "read options from the JSON preset FILE;\nthose given after it win",
+       "Read the picture's options from the JSON preset \\fIFILE\\fR (as \\fB\\-\\-save\\-preset\\fR\n"
+       "writes it): each key an option's long name without its dashes. Options given\n"
+       "after it win over it. A file that is not JSON, a key no option has or a value\n"
+       "out of range is a usage error that names the file and the key.",
+       [](TParsed& p, const std::string&, const std::string& value) {
+         try {
+           LoadPreset(value, p.options.settings);
+         } catch (const Exception& e) {
+           return std::string(e.what());
+         }
+         return std::string();
+       }},
+      {"--save-preset", nullptr, "FILE", "write the run's picture options to FILE as JSON",
+       "Write the run's picture options (every option above but \\fB\\-\\-machine\\fR) to\n"
+       "\\fIFILE\\fR as a JSON preset, before converting; with no \\fIINPUT\\fR only that.",
        [](TParsed& p, const std::string& name, const std::string& value) {
-         return Choose(p.options.settings.pad, kPads, "pad", name, value);
+         if (value.empty()) return name + ": the file name is empty";
+         p.options.savePreset = value;
+         return std::string();
        }},
       {"--format", nullptr, "LIST",
        "files to write, comma-separated (default " + DefaultFormatList() + ";\nknown: " + FormatNames() + ")",
@@ -249,7 +220,7 @@ std::vector<TOption> MakeTable() {
        "against the free memory: a picture waits for others to finish when it does not\n"
        "fit beside them, and fails only when it does not fit alone.",
        [](TParsed& p, const std::string& name, const std::string& value) {
-         const std::optional<int> number = Integer(value);
+         const std::optional<int> number = WholeNumber(value);
          if (!number || *number < 1 || *number > kMaxJobs) {
            return name + ": '" + value + "' is not a whole number from 1 to " + std::to_string(kMaxJobs);
          }
@@ -307,7 +278,7 @@ std::string Reconcile(TParsed& parsed) {
     if (!Given(parsed, "--method")) {
       settings.conversion = TConversion::BestPair;
     } else if (settings.conversion != TConversion::BestPair) {
-      return std::string("--method ") + NameOf(settings.conversion, kMethods) +
+      return std::string("--method ") + SettingText(settings, "--method") +
              " does not work with --palette spectrum";
     }
     if (Writes(options, TFormatId::Raw)) {
@@ -325,14 +296,13 @@ std::string Reconcile(TParsed& parsed) {
     if (!machineGiven) settings.machine = TMachineModel::Spectrum48;
     if (Writes(options, TFormatId::Sna) && settings.machine != TMachineModel::Spectrum48) {
       return std::string("--format sna holds a 48K only, not --machine ") +
-             NameOf(settings.machine, kMachines) + ": use --format z80";
+             SettingText(settings, "--machine") + ": use --format z80";
     }
     if (settings.cellHeight == 8) {
       return "--cell 8x8 needs no display routine: use --format scr or tap (without --machine)";
     }
     if (!RoutineShowsPalette(settings.palette)) {
-      return "--palette " + std::string(NameOf(settings.palette, kPalettes)) +
-             " cannot be shown by a display routine";
+      return "--palette " + SettingText(settings, "--palette") + " cannot be shown by a display routine";
     }
   }
   if (Writes(options, TFormatId::Scr) && settings.cellHeight != 8) {
@@ -399,7 +369,9 @@ TParsed ParseOptions(const std::vector<std::string>& arguments) {
     if (std::string error = option->apply(parsed, name, value); !error.empty()) return fail(error);
     if (parsed.action != TParsed::Run) return parsed;  // --help, --version
   }
-  if (options.inputs.empty()) return fail("no input: name a picture or a directory");
+  if (options.inputs.empty() && options.savePreset.empty()) {
+    return fail("no input: name a picture or a directory");
+  }
   if (std::string error = Reconcile(parsed); !error.empty()) return fail(error);
   return parsed;
 }

@@ -16,6 +16,7 @@ struct TOptions {
   std::string outputDir;                                   // empty: beside each picture
   int jobs = 0;                                            // 0: one per core
   bool quiet = false;
+  std::string savePreset;  // --save-preset: written before converting
   std::vector<std::string> inputs;
 };
 

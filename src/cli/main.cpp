@@ -4,6 +4,8 @@
 #include "cli/Options.h"
 #include "cli/Progress.h"
 #include "cli/Runner.h"
+#include "pipeline/Preset.h"
+#include "platform/Exception.h"
 #include "platform/Interrupt.h"
 #include "platform/Memory.h"
 #include "platform/Terminal.h"
@@ -94,6 +96,15 @@ static int Run(int argc, char** argv) {
       break;
   }
   const TOptions& options = parsed.options;
+  if (!options.savePreset.empty()) {
+    try {
+      SavePreset(options.savePreset, options.settings);
+    } catch (const Exception& e) {
+      WriteText(stderr, std::string("dapplework-cli: ") + e.what() + "\n");
+      return kSomeFailed;
+    }
+    if (options.inputs.empty()) return kConverted;
+  }
 
   const TJobList list = MakeJobList(options.inputs, options.formats, options.outputDir);
   if (!list.collisions.empty()) {

@@ -2,8 +2,11 @@
 
 #include "convert/Kernels.h"
 #include "pipeline/Palettes.h"
+#include "platform/Exception.h"
 #include "platform/WorkerPool.h"
+#include "screen/Adjust.h"
 #include "screen/Fit.h"
+#include "screen/PairSearch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,7 +72,7 @@ TBitmap WhiteBelow(const TBitmap& stage, int height) {
 
 bool OnePassSettings(const TConvertSettings& settings) {
   return settings.palette == TPaletteKind::Gray && settings.cellHeight == 1 &&
-         settings.dither == TDither::None &&
+         settings.dither == TDither::None && settings.excluded == 0 &&
          (settings.conversion == TConversion::MeanSplit || settings.conversion == TConversion::Dominant);
 }
 
@@ -96,9 +99,18 @@ void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPoo
   std::optional<TWorkerPool> callingThread;
   if (pool == nullptr) pool = &callingThread.emplace(1);
   // Without a fit the stages read source itself, not a copy.
+  if (const char* problem = ExcludedProblem(settings.excluded)) {
+    throw Exception(std::string("The colours left out cannot make a screen: ") + problem);
+  }
   std::optional<TBitmap> fitted;
   if (settings.fit != TFit::None) ApplyFit(source, fitted.emplace(), settings.fit, settings.pad, pool);
-  const TBitmap& picture = fitted ? *fitted : source;
+  // The adjustments on the picture as the boxes show it, before any stage.
+  std::optional<TBitmap> adjusted;
+  if (!settings.adjust.Neutral()) {
+    ApplyAdjustments(fitted ? *fitted : source, adjusted.emplace(), settings.adjust, pool);
+    fitted.reset();
+  }
+  const TBitmap& picture = adjusted ? *adjusted : fitted ? *fitted : source;
 
   if (OnePassSettings(settings)) {
     OnePass(picture, settings, *pool, out, keepStage);

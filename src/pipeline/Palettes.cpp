@@ -18,10 +18,13 @@ void GrayScreen(const TBitmap& stage, const TConvertSettings& settings, int cell
                 TScreen& screen) {
   const TGrayPlane plane{stage.Empty() ? nullptr : stage.ScanLine(0), stage.Width(), stage.Height(),
                          stage.Stride(), 1};
+  // The levels are the colours of the half the cells show.
+  const TExcluded levels =
+      TExcluded((settings.brightBit ? settings.excluded >> 8 : settings.excluded) & 0xFF);
   if (settings.conversion == TConversion::BestPair) {
-    ApplyGrayScreen(plane, screen, cellHeight, settings.dither, pool);
+    ApplyGrayScreen(plane, screen, cellHeight, settings.dither, pool, levels);
   } else {
-    ApplyMethodScreen(plane, screen, cellHeight, settings.dither, settings.conversion);
+    ApplyMethodScreen(plane, screen, cellHeight, settings.dither, settings.conversion, levels);
   }
 }
 
@@ -32,7 +35,8 @@ void SpectrumStage(const TBitmap& picture, const TConvertSettings& settings, TBi
 
 void SpectrumScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
                     TScreen& screen) {
-  ApplySpectrumScreen(stage, screen, cellHeight, settings.dither, settings.brightBit, pool);
+  ApplySpectrumScreen(stage, screen, cellHeight, settings.dither, settings.brightBit, pool,
+                      settings.excluded);
 }
 
 const TPaletteRow& PaletteRowOf(TPaletteKind palette) {

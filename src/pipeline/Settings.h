@@ -5,6 +5,7 @@
 #pragma once
 
 #include "convert/Kernels.h"
+#include "screen/Adjust.h"
 #include "screen/CellMethods.h"
 #include "screen/Fit.h"
 #include "screen/Layout.h"
@@ -29,4 +30,10 @@ struct TConvertSettings {
   // The part of the screen to make (the window's boxes first); the rest of a
   // result made with a part is unfinished, never shown beyond it nor saved.
   TScreenPart part;
+  // Hue, saturation, gamma and sharpening after the fit, before the stage;
+  // neutral by default (screen/Adjust.h).
+  TAdjustments adjust;
+  // The colours no cell takes (TExcluded); with the gray palette the levels
+  // of the half its cells show (the bright one with brightBit).
+  TExcluded excluded = 0;
 };

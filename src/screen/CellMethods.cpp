@@ -4,7 +4,9 @@
 #include "screen/CellMethods.h"
 
 #include "convert/Kernels.h"
+#include "screen/BlueNoise.h"
 #include "screen/CellStore.h"
+#include "screen/KernelDiffusion.h"
 #include "screen/Ordered.h"
 #include "screen/Palette.h"
 #include "screen/WorkingPalette.h"
@@ -58,8 +60,20 @@ TLevelPair DominantPair(const uint8_t* values, int pixels) {
   return TLevelPair{std::min(first, partner), std::max(first, partner)};
 }
 
-TLevelPair MethodPair(TConversion method, const uint8_t* values, int pixels) {
-  return method == TConversion::Dominant ? DominantPair(values, pixels) : MeanSplitPair(values, pixels);
+// The nearest level not excluded (the lower on a tie); excluded leaves one.
+int AllowedLevel(int level, unsigned excluded) {
+  for (int d = 0; d < 8; ++d) {
+    if (level - d >= 0 && (excluded >> (level - d) & 1) == 0) return level - d;
+    if (level + d < 8 && (excluded >> (level + d) & 1) == 0) return level + d;
+  }
+  return level;
+}
+
+TLevelPair MethodPair(TConversion method, const uint8_t* values, int pixels, unsigned excluded) {
+  TLevelPair pair =
+      method == TConversion::Dominant ? DominantPair(values, pixels) : MeanSplitPair(values, pixels);
+  if (excluded != 0) pair = TLevelPair{AllowedLevel(pair.low, excluded), AllowedLevel(pair.high, excluded)};
+  return pair;
 }
 
 // Each value's level by the method's own rule, without diffusion.
@@ -90,33 +104,33 @@ void StoreCell(TScreen& screen, int cx, int y0, int rows, const uint8_t* levels)
 
 int32_t LevelLight(int level) { return kLinearLight[LevelValue(32 * level)]; }
 
-// Serpentine Floyd-Steinberg in linear light over bands of cellHeight rows.
-// Row k of the buffer is the next band's first row, which the band's last row
-// passes error into.
-void Diffuse(const TGrayPlane& gray, TScreen& screen, TConversion method) {
+// Serpentine error diffusion by kernel in linear light over bands of
+// cellHeight rows. Rows k and k + 1 of the buffer are the next band's first
+// rows, which the band's last rows pass error into.
+template <const TKernel& Kernel>
+void Diffuse(const TGrayPlane& gray, TScreen& screen, TConversion method, unsigned excluded) {
   const int width = screen.width;
   const int height = screen.height;
   const int k = screen.cellHeight;
   const int columns = screen.CellColumns();
-  std::vector<int32_t> buffer(size_t(k + 1) * size_t(width));
+  std::vector<int32_t> buffer(size_t(k + kKernelRows) * size_t(width));
   const auto row = [&](int r) { return buffer.data() + size_t(r) * size_t(width); };
   const auto load = [&](int y, int32_t* out) {
     for (int x = 0; x < width; ++x) out[x] = kLinearLight[gray.At(x, y)];
   };
   std::vector<TLevelPair> pairs(static_cast<size_t>(columns));
   std::vector<uint8_t> levels(size_t(columns) * kMaxCellPixels);
-  if (height > 0) load(0, row(0));
+  for (int r = 0; r < kKernelRows && r < height; ++r) load(r, row(r));
   // One diffusion from the top: a part's rows are made with all above them.
   const int end = std::min(height, PartCellRows(screen).end * k);
   for (int y0 = 0; y0 < end && !screen.part.Stopped(); y0 += k) {
     const int bandRows = std::min(k, height - y0);
-    for (int r = 1; r <= bandRows && y0 + r < height; ++r) load(y0 + r, row(r));
+    for (int r = kKernelRows; r < bandRows + kKernelRows && y0 + r < height; ++r) load(y0 + r, row(r));
     for (int r = 0; r < bandRows; ++r) {
       const int y = y0 + r;
-      const bool below = y + 1 < height;
       const int dir = y % 2 == 0 ? 1 : -1;
-      int32_t* here = row(r);
-      int32_t* next = row(r + 1);
+      int32_t* target[kKernelRows + 1] = {row(r), row(r + 1), row(r + 2)};
+      int32_t* here = target[0];
       for (int s = 0; s < width; ++s) {
         const int x = dir > 0 ? s : width - 1 - s;
         const int cx = x / 8;
@@ -126,7 +140,7 @@ void Diffuse(const TGrayPlane& gray, TScreen& screen, TConversion method) {
           for (int rr = 0; rr < bandRows; ++rr) {
             for (int j = 0; j < 8; ++j) values[8 * rr + j] = GrayOfLinear(row(rr)[8 * cx + j]);
           }
-          pairs[size_t(cx)] = MethodPair(method, values, 8 * bandRows);
+          pairs[size_t(cx)] = MethodPair(method, values, 8 * bandRows, excluded);
         }
         const int32_t v = std::clamp(here[x], -kCarryMargin, kLinearMax + kCarryMargin);
         const TLevelPair pair = pairs[size_t(cx)];
@@ -134,36 +148,49 @@ void Diffuse(const TGrayPlane& gray, TScreen& screen, TConversion method) {
         const int32_t b = LevelLight(pair.high);
         const bool high = std::abs(v - b) < std::abs(v - a);
         levels[size_t(cx) * kMaxCellPixels + size_t(8 * r + x % 8)] = uint8_t(high ? pair.high : pair.low);
-        const int32_t e = v - (high ? b : a);
-        const int32_t e7 = e * 7 / 16, e3 = e * 3 / 16, e5 = e * 5 / 16;
-        const int32_t e1 = e - e7 - e3 - e5;  // the whole error passes on
-        const bool ahead = x + dir >= 0 && x + dir < width;
-        const bool behind = x - dir >= 0 && x - dir < width;
-        if (ahead) here[x + dir] += e7;
-        if (below) {
-          if (behind) next[x - dir] += e3;
-          next[x] += e5;
-          if (ahead) next[x + dir] += e1;
+        int32_t share[12];
+        KernelShares<Kernel>(v - (high ? b : a), share);
+        // Shares past the picture's edges are dropped.
+        for (int t = 0; t < Kernel.taps; ++t) {
+          const TKernelTap& tap = Kernel.tap[t];
+          const int to = x + dir * tap.dx;
+          if (to >= 0 && to < width && y + tap.dy < height) target[tap.dy][to] += share[t];
         }
       }
     }
     for (int cx = 0; cx < columns; ++cx)
       StoreCell(screen, cx, y0, bandRows, &levels[size_t(cx) * kMaxCellPixels]);
-    std::copy_n(row(bandRows), size_t(width), row(0));
+    for (int r = 0; r < kKernelRows; ++r) std::copy_n(row(bandRows + r), size_t(width), row(r));
   }
 }
 
 }  // namespace
 
 void ApplyMethodScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,
-                       TConversion method) {
+                       TConversion method, TExcluded excluded) {
   assert(ValidCellHeight(cellHeight));
   assert(method == TConversion::MeanSplit || method == TConversion::Dominant);
   ResizeScreen(screen, gray.width, gray.height, cellHeight);
-  if (dither == TDither::Diffusion) {
-    Diffuse(gray, screen, method);
-    return;
+  const unsigned out = excluded & 0xFFu;
+  switch (dither) {
+    case TDither::Diffusion:  // the methods' diffusion is Floyd-Steinberg's
+    case TDither::FloydSteinberg:
+      return Diffuse<kFloydSteinberg>(gray, screen, method, out);
+    case TDither::Atkinson:
+      return Diffuse<kAtkinson>(gray, screen, method, out);
+    case TDither::Jarvis:
+      return Diffuse<kJarvis>(gray, screen, method, out);
+    case TDither::Stucki:
+      return Diffuse<kStucki>(gray, screen, method, out);
+    case TDither::Sierra:
+      return Diffuse<kSierra>(gray, screen, method, out);
+    case TDither::None:
+    case TDither::Ordered:
+    case TDither::BlueNoise:
+      break;
   }
+  const TThresholdMap& map = dither == TDither::BlueNoise ? BlueNoiseMap() : BayerMap();
+  const bool moved = dither != TDither::None;
   uint8_t values[kMaxCellPixels];
   uint8_t levels[kMaxCellPixels];
   const TCellRows made = PartCellRows(screen);
@@ -175,11 +202,10 @@ void ApplyMethodScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, 
         for (int j = 0; j < 8; ++j) {
           const int x = 8 * cx + j;
           const uint8_t g = gray.At(x, y0 + r);
-          values[8 * r + j] =
-              dither == TDither::Ordered ? GrayOfLinear(kLinearLight[g] + OrderedGrayMove(x, y0 + r, g)) : g;
+          values[8 * r + j] = moved ? GrayOfLinear(kLinearLight[g] + OrderedGrayMove(x, y0 + r, g, map)) : g;
         }
       }
-      const TLevelPair pair = MethodPair(method, values, 8 * rows);
+      const TLevelPair pair = MethodPair(method, values, 8 * rows, out);
       ChooseLevels(method, values, 8 * rows, pair, levels);
       StoreCell(screen, cx, y0, rows, levels);
     }

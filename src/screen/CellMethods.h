@@ -11,11 +11,14 @@
 //               the lower on a tie.
 //
 // On 8 x 1 cells without dithering these are ApplyMeanSplit and ApplyDominant.
-// ordered: each value is first moved by the Bayer threshold (OrderedGrayMove)
-// and the method runs on the moved values. diffusion: error diffusion in
-// linear light as the best pair's (see Screen.h), with the method choosing the
-// cell's pair from its values as they stand, error included; each pixel then
-// takes the nearer member of the pair and passes its error on.
+// ordered and blue-noise: each value is first moved by the map's threshold
+// (OrderedGrayMove) and the method runs on the moved values. diffusion and
+// the kernels: serpentine error diffusion in linear light (diffusion by
+// Floyd-Steinberg's weights, the others by their own, KernelDiffusion.h),
+// with the method choosing the cell's pair from its values as they stand,
+// error included; each pixel then takes the nearer member of the pair and
+// passes its error on. Excluded levels: each member of the method's pair is
+// the nearest level not excluded (the lower on a tie).
 #pragma once
 
 #include "screen/Screen.h"
@@ -25,4 +28,4 @@ enum class TConversion { MeanSplit, Dominant, BestPair };
 
 // method is MeanSplit or Dominant; cellHeight satisfies ValidCellHeight.
 void ApplyMethodScreen(const TGrayPlane& gray, TScreen& screen, int cellHeight, TDither dither,
-                       TConversion method);
+                       TConversion method, TExcluded excluded = 0);

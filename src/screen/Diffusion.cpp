@@ -247,9 +247,9 @@ template <bool Avx2>
   sums.product[0] = squares;
   sums.pixels = 8;
   const TCandidates candidates = RankPairs<1, Avx2>(sums, mix);
-  TLanes a, b, firstUpTo;
+  TLanes a = {}, b = {}, firstUpTo = {};
   for (int t = 0; t < kCandidates; ++t) {
-    const TEntryPair pair = candidates.pair[t];
+    const TEntryPair pair = candidates.pair[std::min(t, candidates.count - 1)];
     a[t] = palette.value[pair.first][0];
     b[t] = palette.value[pair.second][0];
     firstUpTo[t] = mix.gray.firstUpTo[pair.first][pair.second];
@@ -527,25 +527,29 @@ void Diffuse(const Rows& source, TScreen& screen, const TPalette& palette,
 
 }  // namespace
 
-void DiffusedGrayScreen(const TGrayPlane& gray, TScreen& screen, TWorkerPool* pool) {
+void DiffusedGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded excluded, TWorkerPool* pool) {
   auto store = [&screen](int cx, int y0, int rows, const TEntryPair& pair, const uint8_t* entries) {
     StoreGrayCell(screen, cx, y0, rows, pair, entries);
   };
-  Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), GrayPairs(), store, pool,
-          GrayStripeRows(screen.height));
+  Diffuse(TGrayRows{gray}, screen, GrayLinearPalette(), AllowedPairs(GrayPairs(), excluded, TPairList::Gray),
+          store, pool, GrayStripeRows(screen.height));
 }
 
-void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool) {
+void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
+                            TWorkerPool* pool) {
   auto store = [&screen, brightOnly](int cx, int y0, int rows, const TEntryPair& pair,
                                      const uint8_t* entries) {
     StoreSpectrumCell(screen, cx, y0, rows, pair, brightOnly, entries);
   };
   const TScreenPart asked = screen.part;
   const TRefineSettings& settings = RefineSettings();
+  const std::vector<TEntryPair> pairs =
+      AllowedPairs(SpectrumPairs(brightOnly), excluded, SpectrumList(brightOnly));
   // The refinement of a part reads the dithering around it: that is made too.
   if (!asked.unrefined) screen.part = RefineReach(screen, settings);
-  Diffuse(TColourRows{colour}, screen, SpectrumPalette(true), SpectrumPairs(brightOnly), store, pool,
-          kStripeRows);
+  Diffuse(TColourRows{colour}, screen, SpectrumPalette(true), pairs, store, pool, kStripeRows);
   screen.part = asked;
-  if (!asked.unrefined && !asked.Stopped()) RefineSpectrumScreen(colour, screen, brightOnly, pool, settings);
+  if (!asked.unrefined && !asked.Stopped()) {
+    RefineSpectrumScreen(colour, screen, brightOnly, pool, settings, &pairs);
+  }
 }

@@ -17,5 +17,6 @@
 class TWorkerPool;
 
 // screen is sized for the picture (ResizeScreen).
-void DiffusedGrayScreen(const TGrayPlane& gray, TScreen& screen, TWorkerPool* pool);
-void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool);
+void DiffusedGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded excluded, TWorkerPool* pool);
+void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
+                            TWorkerPool* pool);

@@ -53,7 +53,14 @@ TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& p
     lanes.real[i % 4] = i < mix.pairs.size() ? -1 : 0;
   }
   if (mix.channels == 1) {
-    assert(mix.pairs.size() == size_t(kGrayPairs));
+    for (const TMixPair& m : mix.pairs) {
+      mix.gray.firstUpTo[m.pair.first][m.pair.second] =
+          FirstUpTo(palette.value[m.pair.first][0], palette.value[m.pair.second][0]);
+    }
+  }
+  // Excluded levels leave fewer pairs: those rank by RankMixPairs alone.
+  mix.allGray = mix.channels == 1 && mix.pairs.size() == size_t(kGrayPairs);
+  if (mix.allGray) {
     TGrayMix& gray = mix.gray;
     int twoLevels = 0, singles = kGraySingles;
     for (int i = 0; i < kGrayPairs; ++i) {
@@ -68,8 +75,6 @@ TMixPairs MakeMixPairs(const TPalette& palette, const std::vector<TEntryPair>& p
       gray.lengthHigh[slot] = int32_t(m.length >> 16);
       gray.lengthLow[slot] = int32_t(m.length & 0xFFFF);
       assert(m.pair.second < 8);
-      gray.firstUpTo[m.pair.first][m.pair.second] =
-          FirstUpTo(palette.value[m.pair.first][0], palette.value[m.pair.second][0]);
     }
     assert(twoLevels == kGrayTwoLevels && singles == kGraySlots);
   }

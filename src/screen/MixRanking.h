@@ -122,7 +122,9 @@ struct TMixPairs {
   std::vector<TMixPair> pairs;
   std::vector<TMixLanes> lanes;
   int channels = 1;
-  TGrayMix gray;  // one channel only
+  // One channel: firstUpTo for every pair; the slots only when allGray.
+  TGrayMix gray;
+  bool allGray = false;  // the gray palette's 36 pairs, none excluded
 };
 
 // The pairs laid out for RankPairs, in palette's linear domain.
@@ -433,7 +435,7 @@ template <int C, bool Avx2>
 [[gnu::always_inline]] inline TCandidates RankPairs(const TCellSums& sums, const TMixPairs& mix) {
 #ifdef VELMORA_SSSE3
   if constexpr (C == 1 && Avx2) {
-    return RankGrayPairs(sums, mix.gray);
+    if (mix.allGray) return RankGrayPairs(sums, mix.gray);
   }
 #endif
   return RankMixPairs<C>(sums, mix);

@@ -10,20 +10,21 @@
 namespace {
 
 // The Bayer 8 x 8 threshold map, values 0..63.
-constexpr std::array<std::array<uint8_t, 8>, 8> MakeBayer() {
-  std::array<std::array<uint8_t, 8>, 8> map{};
+constexpr std::array<uint16_t, 64> MakeBayer() {
+  std::array<uint16_t, 64> map{};
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
       // Bit-reversed interleave of x ^ y and y.
       const int a = x ^ y;
       const int b = y;
-      map[size_t(y)][size_t(x)] = uint8_t(((a & 1) << 5) | ((b & 1) << 4) | ((a & 2) << 2) | ((b & 2) << 1) |
-                                          ((a & 4) >> 1) | ((b & 4) >> 2));
+      map[size_t(8 * y + x)] = uint16_t(((a & 1) << 5) | ((b & 1) << 4) | ((a & 2) << 2) | ((b & 2) << 1) |
+                                        ((a & 4) >> 1) | ((b & 4) >> 2));
     }
   }
   return map;
 }
 constexpr auto kBayer = MakeBayer();
+constexpr TThresholdMap kBayerMap{kBayer.data(), 8, 64};
 // Linear-light distance between the Bayer map's neighbouring gray levels.
 int32_t GrayGap(int32_t x, const TPalette& levels) {
   int k = 0;
@@ -33,27 +34,43 @@ int32_t GrayGap(int32_t x, const TPalette& levels) {
   return levels.value[k + 1][0] - levels.value[k][0];
 }
 
-inline int32_t Threshold(int x, int y, int32_t gap) {
-  return (2 * kBayer[size_t(y & 7)][size_t(x & 7)] - 63) * gap / 128;
+inline int32_t Threshold(const TThresholdMap& map, int x, int y, int32_t gap) {
+  return (2 * map.At(x, y) - (map.count - 1)) * gap / (2 * map.count);
 }
 
 }  // namespace
 
-void OrderedGrayScreen(const TGrayPlane& gray, TScreen& screen, TWorkerPool* pool) {
+const TThresholdMap& BayerMap() { return kBayerMap; }
+
+void OrderedGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded excluded, TWorkerPool* pool) {
+  OrderedGrayScreenWith(gray, screen, excluded, pool, kBayerMap);
+}
+
+void OrderedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
+                           TWorkerPool* pool) {
+  OrderedSpectrumScreenWith(colour, screen, brightOnly, excluded, pool, kBayerMap);
+}
+
+void OrderedGrayScreenWith(const TGrayPlane& gray, TScreen& screen, TExcluded excluded, TWorkerPool* pool,
+                           const TThresholdMap& map) {
   const TPalette palette = GrayLinearPalette();
   ChooseEveryCell<1>(
-      screen, pool, palette, GrayPairs(),
-      [&gray, &palette](int x, int y, int32_t* v) {
+      screen, pool, palette, AllowedPairs(GrayPairs(), excluded, TPairList::Gray),
+      [&gray, &palette, &map](int x, int y, int32_t* v) {
         const int32_t light = kLinearLight[gray.At(x, y)];
-        v[0] = light + Threshold(x, y, GrayGap(light, palette));
+        v[0] = light + Threshold(map, x, y, GrayGap(light, palette));
       },
       [&screen](int cx, int y0, int rows, const TEntryPair& pair, const uint8_t* entries) {
         StoreGrayCell(screen, cx, y0, rows, pair, entries);
       });
 }
 
-void OrderedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool) {
+void OrderedSpectrumScreenWith(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
+                               TWorkerPool* pool, const TThresholdMap& map) {
   const TPalette palette = SpectrumPalette(true);
+  // A half all of whose colours are excluded is never tried.
+  const std::vector<TEntryPair> halves[2] = {AllowedPairs(HalfPairs(false), excluded, TPairList::Spectrum),
+                                             AllowedPairs(HalfPairs(true), excluded, TPairList::Bright)};
   const int cellHeight = screen.cellHeight;
   const int32_t halfTop[2] = {kLinearLight[kNormalComponent], kLinearLight[kBrightComponent]};
   const bool avx2 = UseAvx2();
@@ -81,14 +98,14 @@ void OrderedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOn
       uint64_t bestError = std::numeric_limits<uint64_t>::max();
       TEntryPair bestPair{0, 0};
       for (int half = brightOnly ? 1 : 0; half < 2; ++half) {
+        if (halves[half].empty()) continue;
         for (int i = 0; i < pixels; ++i) {
-          const int32_t t = Threshold(8 * cx + i % 8, y0 + i / 8, halfTop[half]);
+          const int32_t t = Threshold(map, 8 * cx + i % 8, y0 + i / 8, halfTop[half]);
           for (int c = 0; c < 3; ++c) {
             moved[3 * i + c] = xs[3 * i + c] + t;
           }
         }
-        const TCellChoice choice =
-            ChooseCell<3>(moved, pixels, palette, HalfPairs(half == 1), halfEntries, avx2);
+        const TCellChoice choice = ChooseCell<3>(moved, pixels, palette, halves[half], halfEntries, avx2);
         uint64_t error = 0;
         for (int i = 0; i < pixels; ++i) {
           error += Distance(xs + 3 * i, palette.value[halfEntries[i]], 3, palette.shift);
@@ -109,8 +126,8 @@ void OrderedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOn
   RunParts(pool, made.end - made.first, part);
 }
 
-int32_t OrderedGrayMove(int x, int y, uint8_t g) {
+int32_t OrderedGrayMove(int x, int y, uint8_t g, const TThresholdMap& map) {
   static const TPalette levels = GrayLinearPalette();
   const int32_t v = kLinearLight[g];
-  return Threshold(x, y, GrayGap(v, levels));
+  return Threshold(map, x, y, GrayGap(v, levels));
 }

@@ -208,3 +208,27 @@ const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly) {
   }();
   return brightOnly ? HalfPairs(true) : both;
 }
+
+std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded,
+                                     TPairList list) {
+  std::vector<TEntryPair> allowed;
+  const bool gray = list == TPairList::Gray;
+  for (const TEntryPair& pair : pairs) {
+    const bool bright = list == TPairList::Bright || (!gray && (pair.first >= 8 || pair.second >= 8));
+    const auto out = [&](uint8_t entry) {
+      const int colour = gray || entry < 8 ? entry : entry - 7;
+      return (excluded >> ((bright ? 8 : 0) + colour) & 1) != 0;
+    };
+    if (!out(pair.first) && !out(pair.second)) allowed.push_back(pair);
+  }
+  return allowed;
+}
+
+const char* ExcludedProblem(TExcluded excluded) {
+  if ((excluded & 0xFF) == 0xFF) return "every colour of the normal half is excluded";
+  if ((excluded >> 8 & 0xFF) == 0xFF) return "every colour of the bright half is excluded";
+  // A colour is left where either half keeps it.
+  const unsigned left = ~(excluded & (excluded >> 8)) & 0xFFu;
+  if ((left & (left - 1)) == 0) return "only one colour is left";
+  return nullptr;
+}

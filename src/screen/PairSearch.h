@@ -30,6 +30,23 @@ const std::vector<TEntryPair>& SpectrumPairs(bool brightOnly);
 // The pairs of one half of the Spectrum palette (black is in both).
 const std::vector<TEntryPair>& HalfPairs(bool bright);
 
+// pairs without those that use an excluded member. Gray: entries are levels;
+// Spectrum: a pair is in the bright half when a member is (black with black
+// is the normal half's); Bright: every pair is the bright half's (brightOnly).
+// Every maker takes its pairs through here; excluded must leave each half a
+// colour (ExcludedProblem).
+enum class TPairList { Gray, Spectrum, Bright };
+std::vector<TEntryPair> AllowedPairs(const std::vector<TEntryPair>& pairs, TExcluded excluded,
+                                     TPairList list);
+// The Spectrum's list of SpectrumPairs(brightOnly).
+inline TPairList SpectrumList(bool brightOnly) {
+  return brightOnly ? TPairList::Bright : TPairList::Spectrum;
+}
+
+// Why a set of excluded colours cannot make a screen (every colour of a half
+// gone, or a single colour left in all), or null when it can.
+const char* ExcludedProblem(TExcluded excluded);
+
 // The cell's values xs (pixels x C channels, in palette's domain) into
 // entries (one per pixel); returns the pair and its error. avx2: UseAvx2().
 struct TCellChoice {

@@ -767,8 +767,9 @@ const TRefineSettings& RefineSettings() { return gSettings; }
 void SetRefineSettings(const TRefineSettings& settings) { gSettings = settings; }
 
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
-                          const TRefineSettings& settings) {
+                          const TRefineSettings& settings, const std::vector<TEntryPair>* pairs) {
   TWork work = ReadScreen(screen, brightOnly);
+  if (pairs != nullptr) work.pairs = pairs;
   Refine(TColourSource{colour}, work, pool, settings, screen.part);
   WriteScreen(work, screen);
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "picture/TBitmap.h"
+#include "screen/PairSearch.h"
 #include "screen/Screen.h"
 
 #include <cstdint>
@@ -49,8 +50,10 @@ void SetRefineSettings(const TRefineSettings& settings);
 // refined: each phase reads the tiles beside it, so the reach grows by about
 // a tile a phase, and the rectangle then holds the whole refinement's bytes.
 // The screen must hold the dithering's bytes over RefineReach.
+// pairs (null: every pair of SpectrumPairs(brightOnly)) are those a cell may
+// take.
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
-                          const TRefineSettings& settings);
+                          const TRefineSettings& settings, const std::vector<TEntryPair>* pairs = nullptr);
 
 // The rectangle (as a part) whose dithering the refinement of screen.part reads.
 TScreenPart RefineReach(const TScreen& screen, const TRefineSettings& settings);

@@ -23,7 +23,12 @@
 
 class TWorkerPool;
 
-enum class TDither { None, Ordered, Diffusion };
+enum class TDither { None, Ordered, Diffusion, FloydSteinberg, Atkinson, Jarvis, Stucki, Sierra, BlueNoise };
+
+// Colours a screen may not use: bit c for colour c (0..7) of the normal half,
+// bit 8 + c for the bright half. The gray palette reads bits 0..7 as its
+// levels (level L is shown as colour L). 0: every colour.
+using TExcluded = uint16_t;
 
 // What of a screen to make. The window makes the part its boxes show first,
 // and the rest after it; a maker then writes at least the cells of these rows

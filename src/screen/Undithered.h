@@ -9,5 +9,7 @@
 class TWorkerPool;
 
 // screen is sized for the picture (ResizeScreen).
-void UnditheredGrayScreen(const TGrayPlane& gray, TScreen& screen, TWorkerPool* pool);
-void UnditheredSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool);
+// excluded: the colours no cell takes (TExcluded).
+void UnditheredGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded excluded, TWorkerPool* pool);
+void UnditheredSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
+                              TWorkerPool* pool);

@@ -121,7 +121,27 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
       {{"--fit", "stretch", "a"}, "--fit: unknown fit 'stretch' (known: none, contain, cover)"},
       {{"--pad=grey", "--fit=contain", "a"}, "--pad: unknown pad 'grey' (known: white, black)"},
       {{"--palette", "ega", "a"}, "--palette: unknown palette 'ega' (known: gray, spectrum)"},
-      {{"--dither", "", "a"}, "--dither: unknown dither '' (known: none, ordered, diffusion)"},
+      {{"--dither", "", "a"},
+       "--dither: unknown dither '' (known: none, ordered, diffusion, floyd-steinberg, atkinson, jarvis, "
+       "stucki, sierra, blue-noise)"},
+      {{"--saturation", "101", "a"}, "--saturation: '101' is not a whole number from -100 to 100"},
+      {{"--gamma", "0.2", "a"}, "--gamma: '0.2' is not a number from 0.25 to 4 (at most two decimals)"},
+      {{"--gamma", "1.234", "a"}, "--gamma: '1.234' is not a number from 0.25 to 4 (at most two decimals)"},
+      {{"--gamma", "1,5", "a"}, "--gamma: '1,5' is not a number from 0.25 to 4 (at most two decimals)"},
+      {{"--hue", "-181", "a"}, "--hue: '-181' is not a whole number from -180 to 180"},
+      {{"--sharpen", "-1", "a"}, "--sharpen: '-1' is not a whole number from 0 to 100"},
+      {{"--exclude", "pink", "a"},
+       "--exclude: unknown colour 'pink' (known: black, blue, red, magenta, green, cyan, yellow, white, each "
+       "also as bright-NAME for the bright half alone)"},
+      {{"--exclude", "black,blue,red,magenta,green,cyan,yellow", "a"},
+       "--exclude: 'black,blue,red,magenta,green,cyan,yellow' leaves no screen to make: only one colour is "
+       "left"},
+      {{"--exclude",
+        "white,bright-black,bright-blue,bright-red,bright-magenta,bright-green,bright-cyan,bright-yellow",
+        "a"},
+       "--exclude: 'white,bright-black,bright-blue,bright-red,bright-magenta,bright-green,bright-cyan,"
+       "bright-yellow' leaves no screen to make: every colour of the bright half is excluded"},
+      {{"--preset", "no-such-preset.json", "a"}, "Cannot open file no-such-preset.json"},
       {{"--cell", "8x3", "a"}, "--cell: unknown cell '8x3' (known: 8x1, 8x2, 8x4, 8x8)"},
       {{"--format", "mlt,,raw", "a"}, "--format: an empty format name in 'mlt,,raw'"},
       {{"--format=", "a"}, "--format: an empty format name in ''"},
@@ -204,13 +224,24 @@ TEST(Options, TheHelpFromTheTable) {
             "                       with --palette spectrum best-pair only\n"
             "  --palette P          gray (default) or spectrum: eight gray levels, or\n"
             "                       the Spectrum's 15 colours\n"
-            "  --dither D           none (default), ordered or diffusion\n"
+            "  --dither D           none (default), ordered, diffusion, floyd-steinberg,\n"
+            "                       atkinson, jarvis, stucki, sierra or blue-noise\n"
             "  --cell C             8x1 (default), 8x2, 8x4 or 8x8: cells of 8 x k pixels\n"
             "  --machine M          48k (default), 128k or plus2a: the Spectrum the\n"
             "                       z80, sna and tap files' display routine is made for\n"
             "  --fit F              none (default), contain or cover:\n"
             "                       to the 256 x 192 screen\n"
             "  --pad COLOUR         white (default) or black: around a contained picture\n"
+            "  --saturation N       saturation, -100 (gray) to 100 percent (default 0)\n"
+            "  --gamma G            gamma, 0.25 to 4 (default 1): mid-tones brighter above 1\n"
+            "  --hue D              hue rotation, -180 to 180 degrees (default 0)\n"
+            "  --sharpen N          unsharp mask, 0 to 100 (default 0)\n"
+            "  --exclude LIST       colours no cell takes, comma-separated: black, blue, red,\n"
+            "                       magenta, green, cyan, yellow, white (both halves) or\n"
+            "                       bright-NAME (the bright half alone)\n"
+            "  --preset FILE        read options from the JSON preset FILE;\n"
+            "                       those given after it win\n"
+            "  --save-preset FILE   write the run's picture options to FILE as JSON\n"
             "  --format LIST        files to write, comma-separated (default mlt,raw,bmp;\n"
             "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna)\n"
             "  -o, --output-dir DIR write into DIR instead of beside each picture\n"
