@@ -110,7 +110,7 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
       {{"--method", "floyd", "a"},
        "--method: unknown method 'floyd' (known: mean-split, dominant, best-pair)"},
       {{"--format", "mlt,gif", "a"},
-       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna)"},
+       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna, img)"},
       {{"--machine", "48k", "a"}, "--machine needs --format z80, sna or tap"},
       {{"--machine", "amiga", "--format", "z80", "a"},
        "--machine: unknown machine 'amiga' (known: 48k, 128k, plus2a)"},
@@ -120,7 +120,7 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
        "--cell 8x8 needs no display routine: use --format scr or tap (without --machine)"},
       {{"--fit", "stretch", "a"}, "--fit: unknown fit 'stretch' (known: none, contain, cover)"},
       {{"--pad=grey", "--fit=contain", "a"}, "--pad: unknown pad 'grey' (known: white, black)"},
-      {{"--palette", "ega", "a"}, "--palette: unknown palette 'ega' (known: gray, spectrum)"},
+      {{"--palette", "ega", "a"}, "--palette: unknown palette 'ega' (known: gray, spectrum, gigascreen, ulaplus)"},
       {{"--dither", "", "a"}, "--dither: unknown dither '' (known: none, ordered, diffusion)"},
       {{"--cell", "8x3", "a"}, "--cell: unknown cell '8x3' (known: 8x1, 8x2, 8x4, 8x8)"},
       {{"--format", "mlt,,raw", "a"}, "--format: an empty format name in 'mlt,,raw'"},
@@ -202,8 +202,9 @@ TEST(Options, TheHelpFromTheTable) {
             "                       with --palette spectrum: bright colours only\n"
             "  --method M           mean-split (default), dominant or best-pair;\n"
             "                       with --palette spectrum best-pair only\n"
-            "  --palette P          gray (default) or spectrum: eight gray levels, or\n"
-            "                       the Spectrum's 15 colours\n"
+            "  --palette P          gray (default), spectrum, gigascreen or ulaplus:\n"
+            "                       eight gray levels, the Spectrum's 15 colours, two screens\n"
+            "                       mixed, or 64 colours chosen\n"
             "  --dither D           none (default), ordered or diffusion\n"
             "  --cell C             8x1 (default), 8x2, 8x4 or 8x8: cells of 8 x k pixels\n"
             "  --machine M          48k (default), 128k or plus2a: the Spectrum the\n"
@@ -212,7 +213,7 @@ TEST(Options, TheHelpFromTheTable) {
             "                       to the 256 x 192 screen\n"
             "  --pad COLOUR         white (default) or black: around a contained picture\n"
             "  --format LIST        files to write, comma-separated (default mlt,raw,bmp;\n"
-            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna)\n"
+            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna, img)\n"
             "  -o, --output-dir DIR write into DIR instead of beside each picture\n"
             "  -j, --jobs N         convert N pictures at once (default: one per core)\n"
             "  -q, --quiet          no progress line on a terminal\n"
