@@ -335,6 +335,9 @@ std::string ReconcileMoreColours(TParsed& parsed) {
        {TFormatId::Mlt, TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Z80, TFormatId::Sna}) {
     if (Writes(options, id)) return std::string("--format ") + FormatOf(id).name + with;
   }
+  if (settings.palette != TPaletteKind::Gigascreen && Writes(options, TFormatId::Img)) {
+    return "--format img needs --palette gigascreen";
+  }
   if (settings.palette == TPaletteKind::Gigascreen && Writes(options, TFormatId::Scr)) {
     return "--format scr" + with + ": use img, which holds both screens";
   }

@@ -120,7 +120,8 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
        "--cell 8x8 needs no display routine: use --format scr or tap (without --machine)"},
       {{"--fit", "stretch", "a"}, "--fit: unknown fit 'stretch' (known: none, contain, cover)"},
       {{"--pad=grey", "--fit=contain", "a"}, "--pad: unknown pad 'grey' (known: white, black)"},
-      {{"--palette", "ega", "a"}, "--palette: unknown palette 'ega' (known: gray, spectrum, gigascreen, ulaplus)"},
+      {{"--palette", "ega", "a"},
+       "--palette: unknown palette 'ega' (known: gray, spectrum, gigascreen, ulaplus)"},
       {{"--dither", "", "a"}, "--dither: unknown dither '' (known: none, ordered, diffusion)"},
       {{"--cell", "8x3", "a"}, "--cell: unknown cell '8x3' (known: 8x1, 8x2, 8x4, 8x8)"},
       {{"--format", "mlt,,raw", "a"}, "--format: an empty format name in 'mlt,,raw'"},
@@ -186,6 +187,58 @@ TEST(Options, ConflictsAreNamed) {
   const TConvertSettings d = ParseOptions({"a"}).options.settings;
   EXPECT_TRUE(d.fit == TFit::None && d.pad == TPad::White && d.palette == TPaletteKind::Gray &&
               d.dither == TDither::None && d.cellHeight == 1 && d.conversion == TConversion::MeanSplit);
+}
+
+// The gigascreen and ULAplus palettes: 8 x 8 cells, three dithers and the
+// files that hold them; anything else is refused by name.
+TEST(Options, MoreColoursConflictsAreNamed) {
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::string error;  // empty: accepted
+  };
+  const TCase cases[] = {
+      {{"--palette", "gigascreen", "--cell", "8x4", "a"},
+       "--cell 8x4 does not work with --palette gigascreen: its cells are 8 x 8"},
+      {{"--cell", "8x1", "--palette", "ulaplus", "a"},
+       "--cell 8x1 does not work with --palette ulaplus: its cells are 8 x 8"},
+      {{"--palette", "gigascreen", "--cell", "8x8", "--format", "img,tap,bmp", "a"}, ""},
+      {{"--palette", "ulaplus", "--format", "scr,tap,bmp", "--dither", "ordered", "a"}, ""},
+      {{"--palette", "gigascreen", "--format", "timex-scr", "a"},
+       "--format timex-scr does not work with --palette gigascreen"},
+      {{"--palette", "ulaplus", "--format", "bmp,zx-mlt", "a"},
+       "--format zx-mlt does not work with --palette ulaplus"},
+      {{"--palette", "ulaplus", "--format", "raw", "a"}, "--format raw is gray only"},
+      {{"--palette", "gigascreen", "--format", "mlt", "a"},
+       "--format mlt does not work with --palette gigascreen"},
+      {{"--palette", "ulaplus", "--format", "z80", "a"}, "--format z80 does not work with --palette ulaplus"},
+      {{"--palette", "gigascreen", "--format", "tap", "--machine", "128k", "a"},
+       "--machine does not work with --palette gigascreen"},
+      {{"--palette", "gigascreen", "--format", "scr", "a"},
+       "--format scr does not work with --palette gigascreen: use img, which holds both screens"},
+      {{"--format", "img", "a"}, "--format img needs --palette gigascreen"},
+      {{"--palette", "ulaplus", "--format", "img", "a"}, "--format img needs --palette gigascreen"},
+      {{"--palette", "spectrum", "--cell", "8x8", "--format", "img", "a"},
+       "--format img needs --palette gigascreen"},
+      {{"--palette", "ulaplus", "--bright", "a"},
+       "--bright does not work with --palette ulaplus: BRIGHT and FLASH pick its palette's groups"},
+      {{"--palette", "gigascreen", "--method", "dominant", "a"},
+       "--method dominant does not work with --palette gigascreen"},
+      {{"--palette", "gigascreen", "--bright", "--dither", "diffusion", "a"}, ""},
+  };
+  for (const TCase& c : cases) {
+    const TParsed parsed = ParseOptions(c.arguments);
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1] + " " + c.arguments[2]);
+    EXPECT_EQ(parsed.action, c.error.empty() ? TParsed::Run : TParsed::UsageError);
+    EXPECT_EQ(parsed.error, c.error);
+  }
+  // Without --cell they take 8 x 8 and best-pair, and the default files
+  // leave out the two-colour MLT and the gray RAW.
+  for (const char* palette : {"gigascreen", "ulaplus"}) {
+    const TParsed parsed = ParseOptions({"--palette", palette, "a"});
+    EXPECT_EQ(parsed.options.settings.cellHeight, 8);
+    EXPECT_EQ(parsed.options.settings.conversion, TConversion::BestPair);
+    EXPECT_EQ(Names(parsed.options.formats), "bmp");
+  }
 }
 
 // The help is made from the option table; its layout is the one users know.
