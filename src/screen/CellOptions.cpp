@@ -15,7 +15,7 @@ namespace {
 constexpr int kOptionShift = 5;
 constexpr int kChunk = 16;  // pixels summed between two looks at the best so far
 constexpr int kStripeCellRows = 3;
-constexpr int kCandidates = 32;  // options a diffused cell tries
+constexpr int kMaxCandidates = 256;
 
 // The Bayer 8 x 8 threshold map, values 0..63 (the map of Ordered.cpp).
 constexpr std::array<std::array<uint8_t, 8>, 8> MakeBayer() {
@@ -259,9 +259,10 @@ void MakeOptionScreen(const TBitmap& colour, const TScreen& screen, const TCellO
             for (int c = 0; c < 3; ++c) xs[3 * (8 * r + j) + c] = std::clamp(p[c], 0, kLinearMax);
           }
         }
-        int candidates[kCandidates];
-        uint32_t errors[kCandidates];
-        const int found = ChooseOptions(xs, 8 * rows, options, true, kCandidates, candidates, errors);
+        int candidates[kMaxCandidates];
+        uint32_t errors[kMaxCandidates];
+        const int found = ChooseOptions(xs, 8 * rows, options, true,
+                                        std::min(options.candidates, kMaxCandidates), candidates, errors);
         int option = candidates[0];
         uint64_t best = std::numeric_limits<uint64_t>::max();
         for (int k = 0; k < found; ++k) {

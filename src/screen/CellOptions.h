@@ -36,6 +36,9 @@ struct TCellOptions {
   // The ordered dither's step in linear light: about the distance between
   // neighbouring colours of the table.
   int32_t orderedStep = 8192;
+  // The options a diffused cell tries, those of least error on its values
+  // (at most 256).
+  int candidates = 32;
 };
 
 // The sRGB byte whose linear light is nearest linear (0..65535).

@@ -41,6 +41,7 @@ TGigaOptions MakeOptions(bool brightOnly) {
   out.cells.width = 4;
   // About the distance between neighbouring mixed levels of a channel.
   out.cells.orderedStep = 16384;
+  out.cells.candidates = 64;
   const std::vector<TEntryPair>& pairs = SpectrumPairs(brightOnly);
   for (size_t a = 0; a < pairs.size(); ++a) {
     for (size_t b = a; b < pairs.size(); ++b) {

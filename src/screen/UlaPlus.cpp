@@ -14,6 +14,7 @@ TCellOptions UlaPlusOptions(const TUlaPlusPalette& palette) {
   options.width = 2;
   // About the distance between neighbouring levels of the palette's grid.
   options.orderedStep = 12288;
+  options.candidates = 128;
   for (const uint8_t entry : palette) {
     const TRgb rgb = UlaPlusRgb(entry);
     options.colours.push_back(OptionColour(rgb.red, rgb.green, rgb.blue));
