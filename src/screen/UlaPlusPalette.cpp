@@ -5,6 +5,7 @@
 #include "screen/WorkingPalette.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 
