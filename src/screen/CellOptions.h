@@ -2,15 +2,17 @@
 // list, each option two or four colours of a colour table, and each pixel
 // the option's colour nearest it. A gigascreen cell's options are the pairs
 // of its two screens (four mixes each), a ULAplus cell's a group's ink and
-// paper (two colours). Used by Gigascreen.cpp and UlaPlus.cpp.
+// paper (two colours). Used by Gigascreen.cpp, UlaPlus.cpp and the ULAplus
+// palette's choice.
 //
 // Dithers: none compares the colours' bytes; ordered adds the Bayer map
 // (scaled by the table's step) in linear light; diffusion (Floyd-Steinberg in
-// linear light, cell by cell) chooses each cell's option from its values as
-// they stand, error included, then diffuses its pixels among the option's
-// colours. Diffusion goes in stripes of cell rows, each first diffusing the
-// cell row above it, so stripes run side by side on the pool and the bytes
-// never depend on the threads.
+// linear light, cell by cell) takes the options of least error on a cell's
+// values as they stand, error included, diffuses each on the cell alone and
+// keeps the one whose 2 x 2 means come nearest, then diffuses its pixels among
+// that option's colours. Diffusion goes in stripes of three cell rows, each
+// first diffusing the cell row above it, so stripes run side by side on the
+// pool and the bytes never depend on the threads.
 #pragma once
 
 #include "picture/TBitmap.h"
