@@ -14,10 +14,12 @@
 #include "picture/PictureRead.h"
 #include "platform/WorkerPool.h"
 #include "screen/Dithers.h"
+#include "screen/Gigascreen.h"
 #include "screen/Palette.h"
 #include "screen/Refine.h"
 #include "screen/Screen.h"
 #include "screen/ScreenMaker.h"
+#include "screen/UlaPlus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +123,8 @@ struct TMode {
   TDither dither;
   int cellHeight;
   bool unrefined = false;
+  // Gigascreen or ULAplus (their palettes with spectrum set): 8 x 8 cells.
+  const char* more = nullptr;
 };
 
 // The refinement's settings for the scope of one measure.
@@ -135,13 +139,24 @@ struct TRefineScope {
 double Measure(const TPicture& picture, const TMode& mode) {
   TScreen screen;
   TBitmap shown;
-  if (mode.spectrum) {
+  if (mode.more != nullptr) {
+    const bool giga = std::string(mode.more) == "gigascreen";
+    if (giga) {
+      ApplyGigascreen(picture.colour, screen, 8, mode.dither);
+    } else {
+      ApplyUlaPlusScreen(picture.colour, screen, 8, mode.dither);
+    }
+    shown = TBitmap(screen.width, screen.height);
+    for (int y = 0; y < screen.height; ++y) {
+      (giga ? DrawGigascreenRow : DrawUlaPlusRow)(screen, y, shown.ScanLine(y));
+    }
+  } else if (mode.spectrum) {
     const TRefineScope scope(mode.unrefined ? TRefineSettings{0, 0, false} : RefineSettings());
     ApplySpectrumScreen(picture.colour, screen, mode.cellHeight, mode.dither);
   } else {
     ApplyGrayScreen(GrayPlaneOf(picture.gray), screen, mode.cellHeight, mode.dither);
   }
-  DrawScreen(screen, mode.spectrum, shown);
+  if (mode.more == nullptr) DrawScreen(screen, mode.spectrum, shown);
   const TBitmap& original = mode.spectrum ? picture.colour : picture.gray;
   if (const char* folder = std::getenv("VELMORA_QUALITY_PICTURES")) {
     // The original and its screen side by side, to look at.
@@ -150,7 +165,10 @@ double Measure(const TPicture& picture, const TMode& mode) {
       std::copy_n(original.ScanLine(y), 3 * size_t(shown.Width()), both.ScanLine(y));
       std::copy_n(shown.ScanLine(y), 3 * size_t(shown.Width()), both.ScanLine(y) + 3 * size_t(shown.Width()));
     }
-    both.SaveToFile(std::string(folder) + "/" + picture.name + "-" + (mode.spectrum ? "spectrum" : "gray") +
+    both.SaveToFile(std::string(folder) + "/" + picture.name + "-" +
+                    (mode.more != nullptr ? mode.more
+                     : mode.spectrum      ? "spectrum"
+                                          : "gray") +
                     "-" + std::to_string(int(mode.dither)) + (mode.unrefined ? "-unrefined" : "") + "-8x" +
                     std::to_string(mode.cellHeight) + ".bmp");
   }
@@ -242,8 +260,14 @@ void Register() {
       }
     }
   }
+  for (const char* more : {"gigascreen", "ulaplus"}) {
+    for (const TDither dither : {TDither::None, TDither::Ordered, TDither::Diffusion}) {
+      modes.push_back(TMode{true, dither, 8, false, more});
+    }
+  }
   for (const TMode& mode : modes) {
-    const std::string suffix = std::string(mode.spectrum ? "spectrum/" : "gray/") + DitherName(mode.dither) +
+    const std::string palette = mode.more != nullptr ? mode.more : mode.spectrum ? "spectrum" : "gray";
+    const std::string suffix = palette + "/" + DitherName(mode.dither) +
                                (mode.unrefined ? "-unrefined" : "") + "/8x" + std::to_string(mode.cellHeight);
     for (size_t i = 0; i < Pictures().size(); ++i) {
       benchmark::RegisterBenchmark(("Quality/" + Pictures()[i].name + "/" + suffix).c_str(),

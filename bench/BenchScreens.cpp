@@ -2,15 +2,19 @@
 // at 256 x 192 every palette, dither and cell against the gray one pass of the
 // same picture (the aim is under 1 ms each: see the time column); at
 // 4096 x 4096 spectrum diffusion against the gray one pass (aim: 4x); and
-// fitting a 6000 x 4000 photo against one read of its pixels (aim: 5x).
+// fitting a 6000 x 4000 photo against one read of its pixels (aim: 5x); at
+// 256 x 192 the gigascreen and ULAplus screens against the standard 8 x 8
+// screen of the same dither (aim: under 50 ms each: see the time column).
 #include "Baseline.h"
 #include "convert/Kernels.h"
 #include "platform/WorkerPool.h"
 #include "screen/Adjust.h"
 #include "screen/Dithers.h"
 #include "screen/Fit.h"
+#include "screen/Gigascreen.h"
 #include "screen/Screen.h"
 #include "screen/ScreenMaker.h"
+#include "screen/UlaPlus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +66,25 @@ void Screens256(benchmark::State& state, bool spectrum, TDither dither, int k) {
         benchmark::DoNotOptimize(screen.pixels.data());
       },
       [&] { GrayOnePass(source, gray, a, b); });
+}
+
+void MoreColours256(benchmark::State& state, bool gigascreen, TDither dither) {
+  const TBitmap source = Photo(256, 192);
+  TScreen screen, standard;
+  RunAgainstBaseline(
+      state,
+      [&] {
+        if (gigascreen) {
+          ApplyGigascreen(source, screen, 8, dither, false, &Pool());
+        } else {
+          ApplyUlaPlusScreen(source, screen, 8, dither, &Pool());
+        }
+        benchmark::DoNotOptimize(screen.pixels.data());
+      },
+      [&] {
+        ApplySpectrumScreen(source, standard, 8, dither, false, &Pool());
+        benchmark::DoNotOptimize(standard.pixels.data());
+      });
 }
 
 void Diffusion4096(benchmark::State& state) {
@@ -125,6 +148,15 @@ void Register() {
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
       }
+    }
+  }
+  for (const bool gigascreen : {true, false}) {
+    for (int d = 0; d < 3; ++d) {
+      const std::string name =
+          std::string("Screen256/") + (gigascreen ? "gigascreen/" : "ulaplus/") + dithers[d] + "/8x8";
+      benchmark::RegisterBenchmark(name.c_str(), MoreColours256, gigascreen, TDither(d))
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
     }
   }
   benchmark::RegisterBenchmark("Screen4096/spectrum/diffusion/8x1", Diffusion4096)

@@ -5,7 +5,8 @@
 //         too, Export Spectrum files... (Ctrl+E), Exit
 //   Picture     As it is (Ctrl+1), Fit inside the screen (Ctrl+2), Fill the
 //               screen (Ctrl+3); Pad white or black; Cells 8 x 1 .. 8 x 8
-//   Conversion  Gray levels (Ctrl+G) or Spectrum colours (Ctrl+K); Dithering
+//   Conversion  Gray levels (Ctrl+G), Spectrum colours (Ctrl+K), Gigascreen
+//               (two screens mixed) or ULAplus colours; Dithering
 //               none, ordered, diffusion (Ctrl+D steps through them); Best
 //               pair for the left-hand box and for the right-hand box
 //   View  Levels in Spectrum colours (Ctrl+L), Zoom 1x / 2x / 4x, Zoom in
@@ -75,6 +76,9 @@ void TForm1::CreateMenu() {
   ConversionMenu = NewItem(menu, menu->Items, "&Conversion");
   GrayLevels = NewRadio(menu, ConversionMenu, "&Gray levels", 5, 'G');
   SpectrumColours = NewRadio(menu, ConversionMenu, "&Spectrum colours", 5, 'K');
+  // Both of 8 x 8 cells, whatever the Picture menu's cells.
+  GigascreenColours = NewRadio(menu, ConversionMenu, "Gigascreen (&two screens mixed)", 5);
+  UlaPlusColours = NewRadio(menu, ConversionMenu, "&ULAplus colours", 5);
   NewItem(menu, ConversionMenu, "-");
   DitherNone = NewRadio(menu, ConversionMenu, "Dithering &none", 6);
   DitherOrdered = NewRadio(menu, ConversionMenu, "Dithering &ordered", 6);
@@ -100,9 +104,9 @@ void TForm1::CreateMenu() {
   OpenPictureDialog->Filter = "Pictures (BMP, PNG, JPEG)|*.bmp;*.png;*.jpg;*.jpeg|All files|*";
 
   OpenPicture->OnClick = Handler(this, &TForm1::OpenPictureClick);
-  for (TMenuItem* mode :
-       {FitNone, FitContain, FitCover, PadWhite, PadBlack, Cells[0], Cells[1], Cells[2], Cells[3], GrayLevels,
-        SpectrumColours, DitherNone, DitherOrdered, DitherDiffusion, BestPairLeft, BestPairRight}) {
+  for (TMenuItem* mode : {FitNone, FitContain, FitCover, PadWhite, PadBlack, Cells[0], Cells[1], Cells[2],
+                          Cells[3], GrayLevels, SpectrumColours, GigascreenColours, UlaPlusColours,
+                          DitherNone, DitherOrdered, DitherDiffusion, BestPairLeft, BestPairRight}) {
     mode->OnClick = Handler(this, &TForm1::ModeClick);
   }
   NextDither->OnClick = Handler(this, &TForm1::NextDitherClick);

@@ -5,6 +5,7 @@
 #include "convert/Kernels.h"
 #include "picture/PictureRead.h"
 #include "pipeline/ConvertPicture.h"
+#include "pipeline/Palettes.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -261,6 +262,8 @@ void ShowCaptions(bool preview = false) {
   const auto method = [preview](const TConvertSettings& settings, const char* plain) {
     std::string text = settings.conversion == TConversion::BestPair ? "Best pair" : plain;
     if (settings.palette == TPaletteKind::Spectrum) text += ", colours";
+    if (settings.palette == TPaletteKind::Gigascreen) text += ", gigascreen";
+    if (settings.palette == TPaletteKind::UlaPlus) text += ", ULAplus";
     if (settings.dither == TDither::Ordered) text += ", ordered";
     if (settings.dither == TDither::Diffusion) text += ", diffused";
     // The dithering shown before its refinement is done.
@@ -273,7 +276,7 @@ void ShowCaptions(bool preview = false) {
   };
   show(Form1->Label1, method(BoxSettings(false), "Mean-split cells"));
   show(Form1->Label2, method(BoxSettings(true), "Dominant-level cells"));
-  show(Form1->Label5, Form1->SpectrumColours->Checked() ? "Colours" : "Grayscale");
+  show(Form1->Label5, Form1->GrayLevels->Checked() ? "Grayscale" : "Colours");
 }
 
 // The boxes from the results; the Original box shows what they were made
@@ -420,10 +423,13 @@ TConvertSettings BoxSettings(bool right) {
                                                         : TDither::None;
   const bool best = right ? Form1->BestPairRight->Checked() : Form1->BestPairLeft->Checked();
   settings.conversion = best ? TConversion::BestPair : right ? TConversion::Dominant : TConversion::MeanSplit;
-  if (Form1->SpectrumColours->Checked()) {
-    settings.palette = TPaletteKind::Spectrum;
+  if (!Form1->GrayLevels->Checked()) {
+    settings.palette = Form1->GigascreenColours->Checked() ? TPaletteKind::Gigascreen
+                       : Form1->UlaPlusColours->Checked()  ? TPaletteKind::UlaPlus
+                                                           : TPaletteKind::Spectrum;
     settings.conversion = TConversion::BestPair;
     if (!right) settings.dither = TDither::None;
+    if (const int cells = PaletteRowOf(settings.palette).cellHeight; cells != 0) settings.cellHeight = cells;
   }
   return settings;
 }

@@ -74,6 +74,8 @@ class TForm1 : public TForm {
   TMenuItem* ConversionMenu;
   TMenuItem* GrayLevels;
   TMenuItem* SpectrumColours;
+  TMenuItem* GigascreenColours;
+  TMenuItem* UlaPlusColours;
   TMenuItem* DitherNone;
   TMenuItem* DitherOrdered;
   TMenuItem* DitherDiffusion;

@@ -112,11 +112,19 @@ std::vector<TOption> MakeTable() {
        "With \\fB\\-\\-palette spectrum\\fR only \\fBbest-pair\\fR, which is then the default.",
        VELMORA_SETTING},
       {"--palette", nullptr, "P",
-       SettingChoices("--palette", true) + ": eight gray levels, or\nthe Spectrum's 15 colours",
+       SettingChoices("--palette", true) +
+           ":\neight gray levels, the Spectrum's 15 colours, two screens\nmixed, or 64 colours chosen",
        "The colours of the cells: \\fBgray\\fR (the default: eight gray levels, level\n"
-       "\\fIL\\fR shown as Spectrum colour \\fIL\\fR) or \\fBspectrum\\fR (the Spectrum's 15\n"
+       "\\fIL\\fR shown as Spectrum colour \\fIL\\fR), \\fBspectrum\\fR (the Spectrum's 15\n"
        "colours, 0x00, 0xD7 normal and 0xFF bright: two of one half per cell, so\n"
-       "BRIGHT is chosen per cell; with \\fB\\-\\-bright\\fR bright colours only).",
+       "BRIGHT is chosen per cell; with \\fB\\-\\-bright\\fR bright colours only),\n"
+       "\\fBgigascreen\\fR (two standard screens shown on alternate frames, whose light\n"
+       "the eye mixes: up to four mixes of two pairs per cell) or \\fBulaplus\\fR (a\n"
+       "palette of 64 of ULAplus's 256 colours chosen for the picture; FLASH and\n"
+       "BRIGHT pick a cell's group of 16). Both have cells of 8 x 8 (the default\n"
+       "with them), the dithers none, ordered and diffusion, and the files\n"
+       "\\fBbmp\\fR, \\fBtap\\fR and \\fBimg\\fR (gigascreen) or \\fBscr\\fR (ULAplus); they\n"
+       "leave \\fBmlt\\fR out of the default files.",
        VELMORA_SETTING},
       {"--dither", nullptr, "D", Wrapped(SettingChoices("--dither", true)),
        "Dithering: \\fBnone\\fR (the default), \\fBordered\\fR (a Bayer 8 x 8 threshold map),\n"
@@ -271,20 +279,63 @@ bool Writes(const TOptions& options, TFormatId id) {
 
 // The options that do not go together, as one error text, or empty; fills in
 // what follows from the others (the Spectrum palette's method and files).
+// The gigascreen's and ULAplus's: their cells, dithers and files.
+std::string ReconcileMoreColours(TParsed& parsed) {
+  TOptions& options = parsed.options;
+  TConvertSettings& settings = options.settings;
+  const TPaletteRow& row = PaletteRowOf(settings.palette);
+  const std::string with = std::string(" does not work with --palette ") + row.name;
+  if (!Given(parsed, "--cell")) {
+    settings.cellHeight = row.cellHeight;
+  } else if (settings.cellHeight != row.cellHeight) {
+    return std::string("--cell ") + SettingText(settings, "--cell") + with + ": its cells are 8 x " +
+           std::to_string(row.cellHeight);
+  }
+  if (!row.everyDither && settings.dither != TDither::None && settings.dither != TDither::Ordered &&
+      settings.dither != TDither::Diffusion) {
+    return std::string("--dither ") + SettingText(settings, "--dither") + with +
+           " (none, ordered or diffusion)";
+  }
+  if (settings.palette == TPaletteKind::UlaPlus && settings.brightBit) {
+    return "--bright" + with + ": BRIGHT and FLASH pick its palette's groups";
+  }
+  if (Given(parsed, "--machine")) return "--machine" + with;
+  // Their colours are mixes and a chosen palette, not the Spectrum's to leave out.
+  if (settings.excluded != 0) return "--exclude" + with;
+  // The window's MLT file holds two colours a cell, as every file below.
+  if (!Given(parsed, "--format")) std::erase(options.formats, &FormatOf(TFormatId::Mlt));
+  for (const TFormatId id :
+       {TFormatId::Mlt, TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Z80, TFormatId::Sna}) {
+    if (Writes(options, id)) return std::string("--format ") + FormatOf(id).name + with;
+  }
+  if (settings.palette != TPaletteKind::Gigascreen && Writes(options, TFormatId::Img)) {
+    return "--format img needs --palette gigascreen";
+  }
+  if (settings.palette == TPaletteKind::Gigascreen && Writes(options, TFormatId::Scr)) {
+    return "--format scr" + with + ": use img, which holds both screens";
+  }
+  return {};
+}
+
 std::string Reconcile(TParsed& parsed) {
   TOptions& options = parsed.options;
   TConvertSettings& settings = options.settings;
-  if (settings.palette == TPaletteKind::Spectrum) {
+  if (settings.palette != TPaletteKind::Gray) {
     if (!Given(parsed, "--method")) {
       settings.conversion = TConversion::BestPair;
     } else if (settings.conversion != TConversion::BestPair) {
-      return std::string("--method ") + SettingText(settings, "--method") +
-             " does not work with --palette spectrum";
+      return std::string("--method ") + SettingText(settings, "--method") + " does not work with --palette " +
+             SettingText(settings, "--palette");
     }
     if (Writes(options, TFormatId::Raw)) {
       if (Given(parsed, "--format")) return "--format raw is gray only";
       std::erase(options.formats, &FormatOf(TFormatId::Raw));
     }
+  }
+  if (PaletteRowOf(settings.palette).cellHeight != 0) {
+    if (std::string error = ReconcileMoreColours(parsed); !error.empty()) return error;
+  } else if (Writes(options, TFormatId::Img)) {
+    return "--format img needs --palette gigascreen";
   }
   // The display routine's formats: z80, sna, and tap with --machine.
   const bool machineGiven = Given(parsed, "--machine");

@@ -2,6 +2,7 @@
 
 #include "picture/PictureRead.h"
 #include "pipeline/ConvertPicture.h"
+#include "pipeline/Palettes.h"
 #include "pipeline/RoutinePicture.h"
 #include "platform/Exception.h"
 #include "platform/ThreadStart.h"
@@ -275,8 +276,10 @@ uint64_t JobBytes(const TPictureSize& size, const TConvertSettings& settings,
   } else {
     // The stage, the screen's pixels and its cells, the preview.
     const uint64_t cells = pixels / 8 * sizeof(TCellAttribute);
-    images = settings.palette == TPaletteKind::Spectrum ? 2 * picture + pixels + cells
-                                                        : 2 * gray * uint64_t(height) + pixels + cells;
+    images = settings.palette == TPaletteKind::Gray ? 2 * gray * uint64_t(height) + pixels + cells
+                                                    : 2 * picture + pixels + cells;
+    // A gigascreen's second screen, and the padded copy of a short last row.
+    if (settings.palette == TPaletteKind::Gigascreen) images += pixels + cells + picture;
   }
   const bool spectrum = settings.palette == TPaletteKind::Spectrum;
   uint64_t writing = 0;
@@ -293,7 +296,9 @@ uint64_t JobBytes(const TPictureSize& size, const TConvertSettings& settings,
   }
   // Each thread's rows of the diffusion (three channels at most, four bytes
   // each) and tiles of the refinement.
-  const uint64_t rows = uint64_t(settings.cellHeight + 1) * (3 * uint64_t(shownWidth) + 6) * 4;
+  uint64_t rows = uint64_t(settings.cellHeight + 1) * (3 * uint64_t(shownWidth) + 6) * 4;
+  // The gigascreen and ULAplus diffusion holds a stripe of four cell rows.
+  if (PaletteRowOf(settings.palette).cellHeight != 0) rows = 32 * 3 * uint64_t(shownWidth) * 4;
   const uint64_t perThread = settings.dither == TDither::Diffusion || spectrum
                                  ? rows + (160 << 10)
                                  : 0;  // a refiner: 7 x 3 x 40 x 40 values

@@ -1,5 +1,6 @@
 #include "export/Formats.h"
 
+#include "export/ColourScreens.h"
 #include "export/Encoders.h"
 #include "export/OutputPath.h"
 #include "export/RoutineTape.h"
@@ -18,7 +19,25 @@
 
 namespace {
 
-bool Spectrum(const TConvertSettings& settings) { return settings.palette == TPaletteKind::Spectrum; }
+bool Gigascreen(const TConvertSettings& settings) { return settings.palette == TPaletteKind::Gigascreen; }
+bool UlaPlus(const TConvertSettings& settings) { return settings.palette == TPaletteKind::UlaPlus; }
+
+// The files of one screen of two colours a cell cannot hold a gigascreen's
+// two screens or a ULAplus palette.
+void NotMoreColours(const TConvertSettings& settings, const char* file) {
+  if (Gigascreen(settings) || UlaPlus(settings)) {
+    throw Exception(std::string(file) + " holds two Spectrum colours a cell: not a " +
+                    (Gigascreen(settings) ? "gigascreen" : "ULAplus screen"));
+  }
+}
+
+// The screen of a gigascreen or ULAplus conversion, which has one.
+const TScreen& ColourScreen(const TScreen* screen, const TConvertSettings& settings) {
+  const bool made = screen != nullptr && screen->cellHeight == 8 &&
+                    (Gigascreen(settings) ? screen->alternate.size() == 1 : screen->ulaPalette.size() == 64);
+  if (!made) throw Exception("This file needs the conversion's gigascreen or ULAplus screen");
+  return *screen;
+}
 
 TZxScreen ZxScreenOf(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings) {
   return screen != nullptr ? MakeZxScreen(*screen, settings.brightBit)
@@ -27,6 +46,7 @@ TZxScreen ZxScreenOf(const TBitmap& preview, const TScreen* screen, const TConve
 
 void WriteMlt(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
               const std::string&, TByteSink& sink) {
+  NotMoreColours(settings, "An MLT file");
   if (screen != nullptr) {
     EncodeMlt(*screen, settings.brightBit, sink);
   } else {
@@ -36,7 +56,7 @@ void WriteMlt(const TBitmap& preview, const TScreen* screen, const TConvertSetti
 
 void WriteRaw(const TBitmap& preview, const TScreen*, const TConvertSettings& settings, const std::string&,
               TByteSink& sink) {
-  if (Spectrum(settings)) throw Exception("A RAW file holds gray pictures only");
+  if (settings.palette != TPaletteKind::Gray) throw Exception("A RAW file holds gray pictures only");
   EncodeRaw(preview, sink);
 }
 
@@ -47,11 +67,13 @@ void WriteBmp(const TBitmap& preview, const TScreen*, const TConvertSettings&, c
 
 void WriteZxMlt(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
                 const std::string&, TByteSink& sink) {
+  NotMoreColours(settings, "A multicolour screen");
   EncodeZxMlt(ZxScreenOf(preview, screen, settings), sink);
 }
 
 void WriteTimexScr(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
                    const std::string&, TByteSink& sink) {
+  NotMoreColours(settings, "A Timex hi-colour screen");
   EncodeTimexScr(ZxScreenOf(preview, screen, settings), sink);
 }
 
@@ -60,6 +82,7 @@ bool EightByEight(const TScreen* screen) { return screen != nullptr && screen->c
 // The routine for settings.machine (the 48K where none is set) showing the
 // conversion, which was made to the routine's layout.
 TDisplayRoutine RoutineOf(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings) {
+  NotMoreColours(settings, "A display routine");
   const TMachineModel model =
       settings.machine == TMachineModel::None ? TMachineModel::Spectrum48 : settings.machine;
   const int k = screen != nullptr ? screen->cellHeight : 1;
@@ -95,6 +118,14 @@ void WriteTap(const TBitmap& preview, const TScreen* screen, const TConvertSetti
     EncodeRoutineTap(RoutineOf(preview, screen, settings), PictureName(source), sink);
     return;
   }
+  if (Gigascreen(settings)) {
+    EncodeGigascreenTap(ColourScreen(screen, settings), settings.brightBit, PictureName(source), sink);
+    return;
+  }
+  if (UlaPlus(settings)) {
+    EncodeUlaPlusTap(ColourScreen(screen, settings), PictureName(source), sink);
+    return;
+  }
   EncodeTap(ZxScreenOf(preview, screen, settings),
             EightByEight(screen) ? TTapeKind::kStandard : TTapeKind::kHiColour, PictureName(source), sink);
 }
@@ -102,10 +133,23 @@ void WriteTap(const TBitmap& preview, const TScreen* screen, const TConvertSetti
 void WriteScr(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings,
               const std::string&, TByteSink& sink) {
   if (!EightByEight(screen)) throw Exception("A standard screen needs cells of 8 x 8 pixels");
+  if (Gigascreen(settings))
+    throw Exception("A standard screen holds one screen: a gigascreen's two go in img");
+  if (UlaPlus(settings)) {
+    EncodeUlaPlusScr(ColourScreen(screen, settings), sink);
+    return;
+  }
   EncodeScr(ZxScreenOf(preview, screen, settings), sink);
 }
 
-uint64_t MltSize(const TBitmap& preview, const TScreen* screen, const TConvertSettings&) {
+void WriteImg(const TBitmap&, const TScreen* screen, const TConvertSettings& settings, const std::string&,
+              TByteSink& sink) {
+  if (!Gigascreen(settings)) throw Exception("An img file holds a gigascreen only");
+  EncodeImg(ColourScreen(screen, settings), settings.brightBit, sink);
+}
+
+uint64_t MltSize(const TBitmap& preview, const TScreen* screen, const TConvertSettings& settings) {
+  NotMoreColours(settings, "An MLT file");
   return screen != nullptr ? 0 : MltFileBytes(preview);
 }
 void MltRows(const TBitmap& preview, const TConvertSettings& settings, int first, int last, uint8_t* file) {
@@ -113,7 +157,7 @@ void MltRows(const TBitmap& preview, const TConvertSettings& settings, int first
 }
 
 uint64_t RawSize(const TBitmap& preview, const TScreen*, const TConvertSettings& settings) {
-  if (Spectrum(settings)) throw Exception("A RAW file holds gray pictures only");
+  if (settings.palette != TPaletteKind::Gray) throw Exception("A RAW file holds gray pictures only");
   return RawFileBytes(preview);
 }
 void RawRows(const TBitmap& preview, const TConvertSettings&, int first, int last, uint8_t* file) {
@@ -152,16 +196,20 @@ constexpr TFormat kFormats[] = {
      WriteTimexScr, nullptr, nullptr, nullptr},
     {TFormatId::Tap, "tap", "", "tap", false,
      "a tape that loads and shows the screen (of 8 x 8 cells: the standard screen, on every Spectrum; "
-     "else in hi-colour mode)",
+     "else in hi-colour mode; a gigascreen on a 128K, flicking between its screens until a key is pressed; "
+     "a ULAplus screen in its palette until a key is pressed)",
      WriteTap, nullptr, nullptr, nullptr},
-    {TFormatId::Scr, "scr", "", "scr", false, "the standard screen, 6912 bytes (needs 8 x 8 cells)", WriteScr,
-     nullptr, nullptr, nullptr},
+    {TFormatId::Scr, "scr", "", "scr", false,
+     "the standard screen, 6912 bytes (needs 8 x 8 cells); with ULAplus 6976 bytes, the palette after it",
+     WriteScr, nullptr, nullptr, nullptr},
     // Snapshots that start the display routine for --machine.
     {TFormatId::Z80, "z80", "", "z80", false,
      "a version 3 snapshot of the machine running the display routine that shows the picture", WriteZ80,
      nullptr, nullptr, nullptr},
     {TFormatId::Sna, "sna", "", "sna", false, "a 48K snapshot running the display routine", WriteSna, nullptr,
      nullptr, nullptr},
+    {TFormatId::Img, "img", "", "img", false, "a gigascreen's two standard screens, 13824 bytes", WriteImg,
+     nullptr, nullptr, nullptr},
 };
 
 constexpr bool RowsInIdOrder() {

@@ -20,7 +20,7 @@ class TWorkerPool;
 #include <vector>
 
 // The rows by name, for code that writes one format (the window's buttons).
-enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap, Scr, Z80, Sna };
+enum class TFormatId { Mlt, Raw, Bmp, ZxMlt, TimexScr, Tap, Scr, Z80, Sna, Img };
 
 // The formats that hold a display routine for settings.machine: z80, sna, and
 // tap where a machine is set.

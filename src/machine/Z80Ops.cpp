@@ -53,6 +53,7 @@ constexpr TZ80OpInfo kOps[] = {
     {IncSp, "INC SP", {0x33}, 1, 0, 6, 6, 0, {}},
     {LdHlN, "LD (HL),n", {0x36}, 1, 1, 10, 10, 1, {7}},
     {LdBN, "LD B,n", {0x06}, 1, 1, 7, 7, 0, {}},
+    {OutCA, "OUT (C),A", {0xED, 0x79}, 2, 0, 12, 12, 0, {}},
 };
 
 constexpr bool InOrder() {

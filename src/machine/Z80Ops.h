@@ -52,6 +52,7 @@ enum class TZ80Op : uint8_t {
   IncSp,
   LdHlN,  // LD (HL),n
   LdBN,   // LD B,n
+  OutCA,  // OUT (C),A
   Count
 };
 

@@ -42,13 +42,18 @@ void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPo
 }
 
 // The screen as it shows, of the stage's size, white right of the last cell.
-TBitmap Preview(const TScreen& screen, bool spectrum, int width, int height) {
+TBitmap Preview(const TScreen& screen, const TPaletteRow& palette, int width, int height) {
+  const bool spectrum = palette.colour;
   TBitmap preview = spectrum ? TBitmap(width, height) : FreshPreview(width, height);
   const int top = std::clamp(screen.part.top, 0, screen.height);
   const int bottom =
       screen.part.bottom < 0 ? screen.height : std::clamp(screen.part.bottom, top, screen.height);
   for (int y = top; y < bottom; ++y) {
-    DrawScreenRow(screen, spectrum, y, spectrum ? 3 : 1, preview.ScanLine(y));
+    if (palette.draw != nullptr) {
+      palette.draw(screen, y, preview.ScanLine(y));
+    } else {
+      DrawScreenRow(screen, spectrum, y, spectrum ? 3 : 1, preview.ScanLine(y));
+    }
   }
   return preview;
 }
@@ -118,8 +123,10 @@ void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPoo
   }
   const int width = picture.Width();
   const int height = picture.Height();
-  const int cellHeight = ValidCellHeight(settings.cellHeight) ? settings.cellHeight : 1;
   const TPaletteRow& palette = PaletteRowOf(settings.palette);
+  const int cellHeight = palette.cellHeight != 0                ? palette.cellHeight
+                         : ValidCellHeight(settings.cellHeight) ? settings.cellHeight
+                                                                : 1;
   palette.stage(picture, settings, out.stage);
   out.screen.part = settings.part;
   if (height % cellHeight == 0) {
@@ -130,11 +137,14 @@ void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPoo
     // its lines, and those below the picture then show its whitest member.
     palette.screen(WhiteBelow(out.stage, (height / cellHeight + 1) * cellHeight), settings, cellHeight, pool,
                    out.screen);
-    out.screen.height = height;
-    out.screen.pixels.resize(size_t(out.screen.width) * size_t(height));
+    for (TScreen* screen : {&out.screen, out.screen.alternate.empty() ? nullptr : &out.screen.alternate[0]}) {
+      if (screen == nullptr) continue;
+      screen->height = height;
+      screen->pixels.resize(size_t(screen->width) * size_t(height));
+    }
   }
   out.hasScreen = true;
-  out.preview = Preview(out.screen, palette.colour, width, height);
+  out.preview = Preview(out.screen, palette, width, height);
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ void SpectrumScreen(const TBitmap& stage, const TConvertSettings& settings, int 
                       settings.excluded);
 }
 
+void GigascreenScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight,
+                      TWorkerPool* pool, TScreen& screen) {
+  ApplyGigascreen(stage, screen, cellHeight, settings.dither, settings.brightBit, pool);
+}
+
+void UlaPlusScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
+                   TScreen& screen) {
+  ApplyUlaPlusScreen(stage, screen, cellHeight, settings.dither, pool);
+}
+
 const TPaletteRow& PaletteRowOf(TPaletteKind palette) {
   const size_t index = size_t(palette);
   assert(index < std::size(kPaletteTable) && kPaletteTable[index].id == palette);

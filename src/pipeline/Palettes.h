@@ -6,6 +6,8 @@
 
 #include "picture/TBitmap.h"
 #include "pipeline/Settings.h"
+#include "screen/Gigascreen.h"
+#include "screen/UlaPlus.h"
 
 class TWorkerPool;
 
@@ -25,6 +27,17 @@ void GrayScreen(const TBitmap& stage, const TConvertSettings& settings, int cell
 void SpectrumStage(const TBitmap& picture, const TConvertSettings& settings, TBitmap& stage);
 void SpectrumScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
                     TScreen& screen);
+// The colour adjustment's stage; both screens' pairs of every cell, mixed.
+void GigascreenScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight,
+                      TWorkerPool* pool, TScreen& screen);
+// The colour adjustment's stage; the picture's palette, then every cell's
+// group, ink and paper.
+void UlaPlusScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
+                   TScreen& screen);
+
+// Row y of a screen as it shows, blue, green, red a pixel; null where
+// DrawScreenRow draws it.
+using TPaletteDraw = void (*)(const TScreen& screen, int y, uint8_t* out);
 
 struct TPaletteRow {
   TPaletteKind id;
@@ -32,12 +45,21 @@ struct TPaletteRow {
   bool colour;  // the screen's pixels are colour numbers, shown in the palette's RGB
   TPaletteStage stage;
   TPaletteScreen screen;
+  TPaletteDraw draw;
+  // The only cell height the palette's screens have (0: any).
+  int cellHeight;
+  // Every row of the dither table works; else none, ordered and diffusion
+  // only (the screen maker makes any other as none).
+  bool everyDither;
 };
 
 // Every palette, in TPaletteKind's order (the first is the default).
 inline constexpr TPaletteRow kPaletteTable[] = {
-    {TPaletteKind::Gray, "gray", false, GrayStage, GrayScreen},
-    {TPaletteKind::Spectrum, "spectrum", true, SpectrumStage, SpectrumScreen},
+    {TPaletteKind::Gray, "gray", false, GrayStage, GrayScreen, nullptr, 0, true},
+    {TPaletteKind::Spectrum, "spectrum", true, SpectrumStage, SpectrumScreen, nullptr, 0, true},
+    {TPaletteKind::Gigascreen, "gigascreen", true, SpectrumStage, GigascreenScreen, DrawGigascreenRow, 8,
+     false},
+    {TPaletteKind::UlaPlus, "ulaplus", true, SpectrumStage, UlaPlusScreen, DrawUlaPlusRow, 8, false},
 };
 
 const TPaletteRow& PaletteRowOf(TPaletteKind palette);

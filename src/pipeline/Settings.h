@@ -12,8 +12,11 @@
 #include "screen/Screen.h"
 
 // The colours a cell's pair is taken from: the eight gray levels, or the
-// Spectrum's 15 colours (two of one half per cell).
-enum class TPaletteKind { Gray, Spectrum };
+// Spectrum's 15 colours (two of one half per cell); or more than a pair: a
+// gigascreen (two screens' pairs mixed, screen/Gigascreen.h) or ULAplus (a
+// palette of 64 chosen for the picture, screen/UlaPlus.h), both of 8 x 8
+// cells.
+enum class TPaletteKind { Gray, Spectrum, Gigascreen, UlaPlus };
 
 struct TConvertSettings {
   int brightness = 0;  // offset, -kOffsetRange..kOffsetRange

@@ -75,4 +75,6 @@ void ResizeScreen(TScreen& screen, int width, int height, int cellHeight) {
   screen.cellHeight = cellHeight;
   screen.pixels.assign(size_t(screen.width) * size_t(screen.height), 0);
   screen.cells.assign(size_t(screen.CellRows()) * size_t(screen.CellColumns()), TCellAttribute{});
+  screen.alternate.clear();
+  screen.ulaPalette.clear();
 }

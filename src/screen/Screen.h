@@ -49,11 +49,14 @@ struct TScreenPart {
 
 // One cell's attribute. Gray: ink and paper are levels 0..7; colour: Spectrum
 // colour numbers 0..7 with bright for the half. The ink is the higher number
-// (the brighter level); the paper the lower.
+// (the brighter level); the paper the lower. ULAplus (UlaPlus.h): the ink
+// 0..7 and the paper 8..15, numbers within the group that flash and bright
+// pick.
 struct TCellAttribute {
   uint8_t ink = 0;
   uint8_t paper = 0;
   bool bright = false;
+  bool flash = false;
   friend bool operator==(const TCellAttribute&, const TCellAttribute&) = default;
 };
 
@@ -72,6 +75,12 @@ struct TScreen {
   std::vector<TCellAttribute> cells;
   // What the makers are asked to make of it (kept by ResizeScreen).
   TScreenPart part;
+  // Gigascreen: the screen shown on the other frames, of the same size and
+  // cells (Gigascreen.h). Empty for every other palette.
+  std::vector<TScreen> alternate;
+  // ULAplus: the 64 palette bytes, GGGRRRBB (UlaPlusPalette.h). Empty for
+  // every other palette.
+  std::vector<uint8_t> ulaPalette;
 
   int CellColumns() const { return width / 8; }
   int CellRows() const { return cellHeight <= 0 ? 0 : (height + cellHeight - 1) / cellHeight; }
@@ -110,7 +119,7 @@ struct TCellRows {
 TCellRows PartCellRows(const TScreen& screen);
 
 // screen of width rounded down to whole cells (8 pixels), every pixel and
-// cell 0. cellHeight must satisfy ValidCellHeight.
+// cell 0, with no alternate screen and no ULAplus palette. cellHeight must satisfy ValidCellHeight.
 void ResizeScreen(TScreen& screen, int width, int height, int cellHeight);
 
 // The screen as it shows: gray levels as their values (spectrum == false), or

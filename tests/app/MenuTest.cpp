@@ -73,6 +73,8 @@ TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
       {&TForm1::PadBlack, "Pad &black", "", false},
       {&TForm1::GrayLevels, "&Gray levels", "Ctrl+G", true},
       {&TForm1::SpectrumColours, "&Spectrum colours", "Ctrl+K", false},
+      {&TForm1::GigascreenColours, "Gigascreen (&two screens mixed)", "", false},
+      {&TForm1::UlaPlusColours, "&ULAplus colours", "", false},
       {&TForm1::DitherNone, "Dithering &none", "", true},
       {&TForm1::DitherOrdered, "Dithering &ordered", "", false},
       {&TForm1::DitherDiffusion, "Dithering d&iffusion", "", false},
@@ -145,6 +147,22 @@ TEST_F(TMainWindowTest, PictureAndConversionOptionsRecomputeAtOnce) {
   ChooseMenuItem(Form1->Cells[3]);
   EXPECT_EQ(BoxSettings(true).cellHeight, 8);
   EXPECT_EQ(Bitmap(Form1->ZX2).PixelFormat(), TPixelFormat::pf24bit);  // the palette's RGB
+  // The palettes of more colours take 8 x 8 cells whatever the cells' item;
+  // the box shows the conversion's preview.
+  ChooseMenuItem(Form1->Cells[0]);
+  for (TMenuItem* item : {Form1->GigascreenColours, Form1->UlaPlusColours}) {
+    ChooseMenuItem(item);
+    const TConvertSettings right = BoxSettings(true);
+    EXPECT_EQ(right.palette,
+              item == Form1->UlaPlusColours ? TPaletteKind::UlaPlus : TPaletteKind::Gigascreen);
+    EXPECT_EQ(right.cellHeight, 8);
+    EXPECT_EQ(Form1->Label5->Caption(), "Colours");
+    const TScreen& screen = BoxResult(true)->screen;
+    EXPECT_EQ(screen.cellHeight, 8);
+    EXPECT_EQ(screen.alternate.size() + screen.ulaPalette.size(), item == Form1->UlaPlusColours ? 64u : 1u);
+    EXPECT_TRUE(BoxResult(true)->preview == Bitmap(Form1->ZX2));
+  }
+  EXPECT_EQ(Form1->Label2->Caption(), "Best pair, ULAplus, ordered");
 
   // All back to the defaults: the window's own conversion of the whole picture.
   ShortCutKeyClick(Form1, '1');

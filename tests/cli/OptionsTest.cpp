@@ -110,7 +110,7 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
       {{"--method", "floyd", "a"},
        "--method: unknown method 'floyd' (known: mean-split, dominant, best-pair)"},
       {{"--format", "mlt,gif", "a"},
-       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna)"},
+       "--format: unknown format 'gif' (known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna, img)"},
       {{"--machine", "48k", "a"}, "--machine needs --format z80, sna or tap"},
       {{"--machine", "amiga", "--format", "z80", "a"},
        "--machine: unknown machine 'amiga' (known: 48k, 128k, plus2a)"},
@@ -120,7 +120,8 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
        "--cell 8x8 needs no display routine: use --format scr or tap (without --machine)"},
       {{"--fit", "stretch", "a"}, "--fit: unknown fit 'stretch' (known: none, contain, cover)"},
       {{"--pad=grey", "--fit=contain", "a"}, "--pad: unknown pad 'grey' (known: white, black)"},
-      {{"--palette", "ega", "a"}, "--palette: unknown palette 'ega' (known: gray, spectrum)"},
+      {{"--palette", "ega", "a"},
+       "--palette: unknown palette 'ega' (known: gray, spectrum, gigascreen, ulaplus)"},
       {{"--dither", "", "a"},
        "--dither: unknown dither '' (known: none, ordered, diffusion, floyd-steinberg, atkinson, jarvis, "
        "stucki, sierra, blue-noise)"},
@@ -208,6 +209,62 @@ TEST(Options, ConflictsAreNamed) {
               d.dither == TDither::None && d.cellHeight == 1 && d.conversion == TConversion::MeanSplit);
 }
 
+// The gigascreen and ULAplus palettes: 8 x 8 cells, three dithers and the
+// files that hold them; anything else is refused by name.
+TEST(Options, MoreColoursConflictsAreNamed) {
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::string error;  // empty: accepted
+  };
+  const TCase cases[] = {
+      {{"--palette", "gigascreen", "--cell", "8x4", "a"},
+       "--cell 8x4 does not work with --palette gigascreen: its cells are 8 x 8"},
+      {{"--cell", "8x1", "--palette", "ulaplus", "a"},
+       "--cell 8x1 does not work with --palette ulaplus: its cells are 8 x 8"},
+      {{"--palette", "gigascreen", "--cell", "8x8", "--format", "img,tap,bmp", "a"}, ""},
+      {{"--palette", "ulaplus", "--format", "scr,tap,bmp", "--dither", "ordered", "a"}, ""},
+      {{"--palette", "gigascreen", "--format", "timex-scr", "a"},
+       "--format timex-scr does not work with --palette gigascreen"},
+      {{"--palette", "ulaplus", "--format", "bmp,zx-mlt", "a"},
+       "--format zx-mlt does not work with --palette ulaplus"},
+      {{"--palette", "ulaplus", "--format", "raw", "a"}, "--format raw is gray only"},
+      {{"--palette", "gigascreen", "--format", "mlt", "a"},
+       "--format mlt does not work with --palette gigascreen"},
+      {{"--palette", "ulaplus", "--format", "z80", "a"}, "--format z80 does not work with --palette ulaplus"},
+      {{"--palette", "gigascreen", "--format", "tap", "--machine", "128k", "a"},
+       "--machine does not work with --palette gigascreen"},
+      {{"--palette", "gigascreen", "--format", "scr", "a"},
+       "--format scr does not work with --palette gigascreen: use img, which holds both screens"},
+      {{"--format", "img", "a"}, "--format img needs --palette gigascreen"},
+      {{"--palette", "ulaplus", "--format", "img", "a"}, "--format img needs --palette gigascreen"},
+      {{"--palette", "spectrum", "--cell", "8x8", "--format", "img", "a"},
+       "--format img needs --palette gigascreen"},
+      {{"--palette", "ulaplus", "--bright", "a"},
+       "--bright does not work with --palette ulaplus: BRIGHT and FLASH pick its palette's groups"},
+      {{"--palette", "gigascreen", "--method", "dominant", "a"},
+       "--method dominant does not work with --palette gigascreen"},
+      {{"--palette", "ulaplus", "--dither", "atkinson", "a"},
+       "--dither atkinson does not work with --palette ulaplus (none, ordered or diffusion)"},
+      {{"--palette", "gigascreen", "--exclude", "red", "a"},
+       "--exclude does not work with --palette gigascreen"},
+      {{"--palette", "gigascreen", "--bright", "--dither", "diffusion", "a"}, ""},
+  };
+  for (const TCase& c : cases) {
+    const TParsed parsed = ParseOptions(c.arguments);
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1] + " " + c.arguments[2]);
+    EXPECT_EQ(parsed.action, c.error.empty() ? TParsed::Run : TParsed::UsageError);
+    EXPECT_EQ(parsed.error, c.error);
+  }
+  // Without --cell they take 8 x 8 and best-pair, and the default files
+  // leave out the two-colour MLT and the gray RAW.
+  for (const char* palette : {"gigascreen", "ulaplus"}) {
+    const TParsed parsed = ParseOptions({"--palette", palette, "a"});
+    EXPECT_EQ(parsed.options.settings.cellHeight, 8);
+    EXPECT_EQ(parsed.options.settings.conversion, TConversion::BestPair);
+    EXPECT_EQ(Names(parsed.options.formats), "bmp");
+  }
+}
+
 // The help is made from the option table; its layout is the one users know.
 TEST(Options, TheHelpFromTheTable) {
   EXPECT_EQ(HelpText(),
@@ -222,8 +279,9 @@ TEST(Options, TheHelpFromTheTable) {
             "                       with --palette spectrum: bright colours only\n"
             "  --method M           mean-split (default), dominant or best-pair;\n"
             "                       with --palette spectrum best-pair only\n"
-            "  --palette P          gray (default) or spectrum: eight gray levels, or\n"
-            "                       the Spectrum's 15 colours\n"
+            "  --palette P          gray (default), spectrum, gigascreen or ulaplus:\n"
+            "                       eight gray levels, the Spectrum's 15 colours, two screens\n"
+            "                       mixed, or 64 colours chosen\n"
             "  --dither D           none (default), ordered, diffusion, floyd-steinberg,\n"
             "                       atkinson, jarvis, stucki, sierra or blue-noise\n"
             "  --cell C             8x1 (default), 8x2, 8x4 or 8x8: cells of 8 x k pixels\n"
@@ -243,7 +301,7 @@ TEST(Options, TheHelpFromTheTable) {
             "                       those given after it win\n"
             "  --save-preset FILE   write the run's picture options to FILE as JSON\n"
             "  --format LIST        files to write, comma-separated (default mlt,raw,bmp;\n"
-            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna)\n"
+            "                       known: mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna, img)\n"
             "  -o, --output-dir DIR write into DIR instead of beside each picture\n"
             "  -j, --jobs N         convert N pictures at once (default: one per core)\n"
             "  -q, --quiet          no progress line on a terminal\n"

@@ -58,7 +58,7 @@ TEST(Formats, TheTableByIdByNameAndTheWindowsThree) {
   EXPECT_EQ(DefaultFormats(),
             (std::vector<const TFormat*>{&FormatOf(TFormatId::Mlt), &FormatOf(TFormatId::Raw),
                                          &FormatOf(TFormatId::Bmp)}));
-  EXPECT_EQ(FormatNames(), "mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna");
+  EXPECT_EQ(FormatNames(), "mlt, raw, bmp, zx-mlt, timex-scr, tap, scr, z80, sna, img");
 }
 
 TEST(PictureName, TheLastComponentUpToItsLastDot) {
@@ -97,7 +97,8 @@ TEST(WriteOutput, EachFormatsEncoderBytesUnderItsName) {
   settings.brightBit = true;
   const std::string source = dir / "castle.bmp";
   for (const TFormat& format : Formats()) {
-    if (format.id != TFormatId::Scr) WriteOutput(preview, settings, format, source);
+    if (format.id != TFormatId::Scr && format.id != TFormatId::Img)
+      WriteOutput(preview, settings, format, source);
   }
   ASSERT_TRUE(MakeDirectory(dir / "out"));
   WriteOutput(preview, settings, FormatOf(TFormatId::Mlt), source, dir / "out");
