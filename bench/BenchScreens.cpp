@@ -151,10 +151,11 @@ void Register() {
     }
   }
   for (const bool gigascreen : {true, false}) {
+    // The three dithers these palettes take, the first rows of the table.
     for (int d = 0; d < 3; ++d) {
-      const std::string name =
-          std::string("Screen256/") + (gigascreen ? "gigascreen/" : "ulaplus/") + dithers[d] + "/8x8";
-      benchmark::RegisterBenchmark(name.c_str(), MoreColours256, gigascreen, TDither(d))
+      const std::string name = std::string("Screen256/") + (gigascreen ? "gigascreen/" : "ulaplus/") +
+                               kDitherTable[d].name + "/8x8";
+      benchmark::RegisterBenchmark(name.c_str(), MoreColours256, gigascreen, kDitherTable[d].id)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
