@@ -53,6 +53,9 @@ constexpr TZ80OpInfo kOps[] = {
     {IncSp, "INC SP", {0x33}, 1, 0, 6, 6, 0, {}},
     {LdHlN, "LD (HL),n", {0x36}, 1, 1, 10, 10, 1, {7}},
     {LdBN, "LD B,n", {0x06}, 1, 1, 7, 7, 0, {}},
+    {PushAf, "PUSH AF", {0xF5}, 1, 0, 11, 11, 2, {5, 8}},
+    {PopAf, "POP AF", {0xF1}, 1, 0, 10, 10, 2, {4, 7}},
+    {ExAf, "EX AF,AF'", {0x08}, 1, 0, 4, 4, 0, {}},
 };
 
 constexpr bool InOrder() {

@@ -52,6 +52,9 @@ enum class TZ80Op : uint8_t {
   IncSp,
   LdHlN,  // LD (HL),n
   LdBN,   // LD B,n
+  PushAf,
+  PopAf,
+  ExAf,  // EX AF,AF'
   Count
 };
 
