@@ -15,16 +15,30 @@ struct TWrite {
   uint8_t value;
 };
 
-// The CPU's state and one machine's timing. Only the flags a routine tests
-// (Z) are kept.
+// The Z80's flag bits (F3 and F5 copy bits 3 and 5 of a result).
+constexpr uint8_t kFlagC = 0x01, kFlagN = 0x02, kFlagPv = 0x04, kFlag3 = 0x08, kFlagH = 0x10, kFlag5 = 0x20,
+                  kFlagZ = 0x40, kFlagS = 0x80;
+
+// S, Z, F5, F3 and even parity of a logical result.
+uint8_t LogicFlags(uint8_t result) {
+  uint8_t parity = result;
+  parity ^= uint8_t(parity >> 4);
+  parity ^= uint8_t(parity >> 2);
+  parity ^= uint8_t(parity >> 1);
+  return uint8_t((result & (kFlagS | kFlag5 | kFlag3)) | (result == 0 ? kFlagZ : 0) |
+                 ((parity & 1) == 0 ? kFlagPv : 0));
+}
+
+// The CPU's state and one machine's timing. F is kept exactly for the
+// instructions the model knows: a routine may push it as data.
 class TCpu {
  public:
   TCpu(const TMachine& machine, const TMemory& memory) : machine_(machine), mem_(memory) {}
 
   uint16_t pc = 0, sp = 0xFFFF, bc = 0, de = 0, hl = 0, ix = 0, iy = 0;
   uint16_t bc2 = 0, de2 = 0, hl2 = 0;
-  uint8_t a = 0, i = 0, r = 0;
-  bool zero = false, iff1 = false, halted = false;
+  uint8_t a = 0, f = 0, a2 = 0, f2 = 0, i = 0, r = 0;
+  bool iff1 = false, halted = false;
   int im = 0;
   int64_t t = 0;
   bool timed = false;
@@ -65,7 +79,15 @@ class TCpu {
         Push(hl);
         return;
       case 0xF5:
-        Push(uint16_t(a << 8));
+        Push(uint16_t(a << 8 | f));
+        return;
+      case 0xF1:
+        f = Read(sp++);
+        a = Read(sp++);
+        return;
+      case 0x08:
+        std::swap(a, a2);
+        std::swap(f, f2);
         return;
       case 0xD9:
         std::swap(bc, bc2);
@@ -109,10 +131,10 @@ class TCpu {
         Jump(true);
         return;
       case 0x20:
-        Jump(!zero);
+        Jump((f & kFlagZ) == 0);
         return;
       case 0x28:
-        Jump(zero);
+        Jump((f & kFlagZ) != 0);
         return;
       case 0xDB:
         Read(pc++);
@@ -121,14 +143,15 @@ class TCpu {
         return;  // no key is pressed
       case 0xE6:
         a &= Read(pc++);
-        zero = a == 0;
+        f = uint8_t(LogicFlags(a) | kFlagH);
         return;
       case 0x2F:
         a = uint8_t(~a);
+        f = uint8_t((f & (kFlagS | kFlagZ | kFlagPv | kFlagC)) | kFlagH | kFlagN | (a & (kFlag5 | kFlag3)));
         return;
       case 0xAF:
         a = 0;
-        zero = true;
+        f = LogicFlags(0);
         return;
       case 0xC9: {
         const uint8_t low = Read(sp++);
@@ -292,6 +315,11 @@ class TCpu {
         ++hl;
         ++de;
         --bc;
+        // H and N reset, P/V while BC is not 0; F3 and F5 from bits 3 and 1
+        // of A plus the byte moved.
+        const uint8_t sum = uint8_t(a + value);
+        f = uint8_t((f & (kFlagS | kFlagZ | kFlagC)) | (bc != 0 ? kFlagPv : 0) | (sum & kFlag3) |
+                    ((sum & 0x02) != 0 ? kFlag5 : 0));
         if (bc != 0) {
           Idle(uint16_t(de - 1), 5);
           pc = uint16_t(pc - 2);

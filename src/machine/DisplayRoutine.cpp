@@ -4,8 +4,11 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -103,15 +106,18 @@ class TEmitter {
   const TMachine& machine_;
 };
 
-// The registers a transition pushes.
-enum class TPair : uint8_t { Hl, De, Bc, Ix, Iy };
+// The registers a transition pushes. AF has no immediate load: it is
+// preloaded by POP AF from a table of the routine.
+enum class TPair : uint8_t { Hl, De, Bc, Ix, Iy, Af };
 
 struct TPush {
   TPair pair;
-  bool alternate;  // of the second set (after the EXX)
+  bool alternate;  // of the second set (HL, DE, BC after an EXX; AF after an EX AF,AF')
   int high;        // the column of SP - 1; the pair's low byte goes to high - 1
+  // Reload: loaded before its segment's LD SP.
   enum TSource : uint8_t { Preloaded, Inline, Reload } source;
   bool exxBefore;
+  bool exAfBefore = false;
 };
 
 struct TSegment {
@@ -123,10 +129,16 @@ struct TPlan {
   std::vector<TSegment> segments;
   bool usesAlternate = false;
   bool endsInAlternate = false;
+  bool usesAlternateAf = false;
+  bool endsInAlternateAf = false;
+  // AF pushes from the table (0, 1 or 2 a transition).
+  int preloadedAf = 0;
 };
 
 TZ80Op LoadOf(TPair pair) {
   switch (pair) {
+    case TPair::Af:
+      break;
     case TPair::Hl:
       return LdHlNn;
     case TPair::De:
@@ -152,9 +164,105 @@ TZ80Op PushOf(TPair pair) {
       return PushIx;
     case TPair::Iy:
       return PushIy;
+    case TPair::Af:
+      return PushAf;
   }
   return PushHl;
 }
+
+// A transition's schedule written out, for the layouts where the generic
+// plans of MakePlan fall short. Tokens in time order: "@c" LD SP to just
+// right of column c (the pushes then go leftwards from c - 1); "x" EXX;
+// "a" EX AF,AF'; "HL" a push of a pair, preloaded where it is its first
+// use; "+HL" loaded just before its push; "=HL" loaded before the next
+// LD SP, for its push in that segment. Throws Exception on a schedule that
+// pushes a pair twice without a load, or loads AF.
+TPlan ParsePlan(const char* text) {
+  TPlan plan;
+  std::istringstream in(text);
+  std::string token;
+  bool alternate = false, alternateAf = false, exx = false, exAf = false;
+  struct TState {
+    bool used = false, pending = false;
+  };
+  // Per pair and set: pushed already, loaded and not yet pushed.
+  std::array<std::array<TState, 2>, 6> state{};
+  std::vector<std::pair<TPair, bool>> reloads;
+  const auto fail = [&] { throw Exception("Internal error: a bad display routine schedule at " + token); };
+  while (in >> token) {
+    if (token == "x") {
+      alternate = !alternate;
+      exx = true;
+      plan.usesAlternate = true;
+      continue;
+    }
+    if (token == "a") {
+      alternateAf = !alternateAf;
+      exAf = true;
+      plan.usesAlternateAf = true;
+      continue;
+    }
+    if (token[0] == '@') {
+      plan.segments.push_back({std::atoi(token.c_str() + 1), {}});
+      continue;
+    }
+    const char load = token[0] == '+' || token[0] == '=' ? token[0] : 0;
+    const std::string name = load != 0 ? token.substr(1) : token;
+    static constexpr std::pair<const char*, TPair> kNames[] = {{"HL", TPair::Hl}, {"DE", TPair::De},
+                                                               {"BC", TPair::Bc}, {"IX", TPair::Ix},
+                                                               {"IY", TPair::Iy}, {"AF", TPair::Af}};
+    const auto named =
+        std::find_if(std::begin(kNames), std::end(kNames), [&](const auto& n) { return name == n.first; });
+    if (named == std::end(kNames) || (load != 0 && named->second == TPair::Af)) fail();
+    const TPair pair = named->second;
+    const bool set = pair == TPair::Af                          ? alternateAf
+                     : (pair == TPair::Ix || pair == TPair::Iy) ? false
+                                                                : alternate;
+    TState& st = state[size_t(pair)][set ? 1 : 0];
+    if (load == '=') {
+      if (st.pending) fail();
+      st.pending = true;
+      reloads.push_back({pair, set});
+      continue;
+    }
+    if (plan.segments.empty()) fail();
+    TPush push{pair, set, 0, TPush::Preloaded, exx, exAf};
+    exx = exAf = false;
+    if (load == '+') {
+      if (st.pending) fail();
+      push.source = TPush::Inline;
+    } else if (st.pending) {
+      const auto at = std::find(reloads.begin(), reloads.end(), std::pair{pair, set});
+      if (at == reloads.end()) fail();
+      reloads.erase(at);
+      push.source = TPush::Reload;
+    } else if (st.used) {
+      fail();
+    }
+    st.pending = false;
+    st.used = true;
+    TSegment& segment = plan.segments.back();
+    push.high = segment.top - 1 - 2 * int(segment.pushes.size());
+    if (push.source == TPush::Preloaded && pair == TPair::Af) ++plan.preloadedAf;
+    segment.pushes.push_back(push);
+  }
+  if (!reloads.empty() || plan.segments.empty()) fail();
+  plan.endsInAlternate = alternate;
+  plan.endsInAlternateAf = alternateAf;
+  return plan;
+}
+
+// The schedules written out, for the columns they cover (cells of 8 x 2 and
+// 8 x 4: the same transition). The ten pairs preloaded (IY, IX, HL, DE, BC,
+// AF and the second set's four) cover the columns behind the beam and the
+// middle; three loads in between, for the six columns ahead of it.
+struct TWrittenPlan {
+  TRoutineColumns columns;
+  const char* text;
+};
+constexpr TWrittenPlan kWrittenPlans[] = {
+    {{2, 29}, "@4 IY @8 IX HL =HL @24 HL DE BC AF x DE BC HL a AF @28 +DE +BC @30 +HL"},
+};
 
 // Which register writes which two columns, in time order: the leftmost six
 // columns first (behind the beam on the line before), then the middle, then
@@ -223,12 +331,44 @@ struct TCheck {
 class TGenerator {
  public:
   TGenerator(const TMachine& machine, const TZxScreen& screen, int cellHeight, TRoutineColumns columns,
-             int left, int right)
-      : m_(machine),
-        screen_(screen),
-        k_(cellHeight),
-        columns_(columns),
-        plan_(MakePlan(columns, left, right)) {}
+             TPlan plan)
+      : m_(machine), screen_(screen), k_(cellHeight), columns_(columns), plan_(std::move(plan)) {}
+
+  // Whether the plan writes each of the columns once.
+  bool Covers() const {
+    std::array<int, 32> writes{};
+    for (const TSegment& s : plan_.segments) {
+      for (const TPush& p : s.pushes) {
+        if (p.high < 1 || p.high > 31) return false;
+        ++writes[size_t(p.high)];
+        ++writes[size_t(p.high - 1)];
+      }
+    }
+    for (int c = 0; c < 32; ++c) {
+      if (writes[size_t(c)] != (columns_.Holds(c) ? 1 : 0)) return false;
+    }
+    return true;
+  }
+
+  // The table POP AF preloads from: for each transition, F then A of each
+  // pair, in the order Preload pops them. At is where the table will lie.
+  std::vector<uint8_t> AfTable() const {
+    std::vector<uint8_t> table;
+    for (int i = 0; i < 192 / k_; ++i) {
+      for (const bool alternate : AfOrder()) {
+        for (const TSegment& s : plan_.segments) {
+          for (const TPush& p : s.pushes) {
+            if (p.pair != TPair::Af || p.source != TPush::Preloaded || p.alternate != alternate) continue;
+            const uint16_t value = Pair(i * k_, p.high);
+            table.push_back(uint8_t(value));
+            table.push_back(uint8_t(value >> 8));
+          }
+        }
+      }
+    }
+    return table;
+  }
+  void SetAfTable(uint16_t at) { afTable_ = at; }
 
   // The handler's code with transitions from the line before the cells'
   // first, offset T after its deadline of column 0; empty where that timing
@@ -244,13 +384,16 @@ class TGenerator {
     // Then the sync read: its data read starts syncAt T into display line
     // 0's first 8-T group at phase 0.
     const int64_t syncStart = m_.firstContended + syncAt - OpInfo(LdAFromNn).accessAt[0];
-    if (!e.Pad(syncStart - PreloadT() - e.t, true)) return std::nullopt;
-    Preload(e, 1);
+    // (It reads into A: AF's preload comes after it.)
+    if (!e.Pad(syncStart - PreloadT(false) - e.t, true)) return std::nullopt;
+    Preload(e, 1, false);
     e.Op(LdAFromNn, kScreenAddress, true);
     for (int i = 1; i < transitions; ++i) {
       const int64_t start = Deadline((i * k_) - 1, 0) + offset;
       if (i == 1) {
-        if (!e.Pad(start - e.t, false)) return std::nullopt;
+        // The pad may use A: AF's preload after it.
+        if (!e.Pad(start - (PreloadT() - PreloadT(false)) - e.t, false)) return std::nullopt;
+        PreloadAf(e, 1);
       } else if (e.t != start) {
         return std::nullopt;
       }
@@ -262,6 +405,7 @@ class TGenerator {
       }
     }
     if (plan_.endsInAlternate) e.Op(Exx);
+    if (plan_.endsInAlternateAf) e.Op(ExAf);
     e.Op(LdSpFromNn, savedSp);
     work_ = e.t;
     e.Op(Ei);
@@ -278,6 +422,11 @@ class TGenerator {
   TRoutineColumns columns_;
   TPlan plan_;
   int64_t work_ = 0;
+  uint16_t afTable_ = 0;
+
+  // The sets of AF in the order the preload pops them: the one the last
+  // transition ended in first.
+  std::array<bool, 2> AfOrder() const { return {plan_.endsInAlternateAf, !plan_.endsInAlternateAf}; }
 
   int64_t Deadline(int y, int c) const { return AttributeDeadline(m_, y, c); }
   uint8_t Attribute(int line, int column) const {
@@ -287,22 +436,23 @@ class TGenerator {
     return uint16_t(Attribute(line, high) << 8 | Attribute(line, high - 1));
   }
 
-  int PreloadT() const {
+  int PreloadT(bool withAf = true) const {
     int t = 0;
-    bool exx = false;
     for (const TSegment& s : plan_.segments) {
       for (const TPush& p : s.pushes) {
-        if (p.source != TPush::Preloaded) continue;
-        t += OpInfo(LoadOf(p.pair)).t;
-        exx = exx || p.alternate;
+        if (p.source == TPush::Preloaded && p.pair != TPair::Af) t += OpInfo(LoadOf(p.pair)).t;
       }
     }
-    return t + (exx ? OpInfo(Exx).t * (plan_.endsInAlternate ? 1 : 2) : 0);
+    if (withAf && plan_.preloadedAf > 0) {
+      t += OpInfo(LdSpNn).t + OpInfo(PopAf).t * plan_.preloadedAf;
+      if (plan_.usesAlternateAf) t += OpInfo(ExAf).t * (plan_.endsInAlternateAf ? 1 : 2);
+    }
+    return t + (plan_.usesAlternate ? OpInfo(Exx).t * (plan_.endsInAlternate ? 1 : 2) : 0);
   }
 
   // Loads the pairs transition i pushes from registers: those of the set
   // the last transition ends in first, then the other's, and back.
-  void Preload(TEmitter& e, int i) {
+  void Preload(TEmitter& e, int i, bool withAf = true) {
     const int line = i * k_;
     const bool from = plan_.endsInAlternate;
     for (const bool alternate : {from, !from}) {
@@ -312,37 +462,44 @@ class TGenerator {
       }
       for (const TSegment& s : plan_.segments) {
         for (const TPush& p : s.pushes) {
-          if (p.source == TPush::Preloaded && p.alternate == alternate)
+          if (p.source == TPush::Preloaded && p.pair != TPair::Af && p.alternate == alternate)
             e.Op(LoadOf(p.pair), Pair(line, p.high));
         }
       }
     }
     if (plan_.usesAlternate && !from) e.Op(Exx);
+    if (withAf) PreloadAf(e, i);
   }
-
-  void Reload(TEmitter& e, int line) {
-    for (const TSegment& s : plan_.segments) {
-      for (const TPush& p : s.pushes) {
-        if (p.source == TPush::Reload) e.Op(LoadOf(p.pair), Pair(line, p.high));
+  // AF from the table (SP is free until the first segment's LD SP).
+  void PreloadAf(TEmitter& e, int i) {
+    if (plan_.preloadedAf == 0) return;
+    e.Op(LdSpNn, uint16_t(afTable_ + 2 * plan_.preloadedAf * i));
+    const std::array<bool, 2> order = AfOrder();
+    for (const bool alternate : order) {
+      if (alternate != order[0]) {
+        if (!plan_.usesAlternateAf) break;
+        e.Op(ExAf);
+      }
+      for (const TSegment& s : plan_.segments) {
+        for (const TPush& p : s.pushes) {
+          if (p.pair == TPair::Af && p.source == TPush::Preloaded && p.alternate == alternate) e.Op(PopAf);
+        }
       }
     }
+    if (plan_.usesAlternateAf && !order[0]) e.Op(ExAf);
   }
 
   void Segments(TEmitter& e, int i, TCheck& check) {
     const int line = i * k_;
     const int row = line / 8;
-    bool reloaded = false;
     for (const TSegment& s : plan_.segments) {
-      const bool last = &s == &plan_.segments.back();
-      if (last && !reloaded) {
-        Reload(e, line);
-        reloaded = true;
+      for (const TPush& p : s.pushes) {
+        if (p.source == TPush::Reload) e.Op(LoadOf(p.pair), Pair(line, p.high));
       }
       e.Op(LdSpNn, uint16_t(kAttributeAddress + 32 * row + s.top));
       for (const TPush& p : s.pushes) {
-        if (p.exxBefore) {
-          e.Op(Exx);
-        }
+        if (p.exxBefore) e.Op(Exx);
+        if (p.exAfBefore) e.Op(ExAf);
         if (p.source == TPush::Inline) e.Op(LoadOf(p.pair), Pair(line, p.high));
         const std::array<int64_t, 2> done = e.Op(PushOf(p.pair), 0, true);
         Check(line, p.high, done[0], check);
@@ -490,38 +647,57 @@ TDisplayRoutine MakeDisplayRoutine(const TMachine& machine, const TZxScreen& scr
 
   // The handler: the transitions' timing that leaves the most margin.
   const uint16_t handler = e.Here();
-  // The transitions' timing that leaves the most margin, over the sizes of
-  // the first segment (behind the beam) and the last (ahead of it): the
-  // plans that fit the layouts of the table first (each sweep of the
-  // offsets costs a few ms), then every other until one fits.
+  // The transitions' timing that leaves the most margin: the schedule
+  // written out for these columns first, then the generic plans over the
+  // sizes of the first segment (behind the beam) and the last (ahead of it),
+  // those of the table's layouts first (each sweep of the offsets costs a
+  // few ms), until one fits.
   const int syncAt = SyncOffset(machine);
-  std::optional<std::vector<uint8_t>> best;
-  int64_t bestMargin = std::numeric_limits<int64_t>::min();
-  std::vector<std::pair<int, int>> plans = {{6, 6}, {6, 2}, {12, 4}};
+  std::vector<TPlan> plans;
+  for (const TWrittenPlan& written : kWrittenPlans) {
+    if (written.columns.first == columns.first && written.columns.last == columns.last)
+      plans.push_back(ParsePlan(written.text));
+  }
+  std::vector<std::pair<int, int>> sizes = {{6, 6}, {6, 2}, {12, 4}};
   for (int left = 2; left <= 12; left += 2) {
     for (int right = 2; right <= 6; right += 2) {
-      if (std::find(plans.begin(), plans.end(), std::pair{left, right}) == plans.end())
-        plans.push_back({left, right});
+      if (std::find(sizes.begin(), sizes.end(), std::pair{left, right}) == sizes.end())
+        sizes.push_back({left, right});
     }
   }
-  for (const auto& [left, right] : plans) {
-    TGenerator generator(machine, screen, cellHeight, columns, left, right);
+  for (const auto& [left, right] : sizes) plans.push_back(MakePlan(columns, left, right));
+  std::optional<TGenerator> best;
+  int bestOffset = 0;
+  bool found = false;
+  int64_t bestMargin = std::numeric_limits<int64_t>::min();
+  for (const TPlan& plan : plans) {
+    TGenerator generator(machine, screen, cellHeight, columns, plan);
+    if (!generator.Covers()) continue;
     for (int offset = -16; offset <= 120; ++offset) {
       TCheck check;
-      std::optional<std::vector<uint8_t>> code =
-          generator.Handler(handler, varSavedSp, offset, syncAt, check);
-      if (!code || check.worst <= bestMargin) continue;
+      if (!generator.Handler(handler, varSavedSp, offset, syncAt, check) || check.worst <= bestMargin)
+        continue;
       bestMargin = check.worst;
-      best = std::move(code);
+      bestOffset = offset;
+      found = true;
+      best.emplace(generator);
     }
     if (bestMargin >= 0) break;
   }
-  if (!best || bestMargin < 0) {
+  if (!found || bestMargin < 0) {
     throw Exception("No timing of the display routine fits " + std::to_string(columns.Count()) +
                     " columns of 8 x " + std::to_string(cellHeight) + " cells on the " + machine.name + " (" +
-                    (best ? std::to_string(bestMargin) : std::string("none")) + " T short)");
+                    (found ? std::to_string(bestMargin) : std::string("none")) + " T short)");
   }
-  e.code.insert(e.code.end(), best->begin(), best->end());
+  // Again with the table of AF's values where it lands, after the handler
+  // (its address does not change the timing).
+  TCheck check;
+  std::vector<uint8_t> code = *best->Handler(handler, varSavedSp, bestOffset, syncAt, check);
+  best->SetAfTable(uint16_t(handler + code.size()));
+  code = *best->Handler(handler, varSavedSp, bestOffset, syncAt, check);
+  const std::vector<uint8_t> afTable = best->AfTable();
+  code.insert(code.end(), afTable.begin(), afTable.end());
+  e.code.insert(e.code.end(), code.begin(), code.end());
   e.Patch(handlerAt, handler);
   routine.codeBytes = e.code.size();
   routine.spareT = int(bestMargin);

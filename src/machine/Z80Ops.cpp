@@ -54,6 +54,9 @@ constexpr TZ80OpInfo kOps[] = {
     {LdHlN, "LD (HL),n", {0x36}, 1, 1, 10, 10, 1, {7}},
     {LdBN, "LD B,n", {0x06}, 1, 1, 7, 7, 0, {}},
     {OutCA, "OUT (C),A", {0xED, 0x79}, 2, 0, 12, 12, 0, {}},
+    {PushAf, "PUSH AF", {0xF5}, 1, 0, 11, 11, 2, {5, 8}},
+    {PopAf, "POP AF", {0xF1}, 1, 0, 10, 10, 2, {4, 7}},
+    {ExAf, "EX AF,AF'", {0x08}, 1, 0, 4, 4, 0, {}},
 };
 
 constexpr bool InOrder() {

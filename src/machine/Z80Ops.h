@@ -53,6 +53,9 @@ enum class TZ80Op : uint8_t {
   LdHlN,  // LD (HL),n
   LdBN,   // LD B,n
   OutCA,  // OUT (C),A
+  PushAf,
+  PopAf,
+  ExAf,  // EX AF,AF'
   Count
 };
 

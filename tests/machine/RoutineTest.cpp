@@ -41,7 +41,7 @@ TEST(DisplayRoutine, EveryLayoutHoldsInTheModel) {
     for (const int k : {1, 2, 4}) {
       SCOPED_TRACE(std::string(machine.name) + " 8x" + std::to_string(k));
       const TRoutineColumns columns = RoutineColumns(machine.model, k);
-      ASSERT_GE(columns.Count(), k == 1 ? 16 : 26);
+      ASSERT_GE(columns.Count(), k == 1 ? 16 : 28);
       for (const unsigned seed : {1u, 2u}) {
         const TDisplayRoutine routine = RoutineFor(machine, k, seed);
         EXPECT_LT(routine.codeBytes, 10240u);
@@ -78,6 +78,51 @@ TEST(DisplayRoutine, JudgeSeesAWrongExpectation) {
   // And a bitmap byte the routine does not leave at 0x4000.
   routine.bitmap[1234] ^= 0x10;
   EXPECT_EQ(JudgeOnEveryPhase(routine, machine).wrongBitmapBytes, 4);
+}
+
+// The judge keeps F as the Z80 sets it: a handler pushes AF after XOR A,
+// AND n, CPL, POP AF, EX AF,AF' and LDIR into row 0's attributes, which
+// every line of the row then shows.
+TEST(DisplayRoutine, JudgeKeepsTheFlags) {
+  TMemory memory{};
+  const auto put = [&](uint16_t at, std::initializer_list<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), memory.begin() + at);
+  };
+  // DI, LD SP,0x9000, LD A,0xFE, LD I,A, IM 2, EI; HALT; JR back.
+  put(0x8000, {0xF3, 0x31, 0x00, 0x90, 0x3E, 0xFE, 0xED, 0x47, 0xED, 0x5E, 0xFB, 0x76, 0x18, 0xFD});
+  put(0xFEFF, {0x00, 0x81});  // the vector: the handler at 0x8100
+  put(0x9100, {0xD7, 0x5A, 0x81, 0x3C});
+  put(0x9200, {0x11, 0x0E});
+  put(0x8100, {
+                  0x31, 0x20, 0x58,        // LD SP,0x5820
+                  0xAF, 0xF5,              // XOR A: PUSH AF
+                  0x3E, 0x0F, 0xE6, 0x3F,  // LD A,0x0F: AND 0x3F
+                  0xF5,                    // PUSH AF
+                  0x2F, 0xF5,              // CPL: PUSH AF
+                  0x31, 0x00, 0x91,        // LD SP,0x9100
+                  0xF1, 0x08, 0xF1, 0x08,  // POP AF: EX AF,AF': POP AF: EX AF,AF'
+                  0x31, 0x1A, 0x58,        // LD SP,0x581A
+                  0xF5, 0x08, 0xF5,        // PUSH AF: EX AF,AF': PUSH AF
+                  0x21, 0x00, 0x92,        // LD HL,0x9200
+                  0x11, 0x00, 0x93,        // LD DE,0x9300
+                  0x01, 0x02, 0x00,        // LD BC,2
+                  0xED, 0xB0, 0xF5,        // LDIR: PUSH AF
+                  0x31, 0xFE, 0x8F,        // LD SP,0x8FFE (the interrupt's return)
+                  0xFB, 0xC9,              // EI: RET
+              });
+  // Columns 31 down to 20: A and F of each push.
+  const uint8_t pushed[] = {0x00, 0x44, 0x0F, 0x1C, 0xF0, 0x36, 0x5A, 0xD7, 0x3C, 0x81, 0x3C, 0xA9};
+  std::array<uint8_t, 192 * 32> expected{};
+  for (int y = 0; y < 8; ++y) {
+    for (size_t j = 0; j < std::size(pushed); ++j) expected[size_t(y) * 32 + 31 - j] = pushed[j];
+  }
+  const std::array<uint8_t, 192 * 32> bitmap{};
+  const TMachine& machine = MachineOf(TMachineModel::Spectrum48);
+  const TBeamVerdict verdict = JudgeRoutine(machine, memory, 0x8000, expected, bitmap, TBeamRun{});
+  EXPECT_EQ(verdict.wrongCells, 0) << verdict.Describe();
+  // A flag the other way is seen.
+  expected[21] ^= 0x01;
+  EXPECT_EQ(JudgeRoutine(machine, memory, 0x8000, expected, bitmap, TBeamRun{}).firstWrongColumn, 21);
 }
 
 TEST(DisplayRoutine, NoRoutineForBadColumns) {

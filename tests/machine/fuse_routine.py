@@ -115,6 +115,7 @@ def free_display():
             if server.poll() is not None:
                 break  # another server took the number
             if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                time.sleep(0.5)  # the socket is there before the server answers on it
                 return number, server
             time.sleep(0.1)
         kill(server)
@@ -171,6 +172,7 @@ def run_fuse(machine, snapshot, display, work):
                 kill(fuse)
             log.seek(0)
             error = log.read().strip()
+            time.sleep(1)
     fail(f"Fuse did not start on the {machine} in three tries: {error}")
 
 
