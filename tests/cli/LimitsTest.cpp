@@ -178,7 +178,9 @@ TEST(CliLimits, TheMemoryGateSeesTheAddressSpaceLimit) {
 // Under address-space limits from tight to roomy, the Spectrum colours'
 // refinement (whose parts run on the pool's threads) ends every picture with
 // its file or with the memory message, never with an abort, whether it runs
-// alone on every core or beside 14 others.
+// alone on every core or beside 14 others. One job at a time converts every
+// picture that 15 at once convert: its pool starts only the threads whose
+// stacks and buffers the memory leaves room for.
 TEST(CliLimits, ARefinementShortOfAddressSpaceGivesTheMessage) {
 #ifdef VELMORA_ASAN
   GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than any limit leaves";
@@ -188,7 +190,8 @@ TEST(CliLimits, ARefinementShortOfAddressSpaceGivesTheMessage) {
   for (int i = 0; i < 6; ++i)
     NoisePicture(256, 192, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
   int converted = 0;
-  for (const int mib : {32, 48, 64, 96, 128}) {
+  for (const int mib : {32, 48, 64, 80, 96, 112, 128}) {
+    std::map<std::string, size_t> pictures;  // converted, for each job count
     for (const char* jobs : {"1", "15"}) {
       SCOPED_TRACE(std::to_string(mib) + " MiB, -j " + jobs);
       const std::string out = dir / ("out-" + std::to_string(mib) + "-" + jobs);
@@ -204,8 +207,10 @@ TEST(CliLimits, ARefinementShortOfAddressSpaceGivesTheMessage) {
       }
       // Each picture either failed with its line or has both its files.
       EXPECT_EQ(DirectoryNames(out).size() + 2 * failed, 12u);
+      pictures[jobs] = 6 - failed;
       converted += status == 0;
     }
+    EXPECT_GE(pictures["1"], pictures["15"]) << mib << " MiB";
   }
   EXPECT_GT(converted, 0) << "no limit left room for the pictures";
 }
