@@ -152,6 +152,18 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
   // Only the one pass writes its preview in place.
   const bool reusable = OnePassSettings(options.settings) && options.settings.fit == TFit::None;
   TMemoryGate::TReservation room;  // held until the files are written
+  // Once the picture has gone to the kept pages and before its room goes
+  // back: a job waiting for that room would find the pages still taken, and
+  // be refused as if it could not fit alone.
+  struct TLetGoForTheWaiting {
+    TMemoryGate& gate;
+    TConvertResult& result;
+    ~TLetGoForTheWaiting() {
+      if (gate.Waiting() == 0) return;
+      result = TConvertResult();
+      TBitmap::TKeepPages::Release();
+    }
+  } letGoForTheWaiting{run.gate, result};
   // Freed once the files are written (before the room is given back), into
   // the worker's kept pages, where the next picture is loaded.
   TBitmap source;
@@ -204,33 +216,46 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
     // A big picture has the cores from its read on: they are started only
     // once its memory is had.
     const bool pooled = run.alone || int64_t(size->width) * size->height > kWholePoolPixels;
-    const TPlan plan = PlanJob(*size, options, pooled, run.shared, run.gate);
-    threads = plan.threads;
-    bytes = plan.bytes;
-    // What the worker keeps and this picture can reuse is already taken from
-    // the free figure: only the rest is asked for. What it cannot reuse is
-    // let go first.
-    uint64_t asked = bytes;
-    if (reusable && preview.Width() == size->width && preview.Height() == size->height &&
-        preview.PixelFormat() == TPixelFormat::pf8bit) {
-      asked -= preview.Stride() * uint64_t(preview.Height());
-    } else {
-      result = TConvertResult();
+    TPlan plan = PlanJob(*size, options, pooled, run.shared, run.gate);
+    for (;;) {
+      threads = plan.threads;
+      bytes = plan.bytes;
+      // What the worker keeps and this picture can reuse is already taken
+      // from the free figure: only the rest is asked for. What it cannot
+      // reuse is let go first.
+      uint64_t asked = bytes;
+      // A preview kept beside a reader's own memory (a progressive JPEG's
+      // coefficients) would be held through the read, the job's peak.
+      if (reusable && size->readerBytes == 0 && preview.Width() == size->width &&
+          preview.Height() == size->height && preview.PixelFormat() == TPixelFormat::pf8bit) {
+        asked -= preview.Stride() * uint64_t(preview.Height());
+      } else {
+        result = TConvertResult();
+      }
+      const uint64_t sourceBytes = TBitmap::StrideFor(size->width) * uint64_t(size->height);
+      if (TBitmap::TKeepPages::Covers(size_t(sourceBytes))) {
+        asked -= sourceBytes;
+      } else {
+        TBitmap::TKeepPages::Release();
+      }
+      if (!run.gate.FitsNow(asked)) {
+        // Kept pages are not in the gate's count: a job that has to wait
+        // holds none, so the job served never finds memory taken by idle ones.
+        result = TConvertResult();
+        TBitmap::TKeepPages::Release();
+        asked = bytes;
+      }
+      try {
+        room = run.gate.Reserve(asked, size->width, size->height);
+        break;
+      } catch (const Exception&) {
+        // The threads were counted before the jobs ahead had ended, and
+        // these may have left less room than the plan saw: the picture
+        // fails only where it does not fit on its own thread.
+        if (plan.threads == 1) throw;
+        plan = PlanJob(*size, options, false, run.shared, run.gate);
+      }
     }
-    const uint64_t sourceBytes = TBitmap::StrideFor(size->width) * uint64_t(size->height);
-    if (TBitmap::TKeepPages::Bytes() >= sourceBytes) {
-      asked -= sourceBytes;
-    } else {
-      TBitmap::TKeepPages::Release();
-    }
-    if (!run.gate.FitsNow(asked)) {
-      // Kept pages are not in the gate's count: a job that has to wait
-      // holds none, so the job served never finds memory taken by idle ones.
-      result = TConvertResult();
-      TBitmap::TKeepPages::Release();
-      asked = bytes;
-    }
-    room = run.gate.Reserve(asked, size->width, size->height);
   });
   const auto readAndConvert = [&] {
     if (!loaded) {

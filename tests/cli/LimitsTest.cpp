@@ -163,12 +163,13 @@ TEST(CliLimits, TheMemoryGateSeesTheAddressSpaceLimit) {
 #endif
   TTempDirectory dir;
   fs::create_directory(dir / "in");
-  WritePlainPng(dir / "in/big.png", 8192, 8192);  // 576 MiB for its three images
+  // Its picture and its raw file alone, on one thread, are more than the limit leaves.
+  WritePlainPng(dir / "in/big.png", 10000, 10000);
   for (int i = 0; i < 6; ++i) WritePlainPng(dir / "in/m" + std::to_string(i) + ".png", 3000, 3000);  // 81 MiB
   TRun run({"-q", "-j", "4", "--format", "raw", "-o", dir / "out", dir / "in"}, dir / "",
            [] { return SetLimit(RLIMIT_AS, rlim_t(420) << 20); });
   EXPECT_EQ(run.Wait(), 1);
-  EXPECT_EQ(run.Err(), dir / "in/big.png: Not enough memory for a picture of 8192 x 8192 pixels\n");
+  EXPECT_EQ(run.Err(), dir / "in/big.png: Not enough memory for a picture of 10000 x 10000 pixels\n");
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(fs::file_size(dir / "out/m" + std::to_string(i) + ".raw"), 9000000u) << i;
   }
