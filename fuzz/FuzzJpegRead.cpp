@@ -1,8 +1,10 @@
 // The JPEG reader on arbitrary bytes: it must give a picture or an Exception,
 // never a crash, a leak or a hang. Frames above 1 Mpixel are skipped, to keep
-// the runs fast: a progressive file of a few bytes may rightly claim a large
-// picture of one colour, and the instrumented decoder takes over a second for
-// 4 Mpixel of it.
+// the runs fast: the instrumented decoder takes over a second for 4 Mpixel.
+// A Huffman-coded frame of more blocks than the file has bits for (one a block
+// when progressive, two when not) is refused before decoding, so such a claim
+// needs kilobytes of input; an arithmetic-coded file has no such floor, and a
+// few bytes of it may rightly claim a large picture of one colour.
 // Seeds (fuzz/corpus/jpegread) are the test pictures, written by
 //   VELMORA_WRITE_FUZZ_SEEDS=fuzz/corpus/jpegread <build>/tests/picture/jpeg_read
 #include "picture/JpegRead.h"

@@ -86,6 +86,11 @@ bool TMemoryGate::FitsNow(uint64_t bytes) {
   return !starved_ && nextTicket_ == serving_ && FitsLocked(bytes, free);
 }
 
+uint64_t TMemoryGate::RoomAlone() {
+  const uint64_t free = available_();
+  return free > kToSpare ? free - kToSpare : 0;
+}
+
 uint64_t TMemoryGate::Waiting() {
   std::lock_guard lock(mutex_);
   return nextTicket_ - serving_;

@@ -49,6 +49,12 @@ class TMemoryGate {
   // of what it keeps.
   bool FitsNow(uint64_t bytes);
 
+  // What one reservation could take now, whatever the running jobs hold: the
+  // free figure less kToSpare (one reading of it). A job picks by it how many
+  // threads to start, then waits in Reserve for the others as any job does; a
+  // reservation below kAskAbove fits whatever it says.
+  uint64_t RoomAlone();
+
   // Jobs waiting in Reserve.
   uint64_t Waiting();
 

@@ -74,19 +74,59 @@ std::string NotEnoughMemory(const TPictureSize& size) {
 // and its files: shared with the other jobs it would hold them up for long.
 constexpr int64_t kWholePoolPixels = int64_t(1) << 24;
 
-// The run's one pool of threads on every core (the window's), started only
-// when a picture needs it. Pictures that use it take turns.
+// The run's one pool of threads (the window's, one per core), started only
+// when a picture needs it and only as far as its reservation covers: under a
+// tight limit the new threads' stacks would take the room the pictures were
+// promised. Pictures that use it take turns.
 class TSharedPool {
  public:
-  TWorkerPool& Get() {
-    std::call_once(started_, [this] { pool_ = std::make_unique<TWorkerPool>(); });
+  // The pool, grown to threads threads.
+  TWorkerPool& Get(int threads) {
+    std::lock_guard lock(mutex_);
+    if (!pool_) {
+      pool_ = std::make_unique<TWorkerPool>(threads);
+    } else if (pool_->Threads() < threads) {
+      pool_->Grow(threads);
+    }
     return *pool_;
+  }
+  // Its threads so far; 0 before it is started.
+  int Threads() {
+    std::lock_guard lock(mutex_);
+    return pool_ ? pool_->Threads() : 0;
   }
 
  private:
-  std::once_flag started_;
+  std::mutex mutex_;
   std::unique_ptr<TWorkerPool> pool_;
 };
+
+// How many threads a picture's conversion runs on, and what its reservation
+// covers. A picture that has the cores takes as many as the memory leaves
+// room for: their buffers and the stacks of the threads still to start (each
+// whole, as an address-space limit counts it). Where two do not fit it runs on
+// its own thread, as it would beside other jobs, so that a run of one job at
+// a time converts every picture a run of many converts. The room is what the
+// system leaves now with the spare kept, whatever the other jobs hold: the
+// reservation then waits for them as any other does.
+struct TPlan {
+  int threads = 1;  // 1: no pool
+  uint64_t bytes = 0;
+};
+
+TPlan PlanJob(const TPictureSize& size, const TOptions& options, bool pooled, TSharedPool& shared,
+              TMemoryGate& gate) {
+  const TPlan single{1, JobBytes(size, options.settings, options.formats, 1)};
+  if (!pooled) return single;
+  const int started = std::max(shared.Threads(), 1);  // the calling thread has its stack
+  const uint64_t room = gate.RoomAlone();
+  for (int threads = TWorkerPool::DefaultThreads(); threads >= std::max(started, 2); --threads) {
+    const uint64_t bytes = JobBytes(size, options.settings, options.formats, threads) +
+                           uint64_t(threads - started) * kThreadStackBytes;
+    if (bytes < TMemoryGate::kAskAbove || bytes <= room) return {threads, bytes};
+  }
+  return single;
+}
 
 // What a worker keeps from one picture to the next: the preview is written in
 // place when the next picture has its size, so a batch of same-sized pictures
@@ -113,6 +153,18 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
   // Only the one pass writes its preview in place.
   const bool reusable = OnePassSettings(options.settings) && options.settings.fit == TFit::None;
   TMemoryGate::TReservation room;  // held until the files are written
+  // Once the picture has gone to the kept pages and before its room goes
+  // back: a job waiting for that room would find the pages still taken, and
+  // be refused as if it could not fit alone.
+  struct TLetGoForTheWaiting {
+    TMemoryGate& gate;
+    TConvertResult& result;
+    ~TLetGoForTheWaiting() {
+      if (gate.Waiting() == 0) return;
+      result = TConvertResult();
+      TBitmap::TKeepPages::Release();
+    }
+  } letGoForTheWaiting{run.gate, result};
   // Freed once the files are written (before the room is given back), into
   // the worker's kept pages, where the next picture is loaded.
   TBitmap source;
@@ -156,6 +208,7 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
 
   std::optional<TFileInput> input;
   uint64_t bytes = 0;
+  int threads = 1;
   TAttempt attempt = Attempt([&] {
     // One open file for the size and the read.
     input.emplace(job.source);
@@ -164,41 +217,55 @@ bool RunJob(const TJob& job, size_t index, TRun& run, TWorkerImages& images) {
     // A big picture has the cores from its read on: they are started only
     // once its memory is had.
     const bool pooled = run.alone || int64_t(size->width) * size->height > kWholePoolPixels;
-    bytes = JobBytes(*size, options.settings, options.formats, pooled ? TWorkerPool::DefaultThreads() : 1);
-    // What the worker keeps and this picture can reuse is already taken from
-    // the free figure: only the rest is asked for. What it cannot reuse is
-    // let go first.
-    uint64_t asked = bytes;
-    if (reusable && preview.Width() == size->width && preview.Height() == size->height &&
-        preview.PixelFormat() == TPixelFormat::pf8bit) {
-      asked -= preview.Stride() * uint64_t(preview.Height());
-    } else {
-      result = TConvertResult();
+    TPlan plan = PlanJob(*size, options, pooled, run.shared, run.gate);
+    for (;;) {
+      threads = plan.threads;
+      bytes = plan.bytes;
+      // What the worker keeps and this picture can reuse is already taken
+      // from the free figure: only the rest is asked for. What it cannot
+      // reuse is let go first.
+      uint64_t asked = bytes;
+      // A preview kept beside a reader's own memory (a progressive JPEG's
+      // coefficients) would be held through the read, the job's peak.
+      if (reusable && size->readerBytes == 0 && preview.Width() == size->width &&
+          preview.Height() == size->height && preview.PixelFormat() == TPixelFormat::pf8bit) {
+        asked -= preview.Stride() * uint64_t(preview.Height());
+      } else {
+        result = TConvertResult();
+      }
+      const uint64_t sourceBytes = TBitmap::StrideFor(size->width) * uint64_t(size->height);
+      if (TBitmap::TKeepPages::Covers(size_t(sourceBytes))) {
+        asked -= sourceBytes;
+      } else {
+        TBitmap::TKeepPages::Release();
+      }
+      if (!run.gate.FitsNow(asked)) {
+        // Kept pages are not in the gate's count: a job that has to wait
+        // holds none, so the job served never finds memory taken by idle ones.
+        result = TConvertResult();
+        TBitmap::TKeepPages::Release();
+        asked = bytes;
+      }
+      try {
+        room = run.gate.Reserve(asked, size->width, size->height);
+        break;
+      } catch (const Exception&) {
+        // The threads were counted before the jobs ahead had ended, and
+        // these may have left less room than the plan saw: the picture
+        // fails only where it does not fit on its own thread.
+        if (plan.threads == 1) throw;
+        plan = PlanJob(*size, options, false, run.shared, run.gate);
+      }
     }
-    const uint64_t sourceBytes = TBitmap::StrideFor(size->width) * uint64_t(size->height);
-    if (TBitmap::TKeepPages::Bytes() >= sourceBytes) {
-      asked -= sourceBytes;
-    } else {
-      TBitmap::TKeepPages::Release();
-    }
-    if (!run.gate.FitsNow(asked)) {
-      // Kept pages are not in the gate's count: a job that has to wait
-      // holds none, so the job served never finds memory taken by idle ones.
-      result = TConvertResult();
-      TBitmap::TKeepPages::Release();
-      asked = bytes;
-    }
-    room = run.gate.Reserve(asked, size->width, size->height);
   });
   const auto readAndConvert = [&] {
     if (!loaded) {
-      const bool big = size && int64_t(size->width) * size->height > kWholePoolPixels;
-      if (run.alone || big) input->pool = [&] { return pool = &run.shared.Get(); };
+      if (threads > 1) input->pool = [&] { return pool = &run.shared.Get(threads); };
       source = LoadPicture(*input);
       mark.Now();
       source.SetPixelFormat(TPixelFormat::pf24bit);
     }
-    if (run.alone || int64_t(source.Width()) * source.Height() > kWholePoolPixels) pool = &run.shared.Get();
+    if (threads > 1) pool = &run.shared.Get(threads);
     if (options.settings.machine != TMachineModel::None) {
       result = ConvertRoutinePicture(source, options.settings, pool);  // the display routine's layout
     } else {

@@ -35,7 +35,8 @@ size_t RunJobs(const std::vector<TJob>& jobs, const TOptions& options, TMemoryGa
 //   once, a big one mapped whole;
 // - beside it all, each thread's buffers (the diffusion's rows, the
 //   refinement's tiles).
-// Under an address-space limit main.cpp makes new threads' stacks this size.
+// The stacks of threads it starts are not in it: the runner adds them, this
+// size each, as main.cpp makes them under an address-space limit.
 inline constexpr size_t kThreadStackBytes = size_t(2) << 20;
 uint64_t JobBytes(const TPictureSize& size, const TConvertSettings& settings,
                   const std::vector<const TFormat*>& formats, int threads);

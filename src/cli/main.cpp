@@ -32,10 +32,14 @@ constexpr int kConverted = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsage = 2;
 
-// Under an address-space limit, glibc's malloc arenas (one per thread that
-// allocates, 64 MiB of address space each) would eat the room the memory
-// gate has given out, the more the more threads run (the worker pool's
-// among them): the threads then share two.
+// Under an address-space limit, each malloc arena past the first (one per
+// thread that allocates, up to eight a core) reserves 64 MiB of address space
+// however little it holds: that would eat the room the memory gate has given
+// out, and a picture would fail beside others that fits alone. The threads
+// then share the first, which grows only as far as it is used. Blocks past
+// 128 KiB are mapped on their own, at every size (glibc would raise that bound
+// up to 32 MiB after the first big free), so that a freed picture leaves the
+// address space at once rather than as holes in the heap.
 // Each thread's stack, 8 MiB of address space by default, is cut to what the
 // Windows build's threads have had all along (1 MiB there; 2 MiB here), so
 // that a pool on every core leaves the pictures room.
@@ -43,7 +47,8 @@ void ShareArenasUnderAnAddressSpaceLimit() {
 #ifdef __GLIBC__
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    (void)::mallopt(M_ARENA_MAX, 2);
+    (void)::mallopt(M_ARENA_MAX, 1);
+    (void)::mallopt(M_MMAP_THRESHOLD, 128 << 10);
     pthread_attr_t attributes;
     if (::pthread_getattr_default_np(&attributes) == 0) {
       size_t stack = 0;

@@ -253,8 +253,11 @@ void CheckFrame(TPictureInput& input) {
   const int64_t height = swapped ? frame->width : frame->height;
   TPictureLimits{TBitmap::kMaxPixels, kMaxJpegSide}.Check(width, height);
   if (frame->leastBytes > input.Size()) ThrowReadError();
-  // The coefficients of a file of several scans are held beside the picture.
-  const uint64_t bytes = TBitmap::StrideFor(int(width)) * uint64_t(height) + frame->coefficientBytes;
+  // The coefficients of a file of several scans are held beside the picture,
+  // whose pages a worker may already hold from the picture before.
+  const uint64_t picture = TBitmap::StrideFor(int(width)) * uint64_t(height);
+  const uint64_t bytes =
+      (TBitmap::TKeepPages::Covers(size_t(picture)) ? 0 : picture) + frame->coefficientBytes;
   if (frame->coefficientBytes >= (uint64_t(1) << 20) && bytes + (uint64_t(64) << 20) > AvailableMemory()) {
     throw Exception("Not enough memory for a picture of " + std::to_string(width) + " x " +
                     std::to_string(height) + " pixels");

@@ -71,6 +71,11 @@ TBitmap::TKeepPages::~TKeepPages() {
 
 size_t TBitmap::TKeepPages::Bytes() { return kept.pixels != nullptr ? kept.bytes : 0; }
 
+bool TBitmap::TKeepPages::Covers(size_t bytes) {
+  // As AllocatePixels takes it.
+  return kept.pixels != nullptr && kept.bytes >= bytes && bytes >= kept.bytes / 2;
+}
+
 void TBitmap::TKeepPages::Release() {
   if (kept.pixels != nullptr) FreePixels(std::exchange(kept.pixels, nullptr), kept.alignment);
   kept.bytes = 0;
@@ -122,9 +127,7 @@ TBitmap TBitmap::ForOverwrite(int width, int height, TPixelFormat format) {
 TBitmap TBitmap::ForOverwriteWithPadding(int width, int height, TPixelFormat format) {
   CheckSize(width, height);
   const size_t needed = StrideFor(width, format) * size_t(height);
-  const size_t kept = TKeepPages::Bytes();
-  if (kept < needed || needed < kept / 2)
-    CheckMemory(width, height, needed);  // a kept block's pages are there
+  if (!TKeepPages::Covers(needed)) CheckMemory(width, height, needed);  // a kept block's pages are there
   TBitmap bitmap;
   bitmap.width_ = width;
   bitmap.height_ = height;

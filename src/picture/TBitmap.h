@@ -84,6 +84,9 @@ class TBitmap {
     // The kept block's size (0: none) and its release.
     static size_t Bytes();
     static void Release();
+    // Whether a bitmap of bytes would take the kept block, whose pages the
+    // free figure already counts as taken.
+    static bool Covers(size_t bytes);
   };
 
   int Width() const { return width_; }

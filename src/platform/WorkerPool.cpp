@@ -8,10 +8,13 @@ int TWorkerPool::DefaultThreads() {
   return std::clamp(int(cores), 1, kMaxThreads);
 }
 
-TWorkerPool::TWorkerPool(int threads) {
-  const int count = threads <= 0 ? DefaultThreads() : std::min(threads, kMaxThreads);
-  workers_.reserve(size_t(count - 1));
-  for (int i = 1; i < count; ++i) {
+TWorkerPool::TWorkerPool(int threads) { Grow(threads <= 0 ? DefaultThreads() : threads); }
+
+void TWorkerPool::Grow(int threads) {
+  const int count = std::min(threads, kMaxThreads);
+  std::lock_guard<std::mutex> running(runMutex_);
+  workers_.reserve(size_t(std::max(count - 1, 0)));
+  while (int(workers_.size()) + 1 < count) {
     // Under a limit on threads or address space the system may refuse one:
     // the pool works with those it got, down to the calling thread alone.
     try {
@@ -20,6 +23,7 @@ TWorkerPool::TWorkerPool(int threads) {
       break;
     }
   }
+  threads_.store(int(workers_.size()) + 1, std::memory_order_release);
 }
 
 TWorkerPool::~TWorkerPool() {
@@ -54,7 +58,7 @@ void TWorkerPool::Run(int parts, TPart part, void* context) {
   if (parts <= 0) {
     return;
   }
-  if (parts == 1 || workers_.empty()) {
+  if (parts == 1 || Threads() == 1) {
     for (int i = 0; i < parts; ++i) {
       part(context, i);  // a throw stops the rest here too
     }

@@ -25,7 +25,12 @@ class TWorkerPool {
   static constexpr int kMaxThreads = 16;
   static int DefaultThreads();
 
-  int Threads() const { return int(workers_.size()) + 1; }
+  int Threads() const { return threads_.load(std::memory_order_acquire); }
+
+  // Starts workers until the pool has threads threads (at most kMaxThreads),
+  // as far as the system lets it: for a pool started small because memory was
+  // short. Waits for a running job to end; a pool never shrinks.
+  void Grow(int threads);
 
   // Calls part(context, i) once for every i in 0..parts-1, spread over the
   // threads, and returns when all have returned. A part that throws, on any
@@ -62,5 +67,6 @@ class TWorkerPool {
   uint64_t generation_ = 0;
   int inside_ = 0;  // workers that hold job_
   bool stop_ = false;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> workers_;  // changed only under runMutex_
+  std::atomic<int> threads_{1};
 };

@@ -163,12 +163,13 @@ TEST(CliLimits, TheMemoryGateSeesTheAddressSpaceLimit) {
 #endif
   TTempDirectory dir;
   fs::create_directory(dir / "in");
-  WritePlainPng(dir / "in/big.png", 8192, 8192);  // 576 MiB for its three images
+  // Its picture and its raw file alone, on one thread, are more than the limit leaves.
+  WritePlainPng(dir / "in/big.png", 10000, 10000);
   for (int i = 0; i < 6; ++i) WritePlainPng(dir / "in/m" + std::to_string(i) + ".png", 3000, 3000);  // 81 MiB
   TRun run({"-q", "-j", "4", "--format", "raw", "-o", dir / "out", dir / "in"}, dir / "",
            [] { return SetLimit(RLIMIT_AS, rlim_t(420) << 20); });
   EXPECT_EQ(run.Wait(), 1);
-  EXPECT_EQ(run.Err(), dir / "in/big.png: Not enough memory for a picture of 8192 x 8192 pixels\n");
+  EXPECT_EQ(run.Err(), dir / "in/big.png: Not enough memory for a picture of 10000 x 10000 pixels\n");
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(fs::file_size(dir / "out/m" + std::to_string(i) + ".raw"), 9000000u) << i;
   }
@@ -178,7 +179,9 @@ TEST(CliLimits, TheMemoryGateSeesTheAddressSpaceLimit) {
 // Under address-space limits from tight to roomy, the Spectrum colours'
 // refinement (whose parts run on the pool's threads) ends every picture with
 // its file or with the memory message, never with an abort, whether it runs
-// alone on every core or beside 14 others.
+// alone on every core or beside 14 others. One job at a time converts every
+// picture that 15 at once convert: its pool starts only the threads whose
+// stacks and buffers the memory leaves room for.
 TEST(CliLimits, ARefinementShortOfAddressSpaceGivesTheMessage) {
 #ifdef VELMORA_ASAN
   GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than any limit leaves";
@@ -188,7 +191,8 @@ TEST(CliLimits, ARefinementShortOfAddressSpaceGivesTheMessage) {
   for (int i = 0; i < 6; ++i)
     NoisePicture(256, 192, unsigned(i)).SaveToFile(dir / "in/p" + std::to_string(i) + ".bmp");
   int converted = 0;
-  for (const int mib : {32, 48, 64, 96, 128}) {
+  for (const int mib : {32, 48, 64, 80, 96, 112, 128}) {
+    std::map<std::string, size_t> pictures;  // converted, for each job count
     for (const char* jobs : {"1", "15"}) {
       SCOPED_TRACE(std::to_string(mib) + " MiB, -j " + jobs);
       const std::string out = dir / ("out-" + std::to_string(mib) + "-" + jobs);
@@ -204,8 +208,10 @@ TEST(CliLimits, ARefinementShortOfAddressSpaceGivesTheMessage) {
       }
       // Each picture either failed with its line or has both its files.
       EXPECT_EQ(DirectoryNames(out).size() + 2 * failed, 12u);
+      pictures[jobs] = 6 - failed;
       converted += status == 0;
     }
+    EXPECT_GE(pictures["1"], pictures["15"]) << mib << " MiB";
   }
   EXPECT_GT(converted, 0) << "no limit left room for the pictures";
 }

@@ -93,6 +93,29 @@ TEST(WorkerPool, APartsExceptionReachesTheCallerOnceEveryPartHasStopped) {
   }
 }
 
+// A pool started small grows to the count asked (never past 16, never
+// shrinking) and runs its next jobs on the new threads too.
+TEST(WorkerPool, GrowsToTheThreadsAskedAndRunsOnThem) {
+  TWorkerPool pool(1);
+  pool.Grow(4);
+  ASSERT_EQ(pool.Threads(), 4);
+  pool.Grow(2);
+  EXPECT_EQ(pool.Threads(), 4);
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  auto part = [&](int) {
+    const int now = running.fetch_add(1) + 1;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    for (int spin = 0; spin < 20'000'000 && most.load() < 4; ++spin) std::this_thread::yield();
+    running.fetch_sub(1);
+  };
+  pool.Run(4, part);
+  EXPECT_EQ(most.load(), 4);
+  pool.Grow(40);
+  EXPECT_EQ(pool.Threads(), TWorkerPool::kMaxThreads);
+}
+
 TEST(WorkerPool, DefaultIsTheCoresAtMostSixteen) {
   const int threads = TWorkerPool::DefaultThreads();
   EXPECT_GE(threads, 1);
