@@ -88,6 +88,7 @@ void UlaColour(uint8_t entry, uint8_t rgb[3]) {
   rgb[2] = Level(blue << 1 | (blue >> 1 | (blue & 1)));
 }
 
+// The tapes are read by the field's tools, which only the Linux build runs.
 #ifndef _WIN32
 std::string RunCommand(const std::string& command) {
   std::string output;
@@ -99,7 +100,6 @@ std::string RunCommand(const std::string& command) {
   }
   return output;
 }
-#endif
 
 // A tape's CODE blocks loaded at their headers' addresses.
 std::vector<uint8_t> Load(const TBytes& tape, unsigned& codeSize) {
@@ -148,6 +148,7 @@ std::vector<std::pair<unsigned, unsigned>> Outs(const std::vector<uint8_t>& memo
   }
   return outs;
 }
+#endif
 
 }  // namespace
 
