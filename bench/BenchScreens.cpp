@@ -152,8 +152,8 @@ void Register() {
   }
   for (const bool gigascreen : {true, false}) {
     for (int d = 0; d < 3; ++d) {
-      const std::string name =
-          std::string("Screen256/") + (gigascreen ? "gigascreen/" : "ulaplus/") + dithers[d] + "/8x8";
+      const std::string name = std::string("Screen256/") + (gigascreen ? "gigascreen/" : "ulaplus/") +
+                               kDitherTable[d].name + "/8x8";
       benchmark::RegisterBenchmark(name.c_str(), MoreColours256, gigascreen, TDither(d))
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
