@@ -157,10 +157,10 @@ KERNEL_TEST(AdjustKernels, EveryAdjustmentGivesThePlainBytesAndTheGoldenHashes) 
       const TBitmap picture = RandomColour(width, 23, uint32_t(width));
       TBitmap out, plain;
       ApplyAdjustments(picture, out, a, nullptr);
-      {
-        TVectorLimit code(TVectorCode::Plain);
-        ApplyAdjustments(picture, plain, a, nullptr);
-      }
+      const TVectorCode widest = VectorCode();
+      LimitVectorCodeForTesting(TVectorCode::Plain);
+      ApplyAdjustments(picture, plain, a, nullptr);
+      LimitVectorCodeForTesting(widest);  // the test's limit again
       ASSERT_TRUE(SameBytes(out, plain)) << width;
       if (a.sharpen == 0) {
         TBitmap inPlace = picture;
