@@ -4,6 +4,7 @@
 #include "app/Pipeline.h"
 #include "app/Save.h"
 #include "app/main.h"
+#include "pipeline/Palettes.h"
 #include "pipeline/Preset.h"
 
 #include <algorithm>
@@ -69,7 +70,17 @@ void CreateSettingsDialogs(TForm1* form) {
   form->SaveSettingsDialog->DefaultExt = "json";
 }
 
-void SaveWindowSettings(const std::string& path) { SavePreset(path, BoxSettings(true)); }
+void SaveWindowSettings(const std::string& path) {
+  // What the box shows, as the command line takes it: the palettes of more
+  // colours make the other dithers as none and leave no colour out (ULAplus
+  // takes no BRIGHT bit either), and the line refuses those options with them.
+  TConvertSettings settings = BoxSettings(true);
+  const TPaletteRow& row = PaletteRowOf(settings.palette);
+  if (!row.everyDither && settings.dither > TDither::Diffusion) settings.dither = TDither::None;
+  if (row.cellHeight != 0) settings.excluded = 0;
+  if (settings.palette == TPaletteKind::UlaPlus) settings.brightBit = false;
+  SavePreset(path, settings);
+}
 
 void LoadWindowSettings(const std::string& path) {
   TConvertSettings settings = BoxSettings(true);

@@ -146,6 +146,19 @@ TEST_F(TMainWindowTest, SettingsSavedThroughTheMenuLoadBackAndABadFileChangesNot
   EXPECT_EQ(Form4->SliderValues[1]->Caption(), "4.00");  // the open panel follows
   EXPECT_TRUE(Form4->ColourBoxes[1][4]->Checked());
   ExpectBoxesOfTheirSettings();
+  // With the gigascreen's colours the file holds what the box shows, as the
+  // command line takes it: Atkinson made as none, no colour left out.
+  ChooseMenuItem(Form1->GigascreenColours);
+  const std::string giga = dir / "giga.json";
+  Later([giga] { AnswerFileDialog(giga); });
+  ChooseMenuItem(Form1->SaveSettings);
+  TConvertSettings read;
+  ReadPresetText(ReadBytes(giga), giga, read);
+  EXPECT_EQ(read.palette, TPaletteKind::Gigascreen);
+  EXPECT_EQ(read.dither, TDither::None);
+  EXPECT_EQ(read.excluded, 0);
+  EXPECT_EQ(read.adjust.gamma, 400);
+  ChooseMenuItem(Form1->SpectrumColours);
 
   // A file that is no preset: the error box names the file and the key, and
   // nothing changes.
