@@ -2,18 +2,22 @@
 // program's functions and returns.
 //
 //   File  Open picture... (Ctrl+O), Select directory..., List PNG and JPEG
-//         too, Export Spectrum files... (Ctrl+E), Exit
+//         too, Export Spectrum files... (Ctrl+E), Save settings..., Load
+//         settings..., Exit
 //   Picture     As it is (Ctrl+1), Fit inside the screen (Ctrl+2), Fill the
-//               screen (Ctrl+3); Pad white or black; Cells 8 x 1 .. 8 x 8
+//               screen (Ctrl+3); Pad white or black; Cells 8 x 1 .. 8 x 8;
+//               Adjust... (the picture panel, app/Adjust.h)
 //   Conversion  Gray levels (Ctrl+G), Spectrum colours (Ctrl+K), Gigascreen
 //               (two screens mixed) or ULAplus colours; Dithering
-//               none, ordered, diffusion (Ctrl+D steps through them); Best
-//               pair for the left-hand box and for the right-hand box
+//               none, ordered, diffusion and the six of the dither table
+//               after them (Ctrl+D steps through them all); Best pair for
+//               the left-hand box and for the right-hand box
 //   View  Levels in Spectrum colours (Ctrl+L), Zoom 1x / 2x / 4x, Zoom in
 //         (Ctrl+plus), Zoom out (Ctrl+minus)
 #include "app/FileList.h"
 #include "app/Pipeline.h"
 #include "app/Save.h"
+#include "app/Settings.h"
 #include "app/View.h"
 #include "app/main.h"
 
@@ -62,6 +66,9 @@ void TForm1::CreateMenu() {
   NewItem(menu, FileMenu, "-");
   ExportFiles = NewItem(menu, FileMenu, "&Export Spectrum files...", 'E');
   NewItem(menu, FileMenu, "-");
+  SaveSettings = NewItem(menu, FileMenu, "&Save settings...");
+  LoadSettings = NewItem(menu, FileMenu, "Lo&ad settings...");
+  NewItem(menu, FileMenu, "-");
   ExitProgram = NewItem(menu, FileMenu, "E&xit");
   PictureMenu = NewItem(menu, menu->Items, "&Picture");
   FitNone = NewRadio(menu, PictureMenu, "&As it is", 2, '1');
@@ -73,6 +80,8 @@ void TForm1::CreateMenu() {
   NewItem(menu, PictureMenu, "-");
   const char* cells[] = {"Cells 8 x &1", "Cells 8 x &2", "Cells 8 x &4", "Cells 8 x &8"};
   for (int i = 0; i < 4; ++i) Cells[i] = NewRadio(menu, PictureMenu, cells[i], 4);
+  NewItem(menu, PictureMenu, "-");
+  AdjustPicture = NewItem(menu, PictureMenu, "A&djust...");
   ConversionMenu = NewItem(menu, menu->Items, "&Conversion");
   GrayLevels = NewRadio(menu, ConversionMenu, "&Gray levels", 5, 'G');
   SpectrumColours = NewRadio(menu, ConversionMenu, "&Spectrum colours", 5, 'K');
@@ -83,6 +92,9 @@ void TForm1::CreateMenu() {
   DitherNone = NewRadio(menu, ConversionMenu, "Dithering &none", 6);
   DitherOrdered = NewRadio(menu, ConversionMenu, "Dithering &ordered", 6);
   DitherDiffusion = NewRadio(menu, ConversionMenu, "Dithering d&iffusion", 6);
+  const char* more[] = {"Dithering &Floyd-Steinberg", "Dithering &Atkinson", "Dithering &Jarvis",
+                        "Dithering Stuc&ki",          "Dithering Si&erra",   "Dithering &blue noise"};
+  for (int i = 0; i < 6; ++i) MoreDithers[i] = NewRadio(menu, ConversionMenu, more[i], 6);
   NextDither = NewItem(menu, ConversionMenu, "Ne&xt dithering", 'D');
   NewItem(menu, ConversionMenu, "-");
   BestPairLeft = NewItem(menu, ConversionMenu, "Best pair for the &left-hand box");
@@ -109,10 +121,15 @@ void TForm1::CreateMenu() {
                           DitherNone, DitherOrdered, DitherDiffusion, BestPairLeft, BestPairRight}) {
     mode->OnClick = Handler(this, &TForm1::ModeClick);
   }
+  for (TMenuItem* dither : MoreDithers) dither->OnClick = Handler(this, &TForm1::ModeClick);
   NextDither->OnClick = Handler(this, &TForm1::NextDitherClick);
   SelectDirectory->OnClick = Handler(this, &TForm1::DirectoryClick);
   ListAllPictures->OnClick = Handler(this, &TForm1::ListAllPicturesClick);
   ExportFiles->OnClick = Handler(this, &TForm1::ExportFilesClick);
+  CreateSettingsDialogs(this);
+  SaveSettings->OnClick = Handler(this, &TForm1::SaveSettingsClick);
+  LoadSettings->OnClick = Handler(this, &TForm1::LoadSettingsClick);
+  AdjustPicture->OnClick = Handler(this, &TForm1::AdjustPictureClick);
   ExitProgram->OnClick = Handler(this, &TForm1::ExitProgramClick);
   SpectrumLevels->OnClick = Handler(this, &TForm1::SpectrumLevelsClick);
   for (TMenuItem* zoom : {Zoom1, Zoom2, Zoom4}) zoom->OnClick = Handler(this, &TForm1::ZoomClick);
@@ -137,10 +154,7 @@ void TForm1::ModeClick(TObject*) {
 }
 
 void TForm1::NextDitherClick(TObject*) {
-  (DitherNone->Checked()      ? DitherOrdered
-   : DitherOrdered->Checked() ? DitherDiffusion
-                              : DitherNone)
-      ->SetChecked(true);
+  DitherItem(TDither((int(MenuDither()) + 1) % int(std::size(kDitherTable))))->SetChecked(true);
   Recompute();
 }
 

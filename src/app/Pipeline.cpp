@@ -1,5 +1,6 @@
 #include "app/Pipeline.h"
 
+#include "app/Settings.h"
 #include "app/View.h"
 #include "app/main.h"
 #include "convert/Kernels.h"
@@ -266,6 +267,7 @@ void ShowCaptions(bool preview = false) {
     if (settings.palette == TPaletteKind::UlaPlus) text += ", ULAplus";
     if (settings.dither == TDither::Ordered) text += ", ordered";
     if (settings.dither == TDither::Diffusion) text += ", diffused";
+    if (settings.dither > TDither::Diffusion) text += std::string(", ") + DitherRowOf(settings.dither).name;
     // The dithering shown before its refinement is done.
     if (preview && Refines(settings)) text += " (preview)";
     return text;
@@ -405,6 +407,8 @@ TConvertSettings WindowSettings() {
   settings.brightness = Form1->Bright->Position() - kOffsetRange;
   settings.contrast = Form1->Contrast->Position() - kOffsetRange;
   settings.brightBit = Form1->BrightCheck->Checked();
+  settings.adjust = Form1->Adjust;
+  settings.excluded = Form1->Excluded;
   return settings;
 }
 
@@ -418,9 +422,7 @@ TConvertSettings BoxSettings(bool right) {
                         : Form1->Cells[2]->Checked() ? 4
                         : Form1->Cells[1]->Checked() ? 2
                                                      : 1;
-  settings.dither = Form1->DitherOrdered->Checked()     ? TDither::Ordered
-                    : Form1->DitherDiffusion->Checked() ? TDither::Diffusion
-                                                        : TDither::None;
+  settings.dither = MenuDither();
   const bool best = right ? Form1->BestPairRight->Checked() : Form1->BestPairLeft->Checked();
   settings.conversion = best ? TConversion::BestPair : right ? TConversion::Dominant : TConversion::MeanSplit;
   if (!Form1->GrayLevels->Checked()) {
@@ -438,7 +440,7 @@ bool MenusAtDefaults() {
   const TConvertSettings left = BoxSettings(false), right = BoxSettings(true);
   return left.fit == TFit::None && left.palette == TPaletteKind::Gray && left.dither == TDither::None &&
          left.cellHeight == 1 && left.conversion == TConversion::MeanSplit &&
-         right.conversion == TConversion::Dominant;
+         right.conversion == TConversion::Dominant && left.adjust.Neutral() && left.excluded == 0;
 }
 
 const TConvertResult* BoxResult(bool right) {

@@ -23,8 +23,9 @@ void Recompute();
 // anything reads or writes them beyond the rows shown.
 void FinishConversion();
 
-// The window's settings as its controls show them: the value labels' offsets
-// and "Set BRIGHT bit" (the window shows both conversions).
+// The window's settings as its controls show them: the value labels' offsets,
+// "Set BRIGHT bit" (the window shows both conversions) and the picture
+// panel's adjustments and colours left out.
 TConvertSettings WindowSettings();
 
 // The settings of the left-hand (ZX) or the right-hand (ZX2) box: the window's,
@@ -32,7 +33,8 @@ TConvertSettings WindowSettings();
 // (or the best pair), the right one dominant (or the best pair); with the
 // Spectrum's colours both take the best pair, the left one undithered.
 TConvertSettings BoxSettings(bool right);
-// Whether every option of those menus is at its default: the boxes are the
+// Whether every option of those menus and the picture panel is at its default (neutral, no colour left
+// out): the boxes are the
 // window's own one pass then, with the bytes it always wrote.
 bool MenusAtDefaults();
 // The conversion a box shows, when the menus are not at their defaults (the

@@ -2,6 +2,9 @@
 // value labels, the reset button, the six save buttons and the bright-bit box.
 #pragma once
 
+#include "screen/Adjust.h"
+#include "screen/Screen.h"
+#include "widgets/SaveDialog.h"
 #include "widgets/Widgets.h"
 
 #include <string>
@@ -63,6 +66,8 @@ class TForm1 : public TForm {
   TMenuItem* SelectDirectory;
   TMenuItem* ListAllPictures;
   TMenuItem* ExportFiles;
+  TMenuItem* SaveSettings;  // app/Settings.cpp
+  TMenuItem* LoadSettings;
   TMenuItem* ExitProgram;
   TMenuItem* PictureMenu;
   TMenuItem* FitNone;
@@ -70,7 +75,8 @@ class TForm1 : public TForm {
   TMenuItem* FitCover;
   TMenuItem* PadWhite;
   TMenuItem* PadBlack;
-  TMenuItem* Cells[4];  // 8 x 1, 8 x 2, 8 x 4, 8 x 8
+  TMenuItem* Cells[4];       // 8 x 1, 8 x 2, 8 x 4, 8 x 8
+  TMenuItem* AdjustPicture;  // app/Adjust.cpp
   TMenuItem* ConversionMenu;
   TMenuItem* GrayLevels;
   TMenuItem* SpectrumColours;
@@ -79,6 +85,8 @@ class TForm1 : public TForm {
   TMenuItem* DitherNone;
   TMenuItem* DitherOrdered;
   TMenuItem* DitherDiffusion;
+  // Floyd-Steinberg, Atkinson, Jarvis, Stucki, Sierra, blue noise: TDither's order.
+  TMenuItem* MoreDithers[6];
   TMenuItem* NextDither;
   TMenuItem* BestPairLeft;
   TMenuItem* BestPairRight;
@@ -90,12 +98,21 @@ class TForm1 : public TForm {
   TMenuItem* ZoomIn;
   TMenuItem* ZoomOut;
   TOpenDialog* OpenPictureDialog;
+  TOpenDialog* LoadSettingsDialog;
+  TSaveDialog* SaveSettingsDialog;
+  // The picture panel's values (Picture > Adjust..., or a settings file
+  // loaded): neutral, and every colour, at the start.
+  TAdjustments Adjust;
+  TExcluded Excluded = 0;
 
   void OpenPictureClick(TObject* Sender);
   void ModeClick(TObject* Sender);  // any Picture or Conversion option: recompute
   void NextDitherClick(TObject* Sender);
   void ListAllPicturesClick(TObject* Sender);
-  void ExportFilesClick(TObject* Sender);  // app/Export.cpp
+  void ExportFilesClick(TObject* Sender);   // app/Export.cpp
+  void SaveSettingsClick(TObject* Sender);  // app/Settings.cpp
+  void LoadSettingsClick(TObject* Sender);
+  void AdjustPictureClick(TObject* Sender);  // app/Adjust.cpp
   void ExitProgramClick(TObject* Sender);
   void SpectrumLevelsClick(TObject* Sender);
   void ZoomClick(TObject* Sender);

@@ -2,7 +2,10 @@
 // converted with several settings and both methods through the real window's
 // sliders, bright-bit box and save buttons, and through the command line, and
 // every file is compared.
+#include "app/Adjust.h"
 #include "app/Export.h"
+#include "app/Pipeline.h"
+#include "app/Settings.h"
 #include "app/main.h"
 #include "platform/DirectorySearch.h"
 #include "support/RunProgram.h"
@@ -278,6 +281,102 @@ TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
   app.reset();
   Form1 = nullptr;
   Form3 = nullptr;
+  EXPECT_EQ(::chdir(startDir), 0);
+}
+}  // namespace
+
+namespace {
+// The picture panel's values, set through its controls, and a settings file
+// the window saved: the window's files of a box against the command line's
+// with the same options given on the line, and with --preset of that file.
+TEST(CliMatchesWindow, ThePanelsControlsAndTheWindowsSettingsFileGiveTheCommandLinesBytes) {
+  TTempDirectory dir;
+  const std::string samples = std::string(VELMORA_SOURCE_DIR) + "/examples";
+  for (const char* sub : {"window", "pictures"}) {
+    std::filesystem::create_directories(dir / sub);
+    for (const char* name : {"landscape.bmp", "portrait.bmp"})
+      std::filesystem::copy_file(samples + "/" + name, dir / (std::string(sub) + "/" + name));
+  }
+  char startDir[4096] = {};
+  ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
+  ASSERT_EQ(::chdir((dir / "window").c_str()), 0);
+  TErrorBoxCapture errors;
+  auto app = std::make_unique<TApplication>(qtArgc, qtArgv);
+  Application->CreateForm(Form1);
+  Form1->Show();
+  ASSERT_EQ(Form1->Files->Items->Count(), 2);
+  Form1->Bright->SetPosition(250 + 20);
+  Form1->AdjustPicture->Click();
+  ASSERT_NE(Form4, nullptr);
+  const int positions[] = {40, 150, -60, 70};  // saturation, gamma, hue, sharpen
+  for (int i = 0; i < 4; ++i) Form4->Sliders[i]->SetPosition(positions[i]);
+  QTest::mouseClick(Form4->ColourBoxes[0][3]->Handle(), Qt::LeftButton);  // magenta, both halves
+  QTest::mouseClick(Form4->ColourBoxes[1][6]->Handle(), Qt::LeftButton);  // bright yellow
+  const std::vector<std::string> panel = {"--brightness", "20",  "--saturation", "40",
+                                          "--gamma",      "1.5", "--hue",        "-60",
+                                          "--sharpen",    "70",  "--exclude",    "magenta,bright-yellow"};
+  const struct {
+    const char* name;
+    bool spectrum;
+    bool right;
+    std::vector<std::string> options;  // beside the panel's
+  } modes[] = {
+      {"gray-mean-split", false, false, {"--method", "mean-split"}},
+      {"spectrum-sierra-cover-8x8",
+       true,
+       true,
+       {"--palette", "spectrum", "--dither", "sierra", "--fit", "cover", "--cell", "8x8"}},
+  };
+  for (const auto& mode : modes) {
+    if (mode.spectrum) {
+      Choose(Form1->SpectrumColours);
+      Choose(Form1->MoreDithers[4]);
+      Choose(Form1->FitCover);
+      Choose(Form1->Cells[3]);
+    }
+    ASSERT_EQ(BoxSettings(mode.right).adjust.gamma, 150);
+    const std::string fromWindow = dir / (std::string("from-window-") + mode.name);
+    std::filesystem::create_directories(fromWindow);
+    for (int i = 0; i < Form1->Files->Items->Count(); ++i) {
+      Form1->Files->SetItemIndex(i);
+      Form1->FilesClick(nullptr);
+      for (TButton* button : mode.right ? std::vector<TButton*>{Form1->Button2, Form1->Save2}
+                                        : std::vector<TButton*>{Form1->Button1, Form1->Save1}) {
+        QTest::mouseClick(button->Handle(), Qt::LeftButton);
+      }
+    }
+    for (const auto& [file, bytes] : Files(".")) {
+      if (!IsFile(samples + "/" + file)) std::filesystem::rename(file, fromWindow + "/" + file);
+    }
+    const std::map<std::string, std::string> window = Files(fromWindow);
+    ASSERT_EQ(window.size(), 4u) << mode.name;
+    std::vector<std::string> ways[2];
+    ways[0] = panel;
+    ways[0].insert(ways[0].end(), mode.options.begin(), mode.options.end());
+    if (mode.right) {
+      // The file the window saves holds the right-hand box's options.
+      const std::string preset = dir / "look.json";
+      SaveWindowSettings(preset);
+      ways[1] = {"--preset", preset};
+    }
+    for (const auto& way : ways) {
+      if (way.empty()) continue;
+      const std::string out =
+          dir / (std::string("from-cli-") + mode.name + (way[0] == "--preset" ? "-preset" : ""));
+      std::vector<std::string> arguments = {VELMORA_CLI};
+      arguments.insert(arguments.end(), way.begin(), way.end());
+      for (const std::string& option : {std::string("--format"), std::string("mlt,bmp"), std::string("-o"),
+                                        out, std::string(dir / "pictures")})
+        arguments.push_back(option);
+      const TRunResult run = RunProgram(arguments);
+      ASSERT_EQ(run.status, 0) << mode.name << ": " << run.err;
+      EXPECT_TRUE(window == Files(out)) << mode.name << " " << way[0];
+    }
+  }
+  EXPECT_TRUE(errors.Texts().empty());
+  app.reset();
+  Form1 = nullptr;
+  Form4 = nullptr;
   EXPECT_EQ(::chdir(startDir), 0);
 }
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Adjust.h"
 #include "app/Chandir.h"
 #include "app/Export.h"
 #include "app/View.h"
@@ -56,6 +57,7 @@ class TMainWindowTest : public ::testing::Test {
     Form1 = nullptr;
     Form2 = nullptr;
     Form3 = nullptr;
+    Form4 = nullptr;
     CurrentFile.clear();
     CurrentDir.clear();
     StartPath.clear();

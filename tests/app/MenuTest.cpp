@@ -7,6 +7,7 @@
 #include "export/Formats.h"
 #include "platform/Drives.h"
 #include "platform/Path.h"
+#include "screen/Dithers.h"
 
 #if VELMORA_HAVE_PNG
 #include "support/PngWrite.h"
@@ -65,6 +66,9 @@ TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
       {&TForm1::SelectDirectory, "Select &directory...", "", false},
       {&TForm1::ListAllPictures, "&List PNG and JPEG too", "", false},
       {&TForm1::ExportFiles, "&Export Spectrum files...", "Ctrl+E", false},
+      {&TForm1::SaveSettings, "&Save settings...", "", false},
+      {&TForm1::LoadSettings, "Lo&ad settings...", "", false},
+      {&TForm1::AdjustPicture, "A&djust...", "", false},
       {&TForm1::ExitProgram, "E&xit", "", false},
       {&TForm1::FitNone, "&As it is", "Ctrl+1", true},
       {&TForm1::FitContain, "&Fit inside the screen", "Ctrl+2", false},
@@ -100,6 +104,12 @@ TEST_F(TMainWindowTest, MenuBarHoldsTheMenusWithTheirShortcutsAndDefaults) {
     EXPECT_EQ(ShownMenuItem(Form1->Cells[i]).caption, cells[i]);
     EXPECT_EQ(ShownMenuItem(Form1->Cells[i]).checked, i == 0);
   }
+  const char* dithers[] = {"Dithering &Floyd-Steinberg", "Dithering &Atkinson", "Dithering &Jarvis",
+                           "Dithering Stuc&ki",          "Dithering Si&erra",   "Dithering &blue noise"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(ShownMenuItem(Form1->MoreDithers[i]).caption, dithers[i]);
+    EXPECT_FALSE(ShownMenuItem(Form1->MoreDithers[i]).checked);
+  }
   // Every command of a menu by its own letter.
   for (TMenuItem* menu : {Form1->FileMenu, Form1->PictureMenu, Form1->ConversionMenu, Form1->ViewMenu}) {
     std::set<char> letters;
@@ -130,19 +140,29 @@ TEST_F(TMainWindowTest, PictureAndConversionOptionsRecomputeAtOnce) {
   EXPECT_EQ(BoxSettings(false).palette, TPaletteKind::Spectrum);
   EXPECT_EQ(BoxSettings(false).conversion, TConversion::BestPair);
   EXPECT_EQ(Form1->Label5->Caption(), "Colours");
+  // Ctrl+D through every dither of the table and round to none; each
+  // caption ends inside the window.
   std::vector<TDither> dithers;
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < std::size(kDitherTable); ++i) {
     ShortCutKeyClick(Form1, 'D');
     dithers.push_back(BoxSettings(true).dither);
     EXPECT_EQ(BoxSettings(false).dither, TDither::None);  // the left box undithered
+    EXPECT_LE(Form1->Label2->Left() + Form1->Label2->Width(), Form1->ClientWidth());
+    if (dithers.back() == TDither::Diffusion) {
+      EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, diffused");
+    }
+    if (dithers.back() == TDither::Atkinson) {
+      EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, atkinson");
+    }
   }
-  EXPECT_EQ(dithers, (std::vector<TDither>{TDither::Ordered, TDither::Diffusion, TDither::None}));
-  ShortCutKeyClick(Form1, 'D');
-  ShortCutKeyClick(Form1, 'D');  // diffusion: the longest caption ends inside the window
-  EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, diffused");
-  EXPECT_LE(Form1->Label2->Left() + Form1->Label2->Width(), Form1->ClientWidth());
-  ShortCutKeyClick(Form1, 'D');
-  ShortCutKeyClick(Form1, 'D');
+  EXPECT_EQ(dithers, (std::vector<TDither>{TDither::Ordered, TDither::Diffusion, TDither::FloydSteinberg,
+                                           TDither::Atkinson, TDither::Jarvis, TDither::Stucki,
+                                           TDither::Sierra, TDither::BlueNoise, TDither::None}));
+  ChooseMenuItem(Form1->MoreDithers[5]);
+  EXPECT_EQ(BoxSettings(true).dither, TDither::BlueNoise);
+  EXPECT_FALSE(ShownMenuItem(Form1->DitherNone).checked);
+  ChooseMenuItem(Form1->DitherOrdered);
+  EXPECT_FALSE(ShownMenuItem(Form1->MoreDithers[5]).checked);
   EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, ordered");
   ChooseMenuItem(Form1->Cells[3]);
   EXPECT_EQ(BoxSettings(true).cellHeight, 8);

@@ -121,3 +121,55 @@ TEST(Adjust, NeutralIsTheIdentityAndThreadsChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+// FNV-1a over the picture's rows.
+uint64_t Hash(const TBitmap& picture) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int i = 0; i < 3 * picture.Width(); ++i) hash = (hash ^ picture.ScanLine(y)[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+}  // namespace
+
+// The vector paths give the plain code's bytes at every width (the rows'
+// ends below 8 pixels too), in place as well, and the bytes are these on
+// every system.
+KERNEL_TEST(AdjustKernels, EveryAdjustmentGivesThePlainBytesAndTheGoldenHashes) {
+  const struct {
+    TAdjustments adjust;
+    uint64_t golden;  // of the 61 x 23 picture
+  } rows[] = {
+      {With(30, 140, 20, 0), 2651123490483204772ull},
+      {With(-70, 60, -150, 0), 12421318546793585951ull},
+      {With(100, kGammaNeutral, 180, 0), 2965339106821514191ull},
+      {With(0, 250, 0, 0), 10498120475693552059ull},
+      {With(0, kGammaNeutral, 0, 100), 8608385262797391240ull},
+      {With(0, kGammaNeutral, 0, 7), 11373410202387617381ull},
+      {With(-20, 80, 10, 55), 1203232984741251728ull},
+  };
+  for (const auto& row : rows) {
+    const TAdjustments& a = row.adjust;
+    SCOPED_TRACE(std::to_string(a.saturation) + " " + std::to_string(a.gamma) + " " + std::to_string(a.hue) +
+                 " " + std::to_string(a.sharpen));
+    for (const int width : {1, 2, 3, 7, 8, 9, 15, 16, 17, 61}) {
+      const TBitmap picture = RandomColour(width, 23, uint32_t(width));
+      TBitmap out, plain;
+      ApplyAdjustments(picture, out, a, nullptr);
+      const TVectorCode widest = VectorCode();
+      LimitVectorCodeForTesting(TVectorCode::Plain);
+      ApplyAdjustments(picture, plain, a, nullptr);
+      LimitVectorCodeForTesting(widest);  // the test's limit again
+      ASSERT_TRUE(SameBytes(out, plain)) << width;
+      if (a.sharpen == 0) {
+        TBitmap inPlace = picture;
+        ApplyColourTransform(inPlace, inPlace, MakeColourTransform(a), nullptr);
+        EXPECT_TRUE(SameBytes(inPlace, plain)) << width;
+      }
+      if (width == 61) {
+        EXPECT_EQ(Hash(out), row.golden);
+      }
+    }
+  }
+}
