@@ -273,8 +273,20 @@ TEST_F(TMainWindowTest, ListingPngAndJpegTooAddsThemInTheListsOrder) {
   EXPECT_TRUE(ShownMenuItem(Form1->ListAllPictures).checked);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.png", "b.bmp", "c.JPG", "d.jpeg"}));
   EXPECT_EQ(Form1->Files->ItemIndex(), 1);  // the picture shown, not loaded again
-  Form1->Files->SetItemIndex(0);
-  Form1->FilesClick(nullptr);
+  EXPECT_FALSE(Form1->Files->Selected(1));  // as the first listing left it
+  // A picture the user chose stays chosen, highlighted and current, through
+  // both listings.
+  MouseClick(Form1->Files, ItemRect(Form1->Files, 1).CenterPoint());
+  ASSERT_TRUE(Form1->Files->Selected(1));
+  for (const std::vector<std::string>& listed :
+       {std::vector<std::string>{"b.bmp"}, std::vector<std::string>{"a.png", "b.bmp", "c.JPG", "d.jpeg"}}) {
+    ChooseMenuItem(Form1->ListAllPictures);
+    ASSERT_EQ(ListedNames(), listed);
+    const int b = listed.size() == 1 ? 0 : 1;
+    EXPECT_EQ(Form1->Files->ItemIndex(), b);
+    for (int i = 0; i < int(listed.size()); ++i) EXPECT_EQ(Form1->Files->Selected(i), i == b) << listed[i];
+  }
+  MouseClick(Form1->Files, ItemRect(Form1->Files, 0).CenterPoint());
   EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(16, 8, 2));
   ChooseMenuItem(Form1->ListAllPictures);
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"b.bmp"});
