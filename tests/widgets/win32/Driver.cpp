@@ -286,7 +286,10 @@ TShownMenuItem ShownMenuItem(TMenuItem* item) {
   GetMenuItemInfoA(native.menu, native.position, TRUE, &info);
   const std::string shown = text;
   const size_t tab = shown.find('\t');
-  return {shown.substr(0, tab), tab == std::string::npos ? std::string() : shown.substr(tab + 1),
+  // What a user reads: the blanks that keep the shortcut apart are not seen.
+  std::string caption = shown.substr(0, tab);
+  if (tab != std::string::npos) caption.erase(caption.find_last_not_of(' ') + 1);
+  return {caption, tab == std::string::npos ? std::string() : shown.substr(tab + 1),
           (info.fState & MFS_CHECKED) != 0, !(info.fState & (MFS_DISABLED | MFS_GRAYED))};
 }
 
