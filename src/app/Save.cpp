@@ -35,17 +35,30 @@ void SaveRaw(const TBitmap& bitmap) { Save(bitmap, TFormatId::Raw); }
 void SavePreviewBmp(const TBitmap& bitmap) { Save(bitmap, TFormatId::Bmp); }
 
 bool CanHold(TFormatId format, const TConvertSettings& settings) {
+  const bool gigascreen = settings.palette == TPaletteKind::Gigascreen;
+  // Two Spectrum colours a cell: a gigascreen's two screens or a ULAplus
+  // palette do not fit.
+  const bool twoColours = !gigascreen && settings.palette != TPaletteKind::UlaPlus;
   switch (format) {
+    case TFormatId::Mlt:
+    case TFormatId::ZxMlt:
+    case TFormatId::TimexScr:
+      return twoColours;
     case TFormatId::Raw:
       return settings.palette == TPaletteKind::Gray;
     case TFormatId::Scr:
-      return settings.cellHeight == 8;
+      return settings.cellHeight == 8 && !gigascreen;
+    case TFormatId::Img:
+      return gigascreen && settings.cellHeight == 8;
     default:
       return true;
   }
 }
 
 void UpdateSaveButtons() {
-  Form1->Button4->SetEnabled(CanHold(TFormatId::Raw, BoxSettings(false)));
-  Form1->Button5->SetEnabled(CanHold(TFormatId::Raw, BoxSettings(true)));
+  const TConvertSettings left = BoxSettings(false), right = BoxSettings(true);
+  Form1->Button1->SetEnabled(CanHold(TFormatId::Mlt, left));
+  Form1->Button2->SetEnabled(CanHold(TFormatId::Mlt, right));
+  Form1->Button4->SetEnabled(CanHold(TFormatId::Raw, left));
+  Form1->Button5->SetEnabled(CanHold(TFormatId::Raw, right));
 }

@@ -13,8 +13,10 @@ void SaveRaw(const TBitmap& bitmap);
 void SavePreviewBmp(const TBitmap& bitmap);
 
 // Whether a file of format can hold a conversion made with settings: a RAW
-// file holds gray levels only, a standard screen cells of 8 x 8.
+// file holds gray levels only, the MLT files and the multicolour and Timex
+// screens two Spectrum colours a cell (no gigascreen, no ULAplus), a standard
+// screen cells of 8 x 8 (with ULAplus its palette too) and img a gigascreen.
 bool CanHold(TFormatId format, const TConvertSettings& settings);
-// The RAW buttons as their box's conversion allows: what cannot be saved is
-// shown disabled.
+// The MLT and RAW buttons as their box's conversion allows: what cannot be
+// saved is shown disabled.
 void UpdateSaveButtons();

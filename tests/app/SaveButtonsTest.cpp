@@ -122,6 +122,26 @@ TEST_F(SaveButtons, RawButtonsAreDisabledWhileTheBoxesShowTheSpectrumsColours) {
   EXPECT_TRUE(std::filesystem::exists("a.raw"));
 }
 
+// A gigascreen's two screens and a ULAplus palette fit no MLT file: only the
+// preview BMPs can be saved.
+TEST_F(SaveButtons, OnlyThePreviewsCanBeSavedOfAGigascreenOrAUlaPlusScreen) {
+  WritePicture("a.bmp", 64, 32, 1);
+  Start();
+  ProcessEvents();
+  for (TMenuItem* colours : {Form1->GigascreenColours, Form1->UlaPlusColours}) {
+    ChooseMenuItem(colours);
+    for (TButton* button : AllSix()) {
+      EXPECT_EQ(ShownEnabled(button), button == Form1->Save1 || button == Form1->Save2) << colours->Caption();
+      Click(button);
+    }
+  }
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_FALSE(std::filesystem::exists("a.mlt"));
+  EXPECT_TRUE(std::filesystem::exists("a_mlt.bmp"));
+  ShortCutKeyClick(Form1, 'G');
+  for (TButton* button : AllSix()) EXPECT_TRUE(ShownEnabled(button));
+}
+
 TEST_F(SaveButtons, EachButtonWritesItsPreviewAndTheSecondReplacesTheFirst) {
   WritePicture("castle.bmp", 256, 192, 1);
   Start();
