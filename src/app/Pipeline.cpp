@@ -1,5 +1,7 @@
 #include "app/Pipeline.h"
 
+#include "app/Save.h"
+
 #include "app/View.h"
 #include "app/main.h"
 #include "convert/Kernels.h"
@@ -353,6 +355,7 @@ void ConvertWithOptions() {
 }  // namespace
 
 void Recompute() {
+  ForgetWritten();
   ShowCaptions();
   const bool original = !Image(Form1->Original).Empty();
   // A recompute that changes nothing (the start's after its load) does not

@@ -10,6 +10,9 @@
 #include "app/main.h"
 #include "export/Formats.h"
 #include "picture/TBitmap.h"
+#include "platform/Path.h"
+
+#include <string_view>
 
 namespace {
 
@@ -21,12 +24,29 @@ void Save(const TBitmap& bitmap, TFormatId format) {
   const bool right = &bitmap == Form1->ZX2->Picture->Bitmap;
   if (const TConvertResult* result = BoxResult(right)) {
     WriteOutput(*result, BoxSettings(right), FormatOf(format), CurrentFile);
-    return;
+  } else {
+    WriteOutput(bitmap, WindowSettings(), FormatOf(format), CurrentFile);
   }
-  WriteOutput(bitmap, WindowSettings(), FormatOf(format), CurrentFile);
+  ShowWritten(std::string(FileNameOf(OutputFor(CurrentFile, FormatOf(format)))));
+}
+
+constexpr std::string_view kWrote = " - wrote ";
+
+// The caption as designed, without what a save added.
+std::string DesignedCaption() {
+  const std::string caption = Form1->Caption();
+  return caption.substr(0, caption.find(kWrote));
 }
 
 }  // namespace
+
+void ShowWritten(const std::string& name) {
+  Form1->SetCaption(DesignedCaption() + std::string(kWrote) + name);
+}
+
+void ForgetWritten() {
+  if (Form1->Caption().find(kWrote) != std::string::npos) Form1->SetCaption(DesignedCaption());
+}
 
 void SaveMlt(const TBitmap& bitmap) { Save(bitmap, TFormatId::Mlt); }
 

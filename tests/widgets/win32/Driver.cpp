@@ -521,6 +521,17 @@ std::string ShownText(TListBox* list, int index) {
   return utf8;
 }
 
+std::string ShownCaption(TForm* form) {
+  const HWND window = form->Handle();
+  std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(std::max(bytes, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
 bool ShownEnabled(TWinControl* control) { return IsWindowEnabled(control->Handle()) != FALSE; }
 
 bool TakesInput(TForm* form) {
