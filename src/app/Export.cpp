@@ -16,7 +16,17 @@ std::vector<TFormatId> ExportFormats() {
 }
 
 namespace {
-std::string FormatCaption(const TFormat& format) { return std::string(format.name) + ": " + format.about; }
+// The format's line without its bracketed details (the manual has them):
+// the tape's alone would make the dialog wider than a screen.
+std::string FormatCaption(const TFormat& format) {
+  std::string about = format.about;
+  for (size_t open; (open = about.find(" (")) != std::string::npos;) {
+    const size_t close = about.find(')', open);
+    if (close == std::string::npos) break;
+    about.erase(open, close + 1 - open);
+  }
+  return std::string(format.name) + ": " + about;
+}
 
 // Wide enough for the longest format's line whole: the box, its gap and the
 // caption, between the margins.
