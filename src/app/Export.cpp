@@ -12,11 +12,21 @@
 TForm3* Form3 = nullptr;
 
 std::vector<TFormatId> ExportFormats() {
-  return {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr};
+  return {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr, TFormatId::Img};
 }
 
 namespace {
-std::string FormatCaption(const TFormat& format) { return std::string(format.name) + ": " + format.about; }
+// The format's line without its bracketed details (the manual has them):
+// the tape's alone would make the dialog wider than a screen.
+std::string FormatCaption(const TFormat& format) {
+  std::string about = format.about;
+  for (size_t open; (open = about.find(" (")) != std::string::npos;) {
+    const size_t close = about.find(')', open);
+    if (close == std::string::npos) break;
+    about.erase(open, close + 1 - open);
+  }
+  return std::string(format.name) + ": " + about;
+}
 
 // Wide enough for the longest format's line whole: the box, its gap and the
 // caption, between the margins.
@@ -36,7 +46,9 @@ TForm3::TForm3(TComponent* Owner) : TForm(Owner) {
   SetFont({"MS Sans Serif", 11, false, clWindowText});
   const int width = DialogWidth(Font());
   SetClientWidth(width);
-  SetClientHeight(208);
+  // A row per format, then the status line and the buttons.
+  const int statusTop = 44 + 24 * int(ExportFormats().size());
+  SetClientHeight(statusTop + 64);
   SetPosition(poScreenCenter);
   SetColor(clBtnFace);
 
@@ -62,14 +74,14 @@ TForm3::TForm3(TComponent* Owner) : TForm(Owner) {
   }
   Status = new TLabel(this);
   Status->SetAutoSize(false);
-  Status->SetBounds(8, 144, width - 16, 13);
+  Status->SetBounds(8, statusTop, width - 16, 13);
   BitBtn1 = new TBitBtn(this);
-  BitBtn1->SetBounds(width - 168, 168, 75, 30);
+  BitBtn1->SetBounds(width - 168, statusTop + 24, 75, 30);
   BitBtn1->SetCaption("Export");
   BitBtn1->SetDefault(true);
   BitBtn1->OnClick = [this](TObject* sender) { ExportClick(sender); };
   BitBtn2 = new TBitBtn(this);
-  BitBtn2->SetBounds(width - 84, 168, 75, 30);
+  BitBtn2->SetBounds(width - 84, statusTop + 24, 75, 30);
   BitBtn2->SetCaption("Cancel");
   BitBtn2->SetCancel(true);
   BitBtn2->SetModalResult(mrCancel);

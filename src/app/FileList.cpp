@@ -8,6 +8,8 @@
 #include "platform/Path.h"
 #include "widgets/ErrorBox.h"
 
+#include <unordered_set>
+
 namespace {
 // One bulk add: sorting 10,000 names once, not inserting them one by one.
 void List(const std::string& directory) {
@@ -88,11 +90,21 @@ bool OpenStartPath(const std::string& path) {
   return true;
 }
 
+// The entries the user highlighted stay highlighted, and the picture shown
+// stays the current entry, scrolled into view.
 void ListAgain() {
+  TListBox* files = Form1->Files;
+  std::unordered_set<std::string> highlighted;
+  for (int i = 0; i < files->Items->Count(); ++i) {
+    if (files->Selected(i)) highlighted.insert(files->Items->Strings(i));
+  }
   const std::string shown = CurrentFile;
   List(CurrentDir);
+  for (int i = 0; i < files->Items->Count() && !highlighted.empty(); ++i) {
+    if (highlighted.contains(files->Items->Strings(i))) files->SetSelected(i, true);
+  }
   const std::string_view name = FileNameOf(shown);
-  Form1->Files->SetItemIndex(!shown.empty() && IndexOf(name) >= 0 ? IndexOf(name) : 0);
+  files->SetItemIndex(!shown.empty() && IndexOf(name) >= 0 ? IndexOf(name) : 0);
 }
 
 void TForm1::FilesClick(TObject*) {

@@ -19,5 +19,6 @@ void OpenPath(const std::string& path);
 bool OpenStartPath(const std::string& path);
 
 // Lists CurrentDir again (the listing option changed), the shown picture's
-// entry current when it is listed; loads nothing.
+// entry current when it is listed and the entries highlighted before still
+// highlighted; loads nothing.
 void ListAgain();

@@ -1,5 +1,6 @@
 #include "app/Pipeline.h"
 
+#include "app/Save.h"
 #include "app/Settings.h"
 #include "app/View.h"
 #include "app/main.h"
@@ -355,6 +356,7 @@ void ConvertWithOptions() {
 }  // namespace
 
 void Recompute() {
+  ForgetWritten();
   ShowCaptions();
   const bool original = !Image(Form1->Original).Empty();
   // A recompute that changes nothing (the start's after its load) does not

@@ -10,6 +10,9 @@
 #include "app/main.h"
 #include "export/Formats.h"
 #include "picture/TBitmap.h"
+#include "platform/Path.h"
+
+#include <string_view>
 
 namespace {
 
@@ -21,12 +24,29 @@ void Save(const TBitmap& bitmap, TFormatId format) {
   const bool right = &bitmap == Form1->ZX2->Picture->Bitmap;
   if (const TConvertResult* result = BoxResult(right)) {
     WriteOutput(*result, BoxSettings(right), FormatOf(format), CurrentFile);
-    return;
+  } else {
+    WriteOutput(bitmap, WindowSettings(), FormatOf(format), CurrentFile);
   }
-  WriteOutput(bitmap, WindowSettings(), FormatOf(format), CurrentFile);
+  ShowWritten(std::string(FileNameOf(OutputFor(CurrentFile, FormatOf(format)))));
+}
+
+constexpr std::string_view kWrote = " - wrote ";
+
+// The caption as designed, without what a save added.
+std::string DesignedCaption() {
+  const std::string caption = Form1->Caption();
+  return caption.substr(0, caption.find(kWrote));
 }
 
 }  // namespace
+
+void ShowWritten(const std::string& name) {
+  Form1->SetCaption(DesignedCaption() + std::string(kWrote) + name);
+}
+
+void ForgetWritten() {
+  if (Form1->Caption().find(kWrote) != std::string::npos) Form1->SetCaption(DesignedCaption());
+}
 
 void SaveMlt(const TBitmap& bitmap) { Save(bitmap, TFormatId::Mlt); }
 
@@ -35,17 +55,30 @@ void SaveRaw(const TBitmap& bitmap) { Save(bitmap, TFormatId::Raw); }
 void SavePreviewBmp(const TBitmap& bitmap) { Save(bitmap, TFormatId::Bmp); }
 
 bool CanHold(TFormatId format, const TConvertSettings& settings) {
+  const bool gigascreen = settings.palette == TPaletteKind::Gigascreen;
+  // Two Spectrum colours a cell: a gigascreen's two screens or a ULAplus
+  // palette do not fit.
+  const bool twoColours = !gigascreen && settings.palette != TPaletteKind::UlaPlus;
   switch (format) {
+    case TFormatId::Mlt:
+    case TFormatId::ZxMlt:
+    case TFormatId::TimexScr:
+      return twoColours;
     case TFormatId::Raw:
       return settings.palette == TPaletteKind::Gray;
     case TFormatId::Scr:
-      return settings.cellHeight == 8;
+      return settings.cellHeight == 8 && !gigascreen;
+    case TFormatId::Img:
+      return gigascreen && settings.cellHeight == 8;
     default:
       return true;
   }
 }
 
 void UpdateSaveButtons() {
-  Form1->Button4->SetEnabled(CanHold(TFormatId::Raw, BoxSettings(false)));
-  Form1->Button5->SetEnabled(CanHold(TFormatId::Raw, BoxSettings(true)));
+  const TConvertSettings left = BoxSettings(false), right = BoxSettings(true);
+  Form1->Button1->SetEnabled(CanHold(TFormatId::Mlt, left));
+  Form1->Button2->SetEnabled(CanHold(TFormatId::Mlt, right));
+  Form1->Button4->SetEnabled(CanHold(TFormatId::Raw, left));
+  Form1->Button5->SetEnabled(CanHold(TFormatId::Raw, right));
 }

@@ -5,6 +5,8 @@
 
 #include "export/Formats.h"
 
+#include <string>
+
 class TBitmap;
 struct TConvertSettings;
 
@@ -12,9 +14,19 @@ void SaveMlt(const TBitmap& bitmap);
 void SaveRaw(const TBitmap& bitmap);
 void SavePreviewBmp(const TBitmap& bitmap);
 
+// What a save wrote, said at the end of the window's caption ("... - wrote
+// a.mlt"): outside the client area, so no control moves, and seen on every
+// system and in the task bar. It stays while it names the conversion shown:
+// the next load or change of a setting takes it away (Recompute), as does the
+// next save, which names its own file.
+void ShowWritten(const std::string& name);
+void ForgetWritten();
+
 // Whether a file of format can hold a conversion made with settings: a RAW
-// file holds gray levels only, a standard screen cells of 8 x 8.
+// file holds gray levels only, the MLT files and the multicolour and Timex
+// screens two Spectrum colours a cell (no gigascreen, no ULAplus), a standard
+// screen cells of 8 x 8 (with ULAplus its palette too) and img a gigascreen.
 bool CanHold(TFormatId format, const TConvertSettings& settings);
-// The RAW buttons as their box's conversion allows: what cannot be saved is
-// shown disabled.
+// The MLT and RAW buttons as their box's conversion allows: what cannot be
+// saved is shown disabled.
 void UpdateSaveButtons();

@@ -128,6 +128,10 @@ class TListBox : public TWinControl {
   int ItemIndex() const;
   void SetItemIndex(int index);
   bool Selected(int index) const;
+  // Highlights an entry or takes its highlight away, leaving the current
+  // entry as it is (in a list without MultiSelect the one highlighted entry
+  // is the current one too); raises no event. Out of range: nothing.
+  void SetSelected(int index, bool selected);
 
   // Raised through Dispatch whenever the user's mouse or keyboard action
   // changes the current entry or the highlight; never by the program's setters.
@@ -143,7 +147,7 @@ class TListBox : public TWinControl {
   void UserChanged();
 
   // Supplied by the back end: ApplyMultiSelect, ApplyItemHeight, ItemIndex,
-  // SetItemIndex, Selected, and the native list told of every change of
+  // SetItemIndex, Selected, SetSelected, and the native list told of every change of
   // entries_, before it (EntriesChanging) and after it (EntriesChanged); row
   // is the inserted entry's.
   void ApplyMultiSelect();

@@ -4,6 +4,7 @@
 #include "app/FileList.h"
 #include "app/MainWindowFixture.h"
 #include "app/Pipeline.h"
+#include "app/Save.h"
 #include "export/Formats.h"
 #include "platform/Drives.h"
 #include "platform/Path.h"
@@ -16,6 +17,7 @@
 #include "support/JpegWrite.h"
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <fstream>
@@ -293,8 +295,20 @@ TEST_F(TMainWindowTest, ListingPngAndJpegTooAddsThemInTheListsOrder) {
   EXPECT_TRUE(ShownMenuItem(Form1->ListAllPictures).checked);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.png", "b.bmp", "c.JPG", "d.jpeg"}));
   EXPECT_EQ(Form1->Files->ItemIndex(), 1);  // the picture shown, not loaded again
-  Form1->Files->SetItemIndex(0);
-  Form1->FilesClick(nullptr);
+  EXPECT_FALSE(Form1->Files->Selected(1));  // as the first listing left it
+  // A picture the user chose stays chosen, highlighted and current, through
+  // both listings.
+  MouseClick(Form1->Files, ItemRect(Form1->Files, 1).CenterPoint());
+  ASSERT_TRUE(Form1->Files->Selected(1));
+  for (const std::vector<std::string>& listed :
+       {std::vector<std::string>{"b.bmp"}, std::vector<std::string>{"a.png", "b.bmp", "c.JPG", "d.jpeg"}}) {
+    ChooseMenuItem(Form1->ListAllPictures);
+    ASSERT_EQ(ListedNames(), listed);
+    const int b = listed.size() == 1 ? 0 : 1;
+    EXPECT_EQ(Form1->Files->ItemIndex(), b);
+    for (int i = 0; i < int(listed.size()); ++i) EXPECT_EQ(Form1->Files->Selected(i), i == b) << listed[i];
+  }
+  MouseClick(Form1->Files, ItemRect(Form1->Files, 0).CenterPoint());
   EXPECT_TRUE(Bitmap(Form1->Original) == Pattern(16, 8, 2));
   ChooseMenuItem(Form1->ListAllPictures);
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"b.bmp"});
@@ -506,6 +520,69 @@ TEST_F(TMainWindowTest, ExportWritesTheChosenSpectrumFilesOfTheRightHandBoxIntoT
   });
   ChooseMenuItem(Form1->ExportFiles);
   EXPECT_FALSE(std::filesystem::exists(dir / "out/a.tap"));
+}
+
+// Every format the right-hand conversion can be written in is offered, the
+// others greyed out: what the dialog offers is what writes without an error,
+// for every palette and cell size.
+TEST_F(TMainWindowTest, ExportOffersExactlyTheFormatsTheConversionCanBeWrittenIn) {
+  Write("a.bmp", Pattern(256, 192));
+  Start();
+  Show();
+  std::vector<TFormatId> formats = ExportFormats();
+  for (TFormatId id :
+       {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr, TFormatId::Img}) {
+    EXPECT_NE(std::find(formats.begin(), formats.end(), id), formats.end()) << FormatOf(id).name;
+  }
+  formats.insert(formats.end(), {TFormatId::Mlt, TFormatId::Raw, TFormatId::Bmp});
+  std::filesystem::create_directories(dir / "out");
+  for (TMenuItem* colours :
+       {Form1->GrayLevels, Form1->SpectrumColours, Form1->GigascreenColours, Form1->UlaPlusColours}) {
+    for (TMenuItem* cells : Form1->Cells) {
+      ChooseMenuItem(colours);
+      ChooseMenuItem(cells);
+      for (TFormatId id : formats) {
+        std::vector<std::string> written;
+        bool wrote = true;
+        try {
+          ExportSpectrumFiles({id}, dir / "out", written);
+        } catch (const Exception&) {
+          wrote = false;
+        }
+        EXPECT_EQ(CanHold(id, BoxSettings(true)), wrote)
+            << FormatOf(id).name << " " << colours->Caption() << " " << cells->Caption();
+      }
+    }
+  }
+  // The dialog's boxes say the same: of a gigascreen, tap and img; of a
+  // ULAplus screen, tap and its 6976-byte scr.
+  const struct {
+    TMenuItem* TForm1::*colours;
+    std::vector<std::string> written;
+    uint64_t size;  // of the last
+  } rows[] = {{&TForm1::GigascreenColours, {"a.tap", "a.img"}, 13824},
+              {&TForm1::UlaPlusColours, {"a.tap", "a.scr"}, 6976}};
+  for (const auto& row : rows) {
+    ChooseMenuItem(Form1->*row.colours);
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directories(dir / "out");
+    Later([this, &row] {
+      Form3->Folder->SetCaption(dir / "out");
+      for (size_t i = 0; i < Form3->FormatBoxes.size(); ++i) {
+        const std::string name = FormatOf(ExportFormats()[i]).name;
+        const bool offered = name == "tap" || row.written.back().ends_with(name);
+        EXPECT_EQ(ShownEnabled(Form3->FormatBoxes[i]), offered) << name;
+        EXPECT_EQ(Form3->FormatBoxes[i]->Checked(), offered) << name;
+      }
+      MouseClick(Form3->BitBtn1);
+      EXPECT_EQ(Form3->Status->Caption(), "Wrote " + row.written[0] + ", " + row.written[1]);
+      MouseClick(Form3->BitBtn2);
+    });
+    ChooseMenuItem(Form1->ExportFiles);
+    EXPECT_EQ(DirectoryNames(dir / "out").size(), 2u);
+    EXPECT_EQ(std::filesystem::file_size(dir / ("out/" + row.written.back())), row.size);
+  }
+  EXPECT_TRUE(errors.Texts().empty());
 }
 
 // Export > Folder... > OK: the chooser hands the input back to the export

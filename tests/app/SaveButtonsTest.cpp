@@ -122,6 +122,52 @@ TEST_F(SaveButtons, RawButtonsAreDisabledWhileTheBoxesShowTheSpectrumsColours) {
   EXPECT_TRUE(std::filesystem::exists("a.raw"));
 }
 
+// A gigascreen's two screens and a ULAplus palette fit no MLT file: only the
+// preview BMPs can be saved.
+// Each save says at the caption's end which file it wrote, until the boxes
+// show another conversion; a failed save says nothing.
+TEST_F(SaveButtons, TheCaptionNamesTheFileASaveWroteUntilTheConversionChanges) {
+  WritePicture("a.bmp", 64, 32, 1);
+  Start();
+  ProcessEvents();
+  const std::string designed = "BMP > Velmora Dapplework Converter v1.00";
+  EXPECT_EQ(Form1->Caption(), designed);
+  const struct {
+    TButton* TForm1::*button;
+    const char* file;
+  } rows[] = {{&TForm1::Button1, "a.mlt"}, {&TForm1::Button5, "a.raw"}, {&TForm1::Save2, "a_mlt.bmp"}};
+  for (const auto& row : rows) {
+    Click(Form1->*row.button);
+    EXPECT_EQ(Form1->Caption(), designed + " - wrote " + row.file);
+  }
+  EXPECT_EQ(ShownCaption(Form1), designed + " - wrote a_mlt.bmp");
+  KeyClick(Form1->Bright, TKey::Right);
+  EXPECT_EQ(Form1->Caption(), designed);
+  std::filesystem::remove("a.mlt");
+  std::filesystem::create_directory("a.mlt");  // a directory is not replaced
+  Click(Form1->Button1);
+  EXPECT_EQ(errors.Texts().size(), 1u);
+  EXPECT_EQ(Form1->Caption(), designed);
+}
+
+TEST_F(SaveButtons, OnlyThePreviewsCanBeSavedOfAGigascreenOrAUlaPlusScreen) {
+  WritePicture("a.bmp", 64, 32, 1);
+  Start();
+  ProcessEvents();
+  for (TMenuItem* colours : {Form1->GigascreenColours, Form1->UlaPlusColours}) {
+    ChooseMenuItem(colours);
+    for (TButton* button : AllSix()) {
+      EXPECT_EQ(ShownEnabled(button), button == Form1->Save1 || button == Form1->Save2) << colours->Caption();
+      Click(button);
+    }
+  }
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_FALSE(std::filesystem::exists("a.mlt"));
+  EXPECT_TRUE(std::filesystem::exists("a_mlt.bmp"));
+  ShortCutKeyClick(Form1, 'G');
+  for (TButton* button : AllSix()) EXPECT_TRUE(ShownEnabled(button));
+}
+
 TEST_F(SaveButtons, EachButtonWritesItsPreviewAndTheSecondReplacesTheFirst) {
   WritePicture("castle.bmp", 256, 192, 1);
   Start();

@@ -136,6 +136,8 @@ TRect WindowBounds(TWinControl* control);
 // A list box entry's text as the screen shows it (decoded, on Qt), and how
 // many entries the system's list holds.
 std::string ShownText(TListBox* list, int index);
+// The form's title as the frame shows it (read back in UTF-16 on Win32).
+std::string ShownCaption(TForm* form);
 int ShownCount(TListBox* list);
 // The drive box's entries as it shows them, and whether entry index is drawn
 // with a picture before its text.

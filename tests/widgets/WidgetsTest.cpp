@@ -393,6 +393,14 @@ TEST_F(TWidgetsTest, ListBoxSortsByNameOrderAndReportsTheUsersSelectionActions) 
   KeyClick(list, TKey::F7);  // not a selection key, and nothing changes
   EXPECT_EQ(clicks, 5);
 
+  // The program's highlight leaves the current entry, and raises nothing.
+  list->SetSelected(1, true);
+  list->SetSelected(5, false);
+  list->SetSelected(6, true);  // out of range: nothing
+  EXPECT_EQ(list->ItemIndex(), 5);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(list->Selected(i), i == 1) << i;
+  EXPECT_EQ(clicks, 5);
+
   list->Items->Clear();
   EXPECT_EQ(list->Items->Count(), 0);
   EXPECT_EQ(ShownCount(list), 0);

@@ -213,6 +213,18 @@ bool TListBox::Selected(int index) const {
   return view_->selectionModel()->isRowSelected(index, QModelIndex());
 }
 
+void TListBox::SetSelected(int index, bool selected) {
+  if (index < 0 || index >= Items->Count()) return;
+  const QModelIndex entry = model_->index(index);
+  QItemSelectionModel* selection = view_->selectionModel();
+  if (!multiSelect_ && selected) {
+    selection->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+  } else {
+    // select() leaves the current index where it is.
+    selection->select(entry, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+  }
+}
+
 // --- TGroupBox
 
 namespace {

@@ -72,13 +72,54 @@ class TTrackBarWidget {
   bool release_ = false;
 };
 
+namespace {
+// The focus rectangle of a horizontal trackbar starts 3 designed pixels below
+// its top: a label placed above it may reach a pixel into it, as the main
+// window's do. A vertical one keeps the control's own place for it.
+void DrawFocus(HWND bar, bool vertical, HDC dc) {
+  if (GetFocus() != bar || (SendMessageA(GetParent(bar), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) return;
+  RECT area;
+  GetClientRect(bar, &area);
+  if (!vertical) area.top = std::min(area.top + Scaled(3), area.bottom);
+  DrawFocusRect(dc, &area);
+}
+}  // namespace
+
 TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner), slider_(new TTrackBarWidget(*this)) {
   const HWND bar = CreateControl(TRACKBAR_CLASSA, TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM | TBS_FIXEDLENGTH,
                                  form_ != nullptr ? form_->Handle() : nullptr);
   TWindowHooks* hooks = HooksOf(bar);
   hooks->own = [this, bar](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const WNDPROC original = HooksOf(bar)->original;
+    switch (message) {
+      // The control's own focus rectangle runs along its edges, and its top
+      // edge through the label above it (the designed layout lets the label
+      // reach into the trackbar): the control is never told of the focus, nor
+      // shown focus cues, and the rectangle is drawn here around the band of
+      // the thumb and the ticks instead.
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        InvalidateRect(bar, nullptr, TRUE);
+        result = 0;
+        return true;
+      case WM_UPDATEUISTATE:
+        CallWindowProcA(original, bar, message, wParam, lParam);
+        result = CallWindowProcA(original, bar, message, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+        return true;
+      case WM_PAINT:
+      case WM_PRINTCLIENT: {
+        PAINTSTRUCT paint;
+        const HDC dc = wParam != 0 ? HDC(wParam) : BeginPaint(bar, &paint);
+        result = CallWindowProcA(original, bar, message, WPARAM(dc), lParam);
+        DrawFocus(bar, orientation_ == trVertical, dc);
+        if (wParam == 0) EndPaint(bar, &paint);
+        return true;
+      }
+      default:
+        break;
+    }
     slider_->Message(message, wParam, result);
-    result = CallWindowProcA(HooksOf(bar)->original, bar, message, wParam, lParam);
+    result = CallWindowProcA(original, bar, message, wParam, lParam);
     slider_->AfterMessage();
     return true;
   };
@@ -92,6 +133,7 @@ TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner), slider_(new TTrack
   SendMessageA(bar, TBM_SETPAGESIZE, 0, 2);
   SendMessageA(bar, TBM_SETLINESIZE, 0, 1);
   SendMessageA(bar, TBM_SETTHUMBLENGTH, WPARAM(thumbLength_), 0);
+  SendMessageA(bar, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
   ApplyTicks();
 }
 

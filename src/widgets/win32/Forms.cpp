@@ -246,7 +246,9 @@ THandle TForm::Handle() const { return window_ != nullptr ? window_->window : nu
 
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
-  SetWindowTextA(Handle(), caption.c_str());
+  // In UTF-16: a saved file's name at the caption's end is shown as its
+  // characters whatever the system's code page.
+  SetWindowTextW(Handle(), Widened(caption).c_str());
 }
 
 namespace {

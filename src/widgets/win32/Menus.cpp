@@ -29,9 +29,15 @@ std::vector<WORD> KeysOf(TShortCut shortCut) {
   }
 }
 
+// The system puts the shortcut column after the widest caption before a tab;
+// Wine leaves only an average character's width between them, so the longest
+// captions ran into their shortcuts. Spaces before the tab widen the column's
+// gap on every system (they are part of the measured caption, never shown).
+constexpr const char* kShortCutGap = "   ";
+
 std::string TextOf(const TMenuItem& item) {
   const std::string shortCut = ShortCutText(item.ShortCut());
-  return shortCut.empty() ? item.Caption() : item.Caption() + "\t" + shortCut;
+  return shortCut.empty() ? item.Caption() : item.Caption() + kShortCutGap + "\t" + shortCut;
 }
 
 HMENU MenuOf(const TMenuNative& native, const TMenuItem& item, const TMenuItem& bar) {

@@ -257,6 +257,20 @@ void TListBox::SetItemIndex(int index) {
 
 bool TListBox::Selected(int index) const { return SendMessageA(Handle(), LB_GETSEL, WPARAM(index), 0) > 0; }
 
+void TListBox::SetSelected(int index, bool selected) {
+  if (index < 0 || index >= Items->Count()) return;
+  if (multiSelect_) {
+    // LB_SETSEL takes the caret to the entry too (Wine's does): it goes back.
+    const LRESULT caret = SendMessageA(Handle(), LB_GETCARETINDEX, 0, 0);
+    SendMessageA(Handle(), LB_SETSEL, selected, LPARAM(index));
+    if (caret >= 0 && SendMessageA(Handle(), LB_GETCARETINDEX, 0, 0) != caret) {
+      SendMessageA(Handle(), LB_SETCARETINDEX, WPARAM(caret), FALSE);
+    }
+  } else if (selected || Selected(index)) {
+    SendMessageA(Handle(), LB_SETCURSEL, selected ? WPARAM(index) : WPARAM(-1), 0);
+  }
+}
+
 // --- TGroupBox
 
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {

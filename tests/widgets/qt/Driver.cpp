@@ -295,6 +295,8 @@ std::string ShownText(TListBox* list, int index) {
   return view->model()->index(index, 0).data().toString().toStdString();
 }
 
+std::string ShownCaption(TForm* form) { return form->Handle()->window()->windowTitle().toStdString(); }
+
 int ShownCount(TListBox* list) { return qobject_cast<QListView*>(list->Handle())->model()->rowCount(); }
 
 TFrame FrameOf(TForm* form) {

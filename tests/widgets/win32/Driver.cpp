@@ -286,7 +286,10 @@ TShownMenuItem ShownMenuItem(TMenuItem* item) {
   GetMenuItemInfoA(native.menu, native.position, TRUE, &info);
   const std::string shown = text;
   const size_t tab = shown.find('\t');
-  return {shown.substr(0, tab), tab == std::string::npos ? std::string() : shown.substr(tab + 1),
+  // What a user reads: the blanks that keep the shortcut apart are not seen.
+  std::string caption = shown.substr(0, tab);
+  if (tab != std::string::npos) caption.erase(caption.find_last_not_of(' ') + 1);
+  return {caption, tab == std::string::npos ? std::string() : shown.substr(tab + 1),
           (info.fState & MFS_CHECKED) != 0, !(info.fState & (MFS_DISABLED | MFS_GRAYED))};
 }
 
@@ -511,6 +514,17 @@ std::string ShownText(TListBox* list, int index) {
   std::wstring text(size_t(length) + 1, L'\0');
   SendMessageW(window, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(size_t(length));
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(std::max(bytes, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
+std::string ShownCaption(TForm* form) {
+  const HWND window = form->Handle();
+  std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
   const int bytes =
       WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(size_t(std::max(bytes, 0)), '\0');
