@@ -154,22 +154,7 @@ TBytes CodeBlock(const Make& make, const TBytes& data) {
 }
 
 void PutTape(const TBytes& block, const std::string& pictureName, TByteSink& sink) {
-  TBytes text;
-  text.push_back(kClear);
-  PutNumber(text, kOrigin - 1);
-  PutText(text, ":");
-  text.push_back(kLoad);
-  PutText(text, "\"\"");
-  text.push_back(kCode);
-  PutText(text, ":");
-  text.push_back(kRandomize);
-  text.push_back(kUsr);
-  PutNumber(text, kOrigin);
-  text.push_back(kEndOfLine);
-  const TBytes program = ProgramLine(text);
-  const std::string name = TapeName(pictureName);
-  PutFile(sink, kProgram, name, program.data(), program.size(), kStartLine, unsigned(program.size()));
-  PutFile(sink, kBytes, name, block.data(), block.size(), kOrigin, 32768);
+  PutCodeTape(sink, pictureName, block, kOrigin, kOrigin);
 }
 
 TBytes Screens(const TScreen& screen, bool brightBit) {

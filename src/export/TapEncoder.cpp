@@ -74,6 +74,26 @@ TBytes ProgramLine(const TBytes& text) {
   return line;
 }
 
+void PutCodeTape(TByteSink& sink, const std::string& pictureName, const TBytes& code, unsigned origin,
+                 unsigned entry) {
+  TBytes text;
+  text.push_back(kClear);
+  PutNumber(text, origin - 1);
+  PutText(text, ":");
+  text.push_back(kLoad);
+  PutText(text, "\"\"");
+  text.push_back(kCode);
+  PutText(text, ":");
+  text.push_back(kRandomize);
+  text.push_back(kUsr);
+  PutNumber(text, entry);
+  text.push_back(kEndOfLine);
+  const TBytes program = ProgramLine(text);
+  const std::string name = TapeName(pictureName);
+  PutFile(sink, kProgram, name, program.data(), program.size(), kStartLine, unsigned(program.size()));
+  PutFile(sink, kBytes, name, code.data(), code.size(), origin, 32768);
+}
+
 void PutBlock(TByteSink& sink, uint8_t flag, const uint8_t* data, size_t size) {
   TBytes block;
   block.reserve(size + 4);

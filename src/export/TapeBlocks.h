@@ -38,5 +38,9 @@ void PutBlock(TByteSink& sink, uint8_t flag, const uint8_t* data, size_t size);
 // A header of type and name (10 characters) and its data block.
 void PutFile(TByteSink& sink, uint8_t type, const std::string& name, const uint8_t* data, size_t size,
              unsigned parameter1, unsigned parameter2);
+// A tape of a loader that starts itself, `10 CLEAR origin - 1: LOAD ""CODE :
+// RANDOMIZE USR entry`, and one CODE block of code at origin.
+void PutCodeTape(TByteSink& sink, const std::string& pictureName, const TBytes& code, unsigned origin,
+                 unsigned entry);
 
 }  // namespace tape

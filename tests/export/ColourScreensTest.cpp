@@ -7,6 +7,8 @@
 #include "screen/Palette.h"
 #include "support/TempDirectory.h"
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -90,16 +92,6 @@ void UlaColour(uint8_t entry, uint8_t rgb[3]) {
 
 // The tapes are read by the field's tools, which only the Linux build runs.
 #ifndef _WIN32
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command << ":\n" << output;
-  }
-  return output;
-}
 
 // A tape's CODE blocks loaded at their headers' addresses.
 std::vector<uint8_t> Load(const TBytes& tape, unsigned& codeSize) {

@@ -9,6 +9,8 @@
 #include "screen/ZxScreen.h"
 #include "support/TempDirectory.h"
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -445,16 +447,6 @@ TEST(TapEncoder, LoaderProgram) {
 // tzxlist and listbasic are Linux programs: the Windows build writes the same
 // bytes (the tests above), and the Linux build has the tools read them.
 #ifndef _WIN32
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command << ":\n" << output;
-  }
-  return output;
-}
 
 // The tape as the field's own tools read it: three headers, each followed by
 // its data block, every checksum passing, and the BASIC listing.

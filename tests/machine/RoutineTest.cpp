@@ -2,6 +2,8 @@
 #include "machine/DisplayRoutine.h"
 #include "machine/Snapshot.h"
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -131,17 +133,6 @@ TEST(DisplayRoutine, NoRoutineForBadColumns) {
   EXPECT_THROW(MakeDisplayRoutine(machine, Cells(2, {3, 28}), 8, {3, 28}), std::exception);
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    if (pclose(pipe) != 0) out += "\nEXIT FAILED";
-  }
-  return out;
-}
-
 std::string Save(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string path = testing::TempDir() + name;
   std::ofstream(path, std::ios::binary)
@@ -167,7 +158,7 @@ TEST(DisplayRoutine, FormatsReadBack) {
     const TDisplayRoutine routine = RoutineFor(MachineOf(c.model), 2);
     TVectorSink z80;
     EncodeZ80(routine, z80);
-    const std::string dump = Shell("snapdump " + Save("routine.z80", z80.bytes));
+    const std::string dump = RunCommand("snapdump " + Save("routine.z80", z80.bytes));
     EXPECT_NE(dump.find(c.machineName), std::string::npos) << dump;
     EXPECT_EQ(dump.find("EXIT FAILED"), std::string::npos) << dump;
   }
@@ -175,15 +166,15 @@ TEST(DisplayRoutine, FormatsReadBack) {
   TVectorSink sna;
   EncodeSna(routine, sna);
   EXPECT_EQ(sna.bytes.size(), 49179u);
-  const std::string dump = Shell("snapdump " + Save("routine.sna", sna.bytes));
+  const std::string dump = RunCommand("snapdump " + Save("routine.sna", sna.bytes));
   EXPECT_NE(dump.find("Spectrum 48K"), std::string::npos) << dump;
   TVectorSink tap;
   EncodeRoutineTap(routine, "castle", tap);
   const std::string tape = Save("routine.tap", tap.bytes);
-  const std::string list = Shell("tzxlist " + tape);
+  const std::string list = RunCommand("tzxlist " + tape);
   EXPECT_EQ(list.find("EXIT FAILED"), std::string::npos) << list;
   EXPECT_NE(list.find("castle"), std::string::npos) << list;
-  const std::string basic = Shell("listbasic " + tape);
+  const std::string basic = RunCommand("listbasic " + tape);
   EXPECT_NE(basic.find("CLEAR 32767: LOAD \"\"CODE : RANDOMIZE USR " + std::to_string(routine.basicEntry)),
             std::string::npos)
       << basic;
