@@ -434,7 +434,7 @@ template <bool Avx2, class Rows, class Store>
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];
         const int32_t* b = palette.value[pair.second];
-        [[maybe_unused]] int32_t firstUpTo = 0;
+        int32_t firstUpTo = 0;
         if constexpr (C == 1) {
           firstUpTo = mix.gray.firstUpTo[pair.first][pair.second];
         }
@@ -447,12 +447,7 @@ template <bool Avx2, class Rows, class Store>
           for (int c = 0; c < C; ++c) {
             v[c] = Clamped(p[c], margin);
           }
-          bool second;
-          if constexpr (C == 1) {
-            second = v[0] > firstUpTo;
-          } else {
-            second = SecondNearer<C>(v, a, b);
-          }
+          const bool second = TakesSecond<C>(v, a, b, firstUpTo);
           const int32_t* chosen = second ? b : a;
           entries[j] = second ? pair.second : pair.first;
           for (int c = 0; c < C; ++c) {

@@ -91,7 +91,7 @@ void DiffuseStripe(const TLinearSource<C>& source, const TScreen& screen, const 
         const TEntryPair pair = cellPair[size_t(cx)];
         const int32_t* a = palette.value[pair.first];
         const int32_t* b = palette.value[pair.second];
-        [[maybe_unused]] const int32_t firstUpTo = C == 1 ? mix.gray.firstUpTo[pair.first][pair.second] : 0;
+        const int32_t firstUpTo = C == 1 ? mix.gray.firstUpTo[pair.first][pair.second] : 0;
         uint8_t* entries = &cellEntries[size_t(cx) * kMaxCellPixels + size_t(8 * r)];
         for (int s = 0; s < 8; ++s) {
           const int j = dir > 0 ? s : 7 - s;
@@ -99,12 +99,7 @@ void DiffuseStripe(const TLinearSource<C>& source, const TScreen& screen, const 
           int32_t* p = target[0] + size_t(x) * C;
           int32_t v[C];
           for (int c = 0; c < C; ++c) v[c] = std::clamp(p[c], -margin, kLinearMax + margin);
-          bool second;
-          if constexpr (C == 1) {
-            second = v[0] > firstUpTo;
-          } else {
-            second = SecondNearer<C>(v, a, b);
-          }
+          const bool second = TakesSecond<C>(v, a, b, firstUpTo);
           const int32_t* chosen = second ? b : a;
           entries[j] = second ? pair.second : pair.first;
           for (int c = 0; c < C; ++c) {

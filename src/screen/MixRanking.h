@@ -96,6 +96,19 @@ template <int C>
   return db < da;
 }
 
+// Whether v takes the second member of the pair (a, b): by SecondNearer, or
+// with one channel by the pair's threshold firstUpTo (TGrayMix), the same
+// choice in one comparison.
+template <int C>
+[[gnu::always_inline]] inline bool TakesSecond(const int32_t* v, const int32_t* a, const int32_t* b,
+                                               int32_t firstUpTo) {
+  if constexpr (C == 1) {
+    return v[0] > firstUpTo;
+  } else {
+    return SecondNearer<C>(v, a, b);
+  }
+}
+
 // The gray palette's 36 pairs laid out for their exact costs, eight to a
 // vector: the 28 pairs of two levels in slots 0..27 (their index order), the
 // eight single levels in slots 32..39 (a single level's cost is its distance
