@@ -5,14 +5,25 @@
 #include "app/Save.h"
 #include "app/main.h"
 #include "platform/Drives.h"
+#include "platform/Exception.h"
 #include "platform/Path.h"
 
 #include <algorithm>
+#include <optional>
 
 TForm3* Form3 = nullptr;
 
 std::vector<TFormatId> ExportFormats() {
-  return {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr, TFormatId::Img};
+  return {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr,
+          TFormatId::Img,   TFormatId::Z80,      TFormatId::Sna};
+}
+
+std::span<const TMachineChoice> MachineChoices() {
+  static constexpr TMachineChoice kChoices[] = {{TMachineModel::None, "None"},
+                                                {TMachineModel::Spectrum48, "48K"},
+                                                {TMachineModel::Spectrum128, "128K and +2"},
+                                                {TMachineModel::Plus2A, "+2A and +3"}};
+  return kChoices;
 }
 
 namespace {
@@ -28,14 +39,21 @@ std::string FormatCaption(const TFormat& format) {
   return std::string(format.name) + ": " + about;
 }
 
-// Wide enough for the longest format's line whole: the box, its gap and the
-// caption, between the margins.
+constexpr const char* kMachineTitle = "Display routine for:";
+
+// A radio button's width: its circle, the gap and the caption.
+int ChoiceWidth(const TFont& font, const char* caption) { return 20 + TextExtent(font, caption).X + 4; }
+
+// Wide enough for the longest line whole: a format's box, its gap and the
+// caption, or the machine's title and choices, between the margins.
 int DialogWidth(const TFont& font) {
   int width = 400;
   for (TFormatId id : ExportFormats()) {
     width = std::max(width, 8 + 20 + TextExtent(font, FormatCaption(FormatOf(id))).X + 8 + 8);
   }
-  return width;
+  int machines = 8 + TextExtent(font, kMachineTitle).X;
+  for (const TMachineChoice& choice : MachineChoices()) machines += 12 + ChoiceWidth(font, choice.caption);
+  return std::max(width, machines + 8);
 }
 }  // namespace
 
@@ -46,8 +64,9 @@ TForm3::TForm3(TComponent* Owner) : TForm(Owner) {
   SetFont({"MS Sans Serif", 11, false, clWindowText});
   const int width = DialogWidth(Font());
   SetClientWidth(width);
-  // A row per format, then the status line and the buttons.
-  const int statusTop = 44 + 24 * int(ExportFormats().size());
+  // A row per format, the machine's, then the status line and the buttons.
+  const int machineTop = 44 + 24 * int(ExportFormats().size());
+  const int statusTop = machineTop + 32;
   SetClientHeight(statusTop + 64);
   SetPosition(poScreenCenter);
   SetColor(clBtnFace);
@@ -72,6 +91,22 @@ TForm3::TForm3(TComponent* Owner) : TForm(Owner) {
     wanted_.push_back(true);
     top += 24;
   }
+  // The machine the snapshots and the tape run their display routine on:
+  // none keeps the tape without one.
+  MachineTitle = new TLabel(this);
+  MachineTitle->SetBounds(8, machineTop + 2, 0, 13);
+  MachineTitle->SetCaption(kMachineTitle);
+  int left = 8 + TextExtent(Font(), kMachineTitle).X + 12;
+  for (const TMachineChoice& choice : MachineChoices()) {
+    auto* button = new TRadioButton(this);
+    const int buttonWidth = ChoiceWidth(Font(), choice.caption);
+    button->SetBounds(left, machineTop, buttonWidth, 17);
+    button->SetCaption(choice.caption);
+    button->OnClick = [this](TObject*) { UpdateFormats(); };
+    MachineButtons.push_back(button);
+    left += buttonWidth + 12;
+  }
+  MachineButtons.front()->SetChecked(true);
   Status = new TLabel(this);
   Status->SetAutoSize(false);
   Status->SetBounds(8, statusTop, width - 16, 13);
@@ -91,12 +126,25 @@ void TForm3::ChooseFolderClick(TObject*) {
   if (Form2->ShowModal() == mrOk) Folder->SetCaption(FolderShown(Form2->DirectoryListBox1->Directory()));
 }
 
+TMachineModel TForm3::Machine() const {
+  for (size_t i = 0; i < MachineButtons.size(); ++i) {
+    if (MachineButtons[i]->Checked()) return MachineChoices()[i].machine;
+  }
+  return TMachineModel::None;
+}
+
+void TForm3::SetMachine(TMachineModel machine) {
+  for (size_t i = 0; i < MachineButtons.size(); ++i) {
+    if (MachineChoices()[i].machine == machine) MachineButtons[i]->SetChecked(true);
+  }
+  UpdateFormats();
+}
+
 void TForm3::UpdateFormats() {
-  const TConvertSettings settings = BoxSettings(true);
   const std::vector<TFormatId> formats = ExportFormats();
   for (size_t i = 0; i < formats.size(); ++i) {
     TCheckBox* box = FormatBoxes[i];
-    const bool can = CanHold(formats[i], settings);
+    const bool can = CanHold(formats[i], ExportSettings(formats[i], Machine()));
     if (can == box->Enabled()) continue;
     // The user's tick waits while the box cannot be written.
     if (!can) {
@@ -127,7 +175,7 @@ void TForm3::ExportClick(TObject*) {
     Status->SetCaption(text);
   };
   try {
-    ExportSpectrumFiles(chosen, Folder->Caption(), written);
+    ExportSpectrumFiles(chosen, Folder->Caption(), written, Machine());
   } catch (...) {
     say();
     throw;
@@ -137,15 +185,24 @@ void TForm3::ExportClick(TObject*) {
 }
 
 void ExportSpectrumFiles(const std::vector<TFormatId>& formats, const std::string& folder,
-                         std::vector<std::string>& written) {
+                         std::vector<std::string>& written, TMachineModel machine) {
   FinishConversion();
   const TBitmap& preview = *Form1->ZX2->Picture->Bitmap;
   if (preview.Width() == 0 || preview.Height() == 0) return;
   const TConvertSettings settings = BoxSettings(true);
   const TConvertResult* result = BoxResult(true);
+  // The files of the routine are of the picture converted to its layout,
+  // once for all of them.
+  std::optional<TConvertResult> routine;
   for (TFormatId id : formats) {
     const TFormat& format = FormatOf(id);
-    if (result != nullptr) {
+    const TConvertSettings exported = ExportSettings(id, machine);
+    if (exported.machine != TMachineModel::None) {
+      if (!routine) routine = ConvertForRoutine(exported);
+      WriteOutput(*routine, exported, format, CurrentFile, folder);
+    } else if (id == TFormatId::Z80 || id == TFormatId::Sna) {
+      throw Exception("A snapshot runs a display routine: choose its machine");
+    } else if (result != nullptr) {
       WriteOutput(*result, settings, format, CurrentFile, folder);
     } else {
       WriteOutput(preview, settings, format, CurrentFile, folder);

@@ -8,6 +8,7 @@
 #include "picture/PictureRead.h"
 #include "pipeline/ConvertPicture.h"
 #include "pipeline/Palettes.h"
+#include "pipeline/RoutinePicture.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -448,4 +449,8 @@ bool MenusAtDefaults() {
 const TConvertResult* BoxResult(bool right) {
   if (!haveResults) return nullptr;
   return right ? &rightResult : &leftResult;
+}
+
+TConvertResult ConvertForRoutine(const TConvertSettings& settings) {
+  return ConvertRoutinePicture(Image(Form1->Original), settings, &Workers());
 }

@@ -40,3 +40,8 @@ bool MenusAtDefaults();
 // The conversion a box shows, when the menus are not at their defaults (the
 // saves write it); null otherwise.
 const TConvertResult* BoxResult(bool right);
+
+// The loaded picture converted for settings.machine's display routine, as
+// the command line converts it (ConvertRoutinePicture): settings are a
+// box's, with the machine.
+TConvertResult ConvertForRoutine(const TConvertSettings& settings);

@@ -10,6 +10,7 @@
 #include "app/main.h"
 #include "export/Formats.h"
 #include "picture/TBitmap.h"
+#include "pipeline/RoutinePicture.h"
 #include "platform/Path.h"
 
 #include <string_view>
@@ -70,9 +71,22 @@ bool CanHold(TFormatId format, const TConvertSettings& settings) {
       return settings.cellHeight == 8 && !gigascreen;
     case TFormatId::Img:
       return gigascreen && settings.cellHeight == 8;
+    case TFormatId::Z80:
+    case TFormatId::Sna:
+      return settings.machine != TMachineModel::None && settings.cellHeight != 8 &&
+             RoutineShowsPalette(settings.palette) &&
+             (format == TFormatId::Z80 || settings.machine == TMachineModel::Spectrum48);
     default:
       return true;
   }
+}
+
+TConvertSettings ExportSettings(TFormatId format, TMachineModel machine) {
+  TConvertSettings settings = BoxSettings(true);
+  const bool routineTape =
+      format == TFormatId::Tap && settings.cellHeight != 8 && RoutineShowsPalette(settings.palette);
+  if (format == TFormatId::Z80 || format == TFormatId::Sna || routineTape) settings.machine = machine;
+  return settings;
 }
 
 void UpdateSaveButtons() {

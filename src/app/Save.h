@@ -26,7 +26,14 @@ void ForgetWritten();
 // file holds gray levels only, the MLT files and the multicolour and Timex
 // screens two Spectrum colours a cell (no gigascreen, no ULAplus), a standard
 // screen cells of 8 x 8 (with ULAplus its palette too) and img a gigascreen.
+// The snapshots hold a display routine for settings.machine (none: nothing),
+// of cells of 8 x 1, 8 x 2 or 8 x 4 in Spectrum colours, a sna the 48K's only.
 bool CanHold(TFormatId format, const TConvertSettings& settings);
+// The right-hand box's settings for format exported with machine chosen:
+// the machine is set where the file holds a display routine (the snapshots,
+// and the tape where a routine can show the conversion; else the tape is
+// the one without a routine).
+TConvertSettings ExportSettings(TFormatId format, TMachineModel machine);
 // The MLT and RAW buttons as their box's conversion allows: what cannot be
 // saved is shown disabled.
 void UpdateSaveButtons();

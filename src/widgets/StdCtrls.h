@@ -1,5 +1,5 @@
 // Standard controls: TLabel (painted by its form), TButton, TCheckBox,
-// TListBox, TGroupBox.
+// TRadioButton, TListBox, TGroupBox.
 //
 // The behaviour is written once, in StdCtrls.cpp. A back end supplies the
 // native part: each control's constructor (and TListBox's destructor), the
@@ -84,8 +84,19 @@ class TCheckBox : public TWinControl {
 
   TNotifyEvent OnClick;  // the user toggled the box
 
+ protected:
+  TCheckBox(TComponent* owner, bool radio);
+
  private:
   std::string caption_;
+  bool radio_ = false;
+};
+
+// A check box that is one of a choice: the radio buttons of a form are one
+// group, where checking one (by the user or SetChecked) unchecks the others.
+class TRadioButton : public TCheckBox {
+ public:
+  explicit TRadioButton(TComponent* owner) : TCheckBox(owner, true) {}
 };
 
 // The entries of a TListBox: byte strings, shown decoded. With the list

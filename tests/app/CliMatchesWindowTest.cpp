@@ -214,7 +214,29 @@ TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
        {"--method", "best-pair", "--palette", "spectrum", "--dither", "none"},
        {"--method", "best-pair", "--palette", "spectrum"},
        false},
+      {"spectrum-cover-8x1-ordered",
+       &TForm1::FitCover,
+       false,
+       0,
+       true,
+       &TForm1::DitherOrdered,
+       false,
+       false,
+       {"--method", "best-pair", "--palette", "spectrum", "--dither", "none"},
+       {"--method", "best-pair", "--palette", "spectrum"},
+       false},
   };
+  // The display routine's files of the right-hand box for each machine, as
+  // --machine writes them: of the picture in the routine's layout.
+  const struct {
+    TMachineModel model;
+    const char* name;
+    std::vector<TFormatId> exports;
+    const char* formats;
+  } machines[] = {
+      {TMachineModel::Spectrum48, "48k", {TFormatId::Z80, TFormatId::Sna, TFormatId::Tap}, "z80,sna,tap"},
+      {TMachineModel::Spectrum128, "128k", {TFormatId::Z80, TFormatId::Tap}, "z80,tap"},
+      {TMachineModel::Plus2A, "plus2a", {TFormatId::Z80, TFormatId::Tap}, "z80,tap"}};
   for (const TMode& mode : modes) {
     Choose(Form1->*mode.fit);
     Choose(mode.padBlack ? Form1->PadBlack : Form1->PadWhite);
@@ -243,6 +265,14 @@ TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
           std::vector<std::string> written;
           ExportSpectrumFiles(exports, fromWindow, written);
           EXPECT_EQ(written.size(), exports.size());
+          for (const auto& machine : machines) {
+            if (mode.cellIndex == 3) break;
+            const std::string to = fromWindow + "-" + machine.name;
+            std::filesystem::create_directories(to);
+            written.clear();
+            ExportSpectrumFiles(machine.exports, to, written, machine.model);
+            EXPECT_EQ(written.size(), machine.exports.size());
+          }
         }
       }
       for (const auto& [file, bytes] : Files(".")) {
@@ -250,31 +280,42 @@ TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
       }
       std::string formats = mode.raw ? "mlt,bmp,raw" : "mlt,bmp";
       if (right) formats += mode.cellIndex == 3 ? ",zx-mlt,timex-scr,tap,scr" : ",zx-mlt,timex-scr,tap";
-      std::vector<std::string> arguments = {VELMORA_CLI,
-                                            "--brightness",
-                                            "-30",
-                                            "--contrast",
-                                            "60",
-                                            "--fit",
-                                            fit,
-                                            "--pad",
-                                            mode.padBlack ? "black" : "white",
-                                            "--cell",
-                                            cells[mode.cellIndex],
-                                            "--dither",
-                                            dither};
-      if (mode.fit != &TForm1::FitContain)
-        arguments.erase(arguments.begin() + 7, arguments.begin() + 9);  // --pad
-      for (const std::string& option : right ? mode.right : mode.left) arguments.push_back(option);
-      for (const std::string& option :
-           {std::string("--format"), formats, std::string("-o"), std::string(dir / ("from-cli-" + name)),
-            std::string(dir / "pictures")})
-        arguments.push_back(option);
-      const TRunResult run = RunProgram(arguments);
-      ASSERT_EQ(run.status, 0) << name << ": " << run.err;
-      const std::map<std::string, std::string> window = Files(fromWindow);
-      EXPECT_EQ(window.size(), 2 * (std::count(formats.begin(), formats.end(), ',') + 1u)) << name;
-      EXPECT_TRUE(window == Files(dir / ("from-cli-" + name))) << name;
+      const auto commandLine = [&](const std::string& list, const std::string& to,
+                                   const char* machine) -> std::vector<std::string> {
+        std::vector<std::string> arguments = {VELMORA_CLI,
+                                              "--brightness",
+                                              "-30",
+                                              "--contrast",
+                                              "60",
+                                              "--fit",
+                                              fit,
+                                              "--pad",
+                                              mode.padBlack ? "black" : "white",
+                                              "--cell",
+                                              cells[mode.cellIndex],
+                                              "--dither",
+                                              dither};
+        if (mode.fit != &TForm1::FitContain)
+          arguments.erase(arguments.begin() + 7, arguments.begin() + 9);  // --pad
+        for (const std::string& option : right ? mode.right : mode.left) arguments.push_back(option);
+        if (machine != nullptr) arguments.insert(arguments.end(), {"--machine", machine});
+        for (const std::string& option :
+             {std::string("--format"), list, std::string("-o"), to, std::string(dir / "pictures")})
+          arguments.push_back(option);
+        return arguments;
+      };
+      const auto compare = [&](const std::string& list, const std::string& from, const char* machine) {
+        const std::string to = dir / ("from-cli-" + from);
+        const TRunResult run = RunProgram(commandLine(list, to, machine));
+        ASSERT_EQ(run.status, 0) << from << ": " << run.err;
+        const std::map<std::string, std::string> window = Files(dir / ("from-window-" + from));
+        EXPECT_EQ(window.size(), 2 * (std::count(list.begin(), list.end(), ',') + 1u)) << from;
+        EXPECT_TRUE(window == Files(to)) << from;
+      };
+      compare(formats, name, nullptr);
+      for (const auto& machine : machines) {
+        if (right && mode.cellIndex != 3) compare(machine.formats, name + "-" + machine.name, machine.name);
+      }
     }
   }
   EXPECT_TRUE(errors.Texts().empty());

@@ -530,8 +530,8 @@ TEST_F(TMainWindowTest, ExportOffersExactlyTheFormatsTheConversionCanBeWrittenIn
   Start();
   Show();
   std::vector<TFormatId> formats = ExportFormats();
-  for (TFormatId id :
-       {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr, TFormatId::Img}) {
+  for (TFormatId id : {TFormatId::ZxMlt, TFormatId::TimexScr, TFormatId::Tap, TFormatId::Scr, TFormatId::Img,
+                       TFormatId::Z80, TFormatId::Sna}) {
     EXPECT_NE(std::find(formats.begin(), formats.end(), id), formats.end()) << FormatOf(id).name;
   }
   formats.insert(formats.end(), {TFormatId::Mlt, TFormatId::Raw, TFormatId::Bmp});
@@ -541,16 +541,19 @@ TEST_F(TMainWindowTest, ExportOffersExactlyTheFormatsTheConversionCanBeWrittenIn
     for (TMenuItem* cells : Form1->Cells) {
       ChooseMenuItem(colours);
       ChooseMenuItem(cells);
-      for (TFormatId id : formats) {
-        std::vector<std::string> written;
-        bool wrote = true;
-        try {
-          ExportSpectrumFiles({id}, dir / "out", written);
-        } catch (const Exception&) {
-          wrote = false;
+      for (const TMachineChoice& machine : MachineChoices()) {
+        for (TFormatId id : formats) {
+          std::vector<std::string> written;
+          bool wrote = true;
+          try {
+            ExportSpectrumFiles({id}, dir / "out", written, machine.machine);
+          } catch (const Exception&) {
+            wrote = false;
+          }
+          EXPECT_EQ(CanHold(id, ExportSettings(id, machine.machine)), wrote)
+              << FormatOf(id).name << " " << colours->Caption() << " " << cells->Caption() << " "
+              << machine.caption;
         }
-        EXPECT_EQ(CanHold(id, BoxSettings(true)), wrote)
-            << FormatOf(id).name << " " << colours->Caption() << " " << cells->Caption();
       }
     }
   }
@@ -583,6 +586,68 @@ TEST_F(TMainWindowTest, ExportOffersExactlyTheFormatsTheConversionCanBeWrittenIn
     EXPECT_EQ(std::filesystem::file_size(dir / ("out/" + row.written.back())), row.size);
   }
   EXPECT_TRUE(errors.Texts().empty());
+}
+
+// The machine's choice: none offers no snapshot and writes the tape without
+// a routine; a machine offers z80 (and sna for the 48K only) and puts the
+// routine on the tape. Checking one choice unchecks the others.
+TEST_F(TMainWindowTest, ExportMakesTheDisplayRoutineForTheMachineChosen) {
+  Write("a.bmp", Pattern(256, 192));
+  for (const char* sub : {"none", "48k", "128k"})
+    std::filesystem::create_directories(dir / ("out/" + std::string(sub)));
+  Start();
+  Show();
+  ChooseMenuItem(Form1->Cells[1]);  // 8 x 2
+  const auto box = [](TFormatId id) {
+    const std::vector<TFormatId> formats = ExportFormats();
+    return Form3->FormatBoxes[size_t(std::find(formats.begin(), formats.end(), id) - formats.begin())];
+  };
+  const auto exportTo = [this](const char* sub) {
+    Form3->Folder->SetCaption(dir / ("out/" + std::string(sub)));
+    MouseClick(Form3->BitBtn1);
+  };
+  Later([&] {
+    ASSERT_EQ(Form3->MachineButtons.size(), MachineChoices().size());
+    EXPECT_EQ(Form3->Machine(), TMachineModel::None);
+    EXPECT_TRUE(Form3->MachineButtons[0]->Checked());
+    for (TFormatId id : {TFormatId::Z80, TFormatId::Sna}) EXPECT_FALSE(ShownEnabled(box(id)));
+    for (TFormatId id : {TFormatId::ZxMlt, TFormatId::TimexScr}) box(id)->SetChecked(false);
+    exportTo("none");
+    EXPECT_EQ(Form3->Status->Caption(), "Wrote a.tap");
+    MouseClick(Form3->MachineButtons[2]);  // 128K and +2
+    EXPECT_EQ(Form3->Machine(), TMachineModel::Spectrum128);
+    EXPECT_FALSE(Form3->MachineButtons[0]->Checked());
+    EXPECT_TRUE(ShownEnabled(box(TFormatId::Z80)));
+    EXPECT_TRUE(box(TFormatId::Z80)->Checked());
+    EXPECT_FALSE(ShownEnabled(box(TFormatId::Sna)));
+    exportTo("128k");
+    EXPECT_EQ(Form3->Status->Caption(), "Wrote a.tap, a.z80");
+    MouseClick(Form3->MachineButtons[1]);  // 48K
+    EXPECT_FALSE(Form3->MachineButtons[2]->Checked());
+    EXPECT_TRUE(ShownEnabled(box(TFormatId::Sna)));
+    exportTo("48k");
+    EXPECT_EQ(Form3->Status->Caption(), "Wrote a.tap, a.z80, a.sna");
+    MouseClick(Form3->BitBtn2);
+  });
+  ChooseMenuItem(Form1->ExportFiles);
+  EXPECT_TRUE(errors.Texts().empty());
+  const auto bytes = [this](const char* file) { return ReadBytes(dir / ("out/" + std::string(file))); };
+  EXPECT_EQ(DirectoryNames(dir / "out/none").size(), 1u);
+  EXPECT_EQ(bytes("48k/a.sna").size(), 49179u);
+  EXPECT_NE(bytes("none/a.tap"), bytes("48k/a.tap"));
+  EXPECT_NE(bytes("48k/a.tap"), bytes("128k/a.tap"));
+  EXPECT_NE(bytes("48k/a.z80"), bytes("128k/a.z80"));
+
+  // The choice stays for the next export; 8 x 8 cells offer no snapshot,
+  // and the tape is the standard one.
+  ChooseMenuItem(Form1->Cells[3]);
+  Later([&] {
+    EXPECT_EQ(Form3->Machine(), TMachineModel::Spectrum48);
+    for (TFormatId id : {TFormatId::Z80, TFormatId::Sna}) EXPECT_FALSE(ShownEnabled(box(id)));
+    EXPECT_TRUE(ShownEnabled(box(TFormatId::Tap)));
+    KeyClickFocused(Form3, TKey::Escape);
+  });
+  ChooseMenuItem(Form1->ExportFiles);
 }
 
 // Export > Folder... > OK: the chooser hands the input back to the export

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyledItemDelegate>
 
 // --- TButton
@@ -41,20 +42,23 @@ void TButton::SetDefault(bool isDefault) {
 
 // --- TCheckBox
 
-TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
-  auto* box = new QCheckBox;
-  QObject::connect(box, &QCheckBox::clicked, [this] { DispatchEvent(OnClick, this); });
+TCheckBox::TCheckBox(TComponent* owner) : TCheckBox(owner, false) {}
+
+// Qt's radio buttons of one parent widget (the form's) are exclusive.
+TCheckBox::TCheckBox(TComponent* owner, bool radio) : TWinControl(owner), radio_(radio) {
+  QAbstractButton* box = radio ? static_cast<QAbstractButton*>(new QRadioButton) : new QCheckBox;
+  QObject::connect(box, &QAbstractButton::clicked, [this] { DispatchEvent(OnClick, this); });
   SetHandle(box);
 }
 
 void TCheckBox::SetCaption(const std::string& caption) {
   caption_ = caption;
-  static_cast<QCheckBox*>(Handle())->setText(QString::fromStdString(caption));
+  static_cast<QAbstractButton*>(Handle())->setText(QString::fromStdString(caption));
 }
 
-bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Handle())->isChecked(); }
+bool TCheckBox::Checked() const { return static_cast<QAbstractButton*>(Handle())->isChecked(); }
 
-void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Handle())->setChecked(checked); }
+void TCheckBox::SetChecked(bool checked) { static_cast<QAbstractButton*>(Handle())->setChecked(checked); }
 
 // --- TListBox
 

@@ -33,10 +33,21 @@ void TButton::SetDefault(bool isDefault) {
 
 // --- TCheckBox
 
-TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
-  const HWND box = CreateControl("BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, ParentOf(form_));
+TCheckBox::TCheckBox(TComponent* owner) : TCheckBox(owner, false) {}
+
+// A radio button is checked by its own code, which unchecks the form's
+// others: the system's automatic one goes by dialog groups, which a form
+// does not mark.
+TCheckBox::TCheckBox(TComponent* owner, bool radio) : TWinControl(owner), radio_(radio) {
+  const HWND box =
+      CreateControl("BUTTON", (radio ? BS_RADIOBUTTON : BS_AUTOCHECKBOX) | WS_TABSTOP, ParentOf(form_));
   HooksOf(box)->notify = [this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) DispatchEvent(OnClick, this);
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+    if (radio_) {
+      if (Checked()) return 0;  // a choice made again changes nothing
+      SetChecked(true);
+    }
+    DispatchEvent(OnClick, this);
     return 0;
   };
   // The box, its gap and the caption.
@@ -60,6 +71,12 @@ void TCheckBox::SetCaption(const std::string& caption) {
 bool TCheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TCheckBox::SetChecked(bool checked) {
+  if (radio_ && checked && form_ != nullptr) {
+    for (int i = 0; i < form_->ComponentCount(); ++i) {
+      auto* other = dynamic_cast<TRadioButton*>(form_->Components(i));
+      if (other != nullptr && other != this) SendMessageA(other->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+  }
   SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
