@@ -44,18 +44,22 @@ void OnePass(const TBitmap& picture, const TConvertSettings& settings, TWorkerPo
 }
 
 // Rows y of preview (of the screen's picture) as the screen shows, white
-// right of the last cell, for first <= y < end.
-void DrawRows(const TScreen& screen, const TPaletteRow& palette, int first, int end, TBitmap& preview) {
+// right of the last cell, for first <= y < end; row y of preview from the
+// screen's row y + shift.
+void DrawRows(const TScreen& screen, const TPaletteRow& palette, int first, int end, TBitmap& preview,
+              int shift = 0) {
   const int bytes = preview.BytesPerPixel();
   const size_t covered = size_t(std::min(screen.width, preview.Width())) * size_t(bytes);
   const size_t row = size_t(preview.Width()) * size_t(bytes);
   for (int y = std::max(first, 0); y < std::min(end, std::min(screen.height, preview.Height())); ++y) {
+    const int at = y + shift;
+    if (at < 0 || at >= screen.height) continue;
     uint8_t* out = preview.ScanLine(y);
     std::fill(out + covered, out + row, uint8_t(255));
     if (palette.draw != nullptr) {
-      palette.draw(screen, y, out);
+      palette.draw(screen, at, out);
     } else {
-      DrawScreenRow(screen, palette.colour, y, bytes, out);
+      DrawScreenRow(screen, palette.colour, at, bytes, out);
     }
   }
 }
@@ -300,6 +304,30 @@ void ConvertPart(const TBitmap& source, const TConvertSettings& settings, TWorke
            [&](TRowRange rows) { palette.stage(source, settings, counts, rows, pool, stage); });
   MakeScreen(stage, palette, settings, cellHeight, &pool, screen);
   Keep(preview, width, height, format, done.preview);
+  const int left = std::clamp(settings.part.left, 0, width);
+  const int right = settings.part.right < 0 ? width : std::clamp(settings.part.right, left, width);
+  const TRowRange again{std::max(shown.first, done.preview.first), std::min(shown.end, done.preview.end)};
+  const bool wider = left <= done.left && right >= done.right;
+  if (again.first < again.end && wider && (left < done.left || right > done.right)) {
+    // Rows an earlier part made: their columns beyond its own, from this
+    // part's screen (its columns are the same bytes, and may be on show).
+    const int bytes = preview.BytesPerPixel();
+    TBitmap row = TBitmap::ForOverwrite(width, 1, format);
+    for (int y = again.first; y < again.end; ++y) {
+      DrawRows(screen, palette, 0, 1, row, y);
+      std::copy_n(row.ScanLine(0), size_t(done.left) * size_t(bytes), preview.ScanLine(y));
+      std::copy(row.ScanLine(0) + size_t(done.right) * size_t(bytes),
+                row.ScanLine(0) + size_t(width) * size_t(bytes),
+                preview.ScanLine(y) + size_t(done.right) * size_t(bytes));
+    }
+  }
+  const bool first = done.preview.first >= done.preview.end;
   MakeRows(shown, done.preview,
            [&](TRowRange rows) { DrawRows(screen, palette, rows.first, rows.end, preview); });
+  // The columns every row made holds (a narrower part's rows hold less).
+  if (first || wider) {
+    done.left = left, done.right = right;
+  } else {
+    done.left = std::max(left, done.left), done.right = std::min(right, done.right);
+  }
 }

@@ -86,6 +86,9 @@ struct TPictureCounts {
 struct TPartsDone {
   TRowRange stage{0, 0};
   TRowRange preview{0, 0};
+  // A part's preview rows hold the whole conversion's bytes in its columns
+  // only (a refinement reaches only so far): those of the rows made.
+  int left = 0, right = 0;
 };
 void ConvertPart(const TBitmap& source, const TConvertSettings& settings, TWorkerPool& pool,
                  const TPictureCounts& counts, TBitmap& stage, TScreen& screen, TBitmap& preview,
