@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <limits>
 #include <vector>
@@ -729,9 +730,13 @@ void Refine(const Source& source, TWork& work, TWorkerPool* pool, const TRefineS
       }
     }
     const int parts = std::min<int>(int(tiles.size()), threads);
-    auto run = [&](int i) {
+    // Each part takes the next tile not yet taken: a thread the system gives
+    // less time to (a busy machine) takes fewer, and no phase waits on it.
+    std::atomic<size_t> next{0};
+    auto run = [&](int) {
       TRefiner<Source> refiner(source, work, settings);
-      for (size_t j = size_t(i); j < tiles.size() && !part.Stopped(); j += size_t(parts)) {
+      for (size_t j = next.fetch_add(1, std::memory_order_relaxed); j < tiles.size() && !part.Stopped();
+           j = next.fetch_add(1, std::memory_order_relaxed)) {
         refiner.Tile(tiles[j][0], tiles[j][1], shift);
       }
     };
