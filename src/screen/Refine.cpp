@@ -773,8 +773,16 @@ void SetRefineSettings(const TRefineSettings& settings) { gSettings = settings; 
 
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
                           const TRefineSettings& settings, const std::vector<TEntryPair>* pairs) {
-  TWork work = ReadScreen(screen, brightOnly);
+  // A part reads and writes only the rows of cells its refinement reaches.
+  TCellRows rows{0, -1};
+  if (!screen.part.Whole()) {
+    TScreen reach;
+    reach.width = screen.width, reach.height = screen.height, reach.cellHeight = screen.cellHeight;
+    reach.part = RefineReach(screen, settings);
+    rows = PartCellRows(reach);
+  }
+  TWork work = ReadScreen(screen, brightOnly, rows, pool);
   if (pairs != nullptr) work.pairs = pairs;
   Refine(TColourSource{colour}, work, pool, settings, screen.part);
-  WriteScreen(work, screen);
+  WriteScreen(work, screen, rows, pool);
 }
