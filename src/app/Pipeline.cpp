@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -62,6 +63,16 @@ struct TFitted {
 };
 TFitted fittedFrom;
 TBitmap fitted;
+// The picture adjustments on the picture the boxes convert (fitted or not),
+// made once for it and the adjustments: the parts then read it as their
+// source with none.
+struct TAdjusted {
+  const TBitmap* from = nullptr;
+  TAdjustments adjust;
+  bool operator==(const TAdjusted&) const = default;
+};
+TAdjusted adjustedFrom;
+TBitmap adjusted;
 
 // The weighted sums of Original, made at the second conversion of a picture:
 // from then on a slider step need not read the picture twice, and a picture
@@ -159,6 +170,10 @@ struct TRestOfConversion {
   // With the menus' options the rest makes the boxes' rows out of view in
   // their images; FinishConversion shows them.
   bool results = false;
+  // Why the rest failed (no memory for the screen, say): the images are
+  // unfinished, so whatever waits for them hears it until the next
+  // conversion.
+  std::exception_ptr failure;
   // Joined at the latest when the program ends.
   ~TRestOfConversion() {
     stop = true;
@@ -169,7 +184,13 @@ struct TRestOfConversion {
 void StartRest(std::function<void()> work) {
   rest.stop = false;
   try {
-    rest.thread = std::thread(std::move(work));
+    rest.thread = std::thread([work] {
+      try {
+        work();
+      } catch (...) {
+        rest.failure = std::current_exception();
+      }
+    });
   } catch (const std::system_error&) {
     work();  // no thread to spare: all of it now
   }
@@ -182,6 +203,7 @@ void StopRest() {
   if (rest.thread.joinable()) rest.thread.join();
   rest.stop = false;
   rest.results = false;
+  rest.failure = nullptr;
 }
 
 // The view's zoom and origin on a picture of this size, clamped as the view
@@ -227,6 +249,10 @@ void ShowResults();
 
 void FinishConversion() {
   if (rest.thread.joinable()) rest.thread.join();
+  if (rest.failure) {
+    rest.results = false;
+    std::rethrow_exception(rest.failure);
+  }
   if (rest.results) {
     rest.results = false;
     ShowResults();
@@ -249,6 +275,7 @@ void LoadSource(const std::string& path) {
   Image(Form1->ZX2) = std::move(derived.zx2);
   converted = counted = false;
   fittedFrom = {};
+  adjustedFrom = {};
   boxCounts = {};
   // Set only with the pictures: a failed load leaves CurrentFile naming the
   // picture still shown, so a later save never writes one picture's data
@@ -337,6 +364,7 @@ void ConvertWithOptions() {
     const TFitted now = {original.ScanLine(0), original.Width(), original.Height(), left.fit, left.pad};
     if (!(now == fittedFrom)) {
       fittedFrom = {};
+      adjustedFrom = {};
       boxCounts = {};
       ApplyFit(original, fitted, left.fit, left.pad, &Workers());
       fittedFrom = now;
@@ -345,6 +373,17 @@ void ConvertWithOptions() {
     left.fit = right.fit = TFit::None;
   }
   Form1->Original->SetShownBitmap(source == &fitted ? &fitted : nullptr);
+  if (!left.adjust.Neutral()) {
+    const TAdjusted now = {source, left.adjust};
+    if (!(now == adjustedFrom)) {
+      adjustedFrom = {};
+      boxCounts = {};
+      ApplyAdjustments(*source, adjusted, left.adjust, &Workers());
+      adjustedFrom = now;
+    }
+    source = &adjusted;
+    left.adjust = right.adjust = {};
+  }
   haveResults = true;
   converted = false;  // the one pass's images are gone
   leftResult.hasScreen = !OnePassSettings(left);

@@ -7,6 +7,7 @@
 #include "screen/Adjust.h"
 #include "screen/Diffusion.h"
 #include "screen/Fit.h"
+#include "screen/KernelDiffusion.h"
 #include "screen/PairSearch.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ int ScreenHeight(int height, int cellHeight) {
 // The rows of the stage that the screen maker reads for settings.part (of a
 // picture width x height): the cells' rows undithered or ordered, the
 // stripes around them diffused, from the top for the methods' diffusion
-// (one pass down the picture), and all of them for the makers that choose
+// (one pass down the picture), and all of them for the palettes that choose
 // over the whole picture.
 TRowRange StageRows(const TPaletteRow& palette, const TConvertSettings& settings, int width, int height) {
   const TRowRange all{0, height};
@@ -125,16 +126,14 @@ TRowRange StageRows(const TPaletteRow& palette, const TConvertSettings& settings
   switch (settings.dither) {
     case TDither::None:
     case TDither::Ordered:
-      rows = cellRows;
-      break;
     case TDither::BlueNoise:
-      if (method) rows = cellRows;
+      rows = cellRows;
       break;
     case TDither::Diffusion:
       rows = method ? TRowRange{0, cellRows.end + 8} : DiffusedSourceRows(asked, palette.colour);
       break;
     default:
-      if (method) rows = {0, cellRows.end + 8};
+      rows = method ? TRowRange{0, cellRows.end + 8} : KernelSourceRows(asked);
       break;
   }
   rows.first = std::clamp(rows.first, 0, height);

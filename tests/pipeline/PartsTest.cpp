@@ -126,6 +126,8 @@ TEST(ScreenParts, ConvertPartMakesTheRowsItReadsAndTheRestTheOthers) {
       {TPaletteKind::Spectrum, TDither::Diffusion, 1, TConversion::BestPair},
       {TPaletteKind::Spectrum, TDither::Diffusion, 8, TConversion::BestPair},
       {TPaletteKind::Spectrum, TDither::BlueNoise, 2, TConversion::BestPair},
+      {TPaletteKind::Spectrum, TDither::Jarvis, 4, TConversion::BestPair},
+      {TPaletteKind::Gray, TDither::Stucki, 8, TConversion::Dominant},
       {TPaletteKind::Gigascreen, TDither::Ordered, 8, TConversion::BestPair},
       {TPaletteKind::UlaPlus, TDither::None, 8, TConversion::BestPair},
   };
