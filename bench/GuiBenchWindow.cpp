@@ -31,6 +31,7 @@
 #include "support/TempDirectory.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <chrono>
 
@@ -315,10 +316,28 @@ void BM_LargePictureInMode(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePictureInMode)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The end of the last paint of the boxes while the right-hand caption says
+// they show a preview (the dithering before its refinement).
+class TPreviewPaints : public QObject {
+ public:
+  std::chrono::steady_clock::time_point last{};
+  bool seen = false;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const bool result = QObject::eventFilter(object, event);
+    if (event->type() == QEvent::Paint && Form1->Label2->Caption().find("(preview)") != std::string::npos) {
+      last = std::chrono::steady_clock::now();
+      seen = true;
+    }
+    return result;
+  }
+};
+
 // A slider step in every mode: paint_ms from the step to the boxes painted
-// (the part in view, refined), whole_ms to the whole conversion; the time is
-// whole_ms beside the picture's memcpy. Arguments: 4096 x 4096 (else 256 x
-// 192), a fit (contain), the Spectrum's colours, the dither, the cells.
+// (the part in view; with a refinement, its fast pass), refined_ms to the
+// boxes painted refined (the step's return), whole_ms to the whole
+// conversion; the time is whole_ms beside the picture's memcpy. Arguments:
+// 4096 x 4096 (else 256 x 192), a fit (contain), the Spectrum's colours, the
+// dither, the cells.
 void BM_StepEveryMode(benchmark::State& state) {
   const bool large = state.range(0) != 0;
   if (!LoadPicture(large ? 4096 : 256, large ? 4096 : 192)) {
@@ -341,26 +360,35 @@ void BM_StepEveryMode(benchmark::State& state) {
   const size_t bytes = original.Stride() * size_t(original.Height());
   std::vector<uint8_t> copy(bytes);
   int step = 0;
-  double paint = 0, whole = 0;
+  double paint = 0, refined = 0, whole = 0;
   int steps = 0;
+  TPreviewPaints previews;
+  QApplication::instance()->installEventFilter(&previews);
+  const auto ms = [](auto from, auto to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+  };
   RunAgainstBaseline(
       state,
       [&] {
+        previews.seen = false;
         const auto start = std::chrono::steady_clock::now();
         Form1->Bright->SetPosition(250 + (++step & 1));
         const auto painted = std::chrono::steady_clock::now();
         FinishConversion();
         const auto done = std::chrono::steady_clock::now();
-        paint += std::chrono::duration<double, std::milli>(painted - start).count();
-        whole += std::chrono::duration<double, std::milli>(done - start).count();
+        paint += ms(start, previews.seen ? previews.last : painted);
+        refined += ms(start, painted);
+        whole += ms(start, done);
         ++steps;
       },
       [&] {
         std::memcpy(copy.data(), original.ScanLine(0), bytes);
         benchmark::DoNotOptimize(copy.data());
       });
+  QApplication::instance()->removeEventFilter(&previews);
   if (steps > 0) {
     state.counters["paint_ms"] = paint / steps;
+    state.counters["refined_ms"] = refined / steps;
     state.counters["whole_ms"] = whole / steps;
   }
   const char* dithers[] = {"none", "ordered", "diffusion"};

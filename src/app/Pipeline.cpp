@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -65,12 +66,37 @@ struct TFitted {
 };
 TFitted fittedFrom;
 TBitmap fitted;
+// The picture adjustments on the picture the boxes convert (fitted or not),
+// made once for it and the adjustments: the parts then read it as their
+// source with none.
+struct TAdjusted {
+  const TBitmap* from = nullptr;
+  TAdjustments adjust;
+  bool operator==(const TAdjusted&) const = default;
+};
+TAdjusted adjustedFrom;
+TBitmap adjusted;
 
 // The weighted sums of Original, made at the second conversion of a picture:
 // from then on a slider step need not read the picture twice, and a picture
 // only looked at is never counted.
 bool counted = false;
 TWeightedHistogram histogram;
+
+// The same for the boxes' conversions with the menus' options, of the picture
+// they convert (the fitted one under a fit): the gray stage's sums and the
+// colour adjustment's channel values, each counted once, when a setting first
+// needs it. Forgotten with that picture.
+struct TBoxCounts {
+  const TBitmap* picture = nullptr;
+  bool weighted = false, channels = false;
+  TWeightedHistogram weightedCounts;
+  TChannelHistogram channelCounts;
+} boxCounts;
+// The rows of the boxes' images made with the settings shown: the left box's
+// stage (the gray box, which the right box's conversion shares) and preview,
+// the right box's preview.
+TPartsDone leftDone, rightDone;
 
 TConverted Current() {
   TConverted now;
@@ -144,10 +170,13 @@ constexpr int kRestRows = 256;
 struct TRestOfConversion {
   std::thread thread;
   std::atomic<bool> stop{false};
-  // With the menus' options the rest makes both boxes' whole conversions
-  // here; FinishConversion moves them in.
+  // With the menus' options the rest makes the boxes' rows out of view in
+  // their images; FinishConversion shows them.
   bool results = false;
-  TConvertResult left, right;
+  // Why the rest failed (no memory for the screen, say): the images are
+  // unfinished, so whatever waits for them hears it until the next
+  // conversion.
+  std::exception_ptr failure;
   // Joined at the latest when the program ends.
   ~TRestOfConversion() {
     stop = true;
@@ -158,7 +187,13 @@ struct TRestOfConversion {
 void StartRest(std::function<void()> work) {
   rest.stop = false;
   try {
-    rest.thread = std::thread(std::move(work));
+    rest.thread = std::thread([work] {
+      try {
+        work();
+      } catch (...) {
+        rest.failure = std::current_exception();
+      }
+    });
   } catch (const std::system_error&) {
     work();  // no thread to spare: all of it now
   }
@@ -171,7 +206,7 @@ void StopRest() {
   if (rest.thread.joinable()) rest.thread.join();
   rest.stop = false;
   rest.results = false;
-  rest.left = rest.right = {};
+  rest.failure = nullptr;
 }
 
 // The view's zoom and origin on a picture of this size, clamped as the view
@@ -217,11 +252,12 @@ void ShowResults();
 
 void FinishConversion() {
   if (rest.thread.joinable()) rest.thread.join();
+  if (rest.failure) {
+    rest.results = false;
+    std::rethrow_exception(rest.failure);
+  }
   if (rest.results) {
     rest.results = false;
-    leftResult = std::move(rest.left);
-    rightResult = std::move(rest.right);
-    rest.left = rest.right = {};
     ShowResults();
   }
 }
@@ -242,6 +278,8 @@ void LoadSource(const std::string& path) {
   Image(Form1->ZX2) = std::move(derived.zx2);
   converted = counted = false;
   fittedFrom = {};
+  adjustedFrom = {};
+  boxCounts = {};
   // Set only with the pictures: a failed load leaves CurrentFile naming the
   // picture still shown, so a later save never writes one picture's data
   // under another's name.
@@ -283,12 +321,8 @@ void ShowCaptions(bool preview = false) {
   show(Form1->Label5, Form1->GrayLevels->Checked() ? "Grayscale" : "Colours");
 }
 
-// The boxes from the results; the Original box shows what they were made
-// from (the fitted picture under a fit).
+// The boxes' images, written in place by the conversion, shown again.
 void ShowResults() {
-  Image(Form1->Gray) = leftResult.stage;
-  Image(Form1->ZX) = leftResult.preview;
-  Image(Form1->ZX2) = rightResult.preview;
   for (TImage* image : {Form1->Gray, Form1->ZX, Form1->ZX2}) {
     image->PictureChanged();
   }
@@ -302,10 +336,29 @@ void Paint() {
   Form1->Update();
 }
 
-// Both boxes through the one entry with the menus' options; the gray box
-// shows what their stages read. The part in view first (with a refinement:
-// the dithering alone, painted as a preview, then refined), then the rest
-// beside the paint.
+// The counts the boxes' stages need for these settings, of picture.
+TPictureCounts BoxCounts(const TBitmap& picture, const TConvertSettings& settings) {
+  if (boxCounts.picture != &picture) {
+    boxCounts = {};
+    boxCounts.picture = &picture;
+  }
+  // At the middle contrast the stretch is the identity: no mean is needed.
+  if (settings.contrast == 0) return {};
+  if (PaletteRowOf(settings.palette).colour) {
+    if (!boxCounts.channels) boxCounts.channelCounts = ChannelHistogram(picture, &Workers());
+    boxCounts.channels = true;
+    return {nullptr, &boxCounts.channelCounts};
+  }
+  if (!boxCounts.weighted) boxCounts.weightedCounts = WeightedHistogram(picture, Workers());
+  boxCounts.weighted = true;
+  return {&boxCounts.weightedCounts, nullptr};
+}
+
+// Both boxes through the one entry with the menus' options, written into the
+// boxes' images (the gray box shows what their stages read; both share it).
+// The part in view first (with a refinement: the dithering alone, painted as
+// a preview, then refined), then the rest beside the paint, into the rows not
+// yet made: the boxes may be painting those.
 void ConvertWithOptions() {
   StopRest();
   const TBitmap& original = Image(Form1->Original);
@@ -315,6 +368,8 @@ void ConvertWithOptions() {
     const TFitted now = {original.ScanLine(0), original.Width(), original.Height(), left.fit, left.pad};
     if (!(now == fittedFrom)) {
       fittedFrom = {};
+      adjustedFrom = {};
+      boxCounts = {};
       ApplyFit(original, fitted, left.fit, left.pad, &Workers());
       fittedFrom = now;
     }
@@ -322,35 +377,58 @@ void ConvertWithOptions() {
     left.fit = right.fit = TFit::None;
   }
   Form1->Original->SetShownBitmap(source == &fitted ? &fitted : nullptr);
+  if (!left.adjust.Neutral()) {
+    const TAdjusted now = {source, left.adjust};
+    if (!(now == adjustedFrom)) {
+      adjustedFrom = {};
+      boxCounts = {};
+      ApplyAdjustments(*source, adjusted, left.adjust, &Workers());
+      adjustedFrom = now;
+    }
+    source = &adjusted;
+    left.adjust = right.adjust = {};
+  }
   haveResults = true;
   converted = false;  // the one pass's images are gone
+  leftResult.hasScreen = !OnePassSettings(left);
+  rightResult.hasScreen = !OnePassSettings(right);
+  const TPictureCounts counts = BoxCounts(*source, left);
+  leftDone = rightDone = {};
   const TScreenPart shown = ShownPart(source->Width(), source->Height());
   const bool all =
       shown.left == 0 && shown.top == 0 && shown.right == source->Width() && shown.bottom == source->Height();
-  const auto convert = [source, &left, &right](const TScreenPart& part) {
+  const auto convert = [source, counts](TConvertSettings left, TConvertSettings right,
+                                        const TScreenPart& part) {
+    const std::atomic<bool>* stop = part.stop;
     left.part = right.part = part;
-    leftResult = ConvertPicture(*source, left, &Workers());
-    rightResult = ConvertPicture(*source, right, &Workers());
-    left.part = right.part = {};
+    ConvertPart(*source, left, Workers(), counts, Image(Form1->Gray), leftResult.screen, Image(Form1->ZX),
+                leftDone);
+    if (stop != nullptr && stop->load()) return;
+    rightDone.stage = leftDone.stage;
+    ConvertPart(*source, right, Workers(), counts, Image(Form1->Gray), rightResult.screen, Image(Form1->ZX2),
+                rightDone);
+    leftDone.stage = rightDone.stage;
   };
   if (Refines(left) || Refines(right)) {
     TScreenPart fast = shown;
     fast.unrefined = true;
-    convert(fast);
+    convert(left, right, fast);
     ShowResults();
     ShowCaptions(true);
     Paint();
     ShowCaptions();
+    // The rows painted are the dithering's: drawn again once refined.
+    leftDone.preview = rightDone.preview = {};
   }
-  convert(all ? TScreenPart{} : shown);
+  convert(left, right, all ? TScreenPart{} : shown);
   ShowResults();
   if (all) return;
   Paint();
   rest.results = true;
-  StartRest([source, left, right]() mutable {
-    left.part.stop = right.part.stop = &rest.stop;
-    rest.left = ConvertPicture(*source, left, &Workers());
-    if (!rest.stop) rest.right = ConvertPicture(*source, right, &Workers());
+  StartRest([convert, left, right] {
+    TScreenPart whole;
+    whole.stop = &rest.stop;
+    convert(left, right, whole);
     if (rest.stop) rest.results = false;
   });
 }
@@ -448,7 +526,13 @@ bool MenusAtDefaults() {
 
 const TConvertResult* BoxResult(bool right) {
   if (!haveResults) return nullptr;
-  return right ? &rightResult : &leftResult;
+  // The images are the results' stage and previews, made in place: copied
+  // in for the one who asks (a save, an export).
+  FinishConversion();
+  TConvertResult& result = right ? rightResult : leftResult;
+  result.stage = Image(Form1->Gray);
+  result.preview = Image(right ? Form1->ZX2 : Form1->ZX);
+  return &result;
 }
 
 TConvertResult ConvertForRoutine(const TConvertSettings& settings) {

@@ -20,7 +20,9 @@ void LoadSource(const std::string& path);
 void Recompute();
 
 // Returns once Gray, ZX and ZX2 hold the whole conversion: called before
-// anything reads or writes them beyond the rows shown.
+// anything reads or writes them beyond the rows shown. Throws what stopped
+// the rest of it (until the next conversion), as their images are then
+// unfinished.
 void FinishConversion();
 
 // The window's settings as its controls show them: the value labels' offsets,

@@ -146,7 +146,14 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   }
 }
 
-TForm1::~TForm1() { FinishConversion(); }
+// The rest of a conversion ends with the window; a failure of it has
+// nobody left to tell.
+TForm1::~TForm1() {
+  try {
+    FinishConversion();
+  } catch (...) {
+  }
+}
 
 // A start path that names nothing is reported, and "." listed as usual.
 void TForm1::FormCreate(TObject*) {

@@ -8,10 +8,10 @@
 #include "convert/Kernels.h"
 #include "picture/TBitmap.h"
 #include "pipeline/Settings.h"
+#include "screen/Palette.h"
 #include "screen/Screen.h"
 
 class TWorkerPool;
-struct TWeightedHistogram;
 
 // The kernels take slider positions: an offset plus kOffsetRange.
 inline int SliderPosition(int offset) { return offset + kOffsetRange; }
@@ -63,6 +63,36 @@ void ConvertPicture(const TBitmap& source, TBitmap& preview, const TConvertSetti
 void ConvertPicture(const TBitmap& source, TBitmap& gray, TBitmap& meanSplit, TBitmap& dominant,
                     const TConvertSettings& settings, TWorkerPool& pool,
                     const TWeightedHistogram* histogram = nullptr, TRowRange rows = {});
+
+// What the stages need of the whole picture, counted once per picture (each
+// may be null: the stage counts the picture itself, on every call).
+struct TPictureCounts {
+  const TWeightedHistogram* weighted = nullptr;  // the gray stage's mean
+  const TChannelHistogram* channels = nullptr;   // the colour adjustment's
+};
+
+// A conversion made in parts, as the window makes its boxes (the rows in view
+// first, the rest beside the paint): the part settings.part of source's
+// conversion with the whole conversion's bytes there, into images kept from
+// the earlier parts of the same settings. Made: the stage's rows that the
+// part's cells read, the part's cells (screen, as the makers make a part), and
+// the preview's rows of the part. stage and preview are made anew where they
+// have not source's size and format (done then starts empty); done holds the
+// rows of each already made with these settings, which are not written again
+// (they may be on show while the rest is made), and grows by those made. Two
+// conversions of one stage (the same palette, brightness and contrast) may
+// share stage and done.stage. source is the picture as the stage reads it:
+// settings has no fit and neutral adjustments. counts must be source's.
+struct TPartsDone {
+  TRowRange stage{0, 0};
+  TRowRange preview{0, 0};
+  // A part's preview rows hold the whole conversion's bytes in its columns
+  // only (a refinement reaches only so far): those of the rows made.
+  int left = 0, right = 0;
+};
+void ConvertPart(const TBitmap& source, const TConvertSettings& settings, TWorkerPool& pool,
+                 const TPictureCounts& counts, TBitmap& stage, TScreen& screen, TBitmap& preview,
+                 TPartsDone& done);
 
 // A preview for a new picture, one gray byte a pixel: the conversions rewrite
 // every whole cell, so only the width % 8 columns right of the last one are

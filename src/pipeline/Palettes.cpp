@@ -9,9 +9,11 @@
 #include <cassert>
 #include <iterator>
 
-void GrayStage(const TBitmap& picture, const TConvertSettings& settings, TBitmap& stage) {
-  stage = TBitmap::ForOverwrite(picture.Width(), picture.Height(), TPixelFormat::pf8bit);
-  ApplyGrayscale(picture, stage, SliderPosition(settings.brightness), SliderPosition(settings.contrast));
+void GrayStage(const TBitmap& picture, const TConvertSettings& settings, const TPictureCounts& counts,
+               TRowRange rows, TWorkerPool& pool, TBitmap& stage) {
+  // The one pass's gray image alone: the bytes of ApplyGrayscale.
+  ApplyConversions(picture, &stage, nullptr, nullptr, SliderPosition(settings.brightness),
+                   SliderPosition(settings.contrast), pool, counts.weighted, rows);
 }
 
 void GrayScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,
@@ -28,9 +30,14 @@ void GrayScreen(const TBitmap& stage, const TConvertSettings& settings, int cell
   }
 }
 
-void SpectrumStage(const TBitmap& picture, const TConvertSettings& settings, TBitmap& stage) {
-  stage = TBitmap::ForOverwrite(picture.Width(), picture.Height());
-  ApplyColourAdjust(picture, stage, SliderPosition(settings.brightness), SliderPosition(settings.contrast));
+void SpectrumStage(const TBitmap& picture, const TConvertSettings& settings, const TPictureCounts& counts,
+                   TRowRange rows, TWorkerPool& pool, TBitmap& stage) {
+  const TChannelHistogram histogram =
+      counts.channels != nullptr ? TChannelHistogram{} : ChannelHistogram(picture, &pool);
+  const TChannelTable table =
+      MakeChannelTable(counts.channels != nullptr ? *counts.channels : histogram,
+                       SliderPosition(settings.brightness), SliderPosition(settings.contrast));
+  ApplyChannelTable(picture, stage, table, rows, &pool);
 }
 
 void SpectrumScreen(const TBitmap& stage, const TConvertSettings& settings, int cellHeight, TWorkerPool* pool,

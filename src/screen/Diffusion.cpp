@@ -548,3 +548,20 @@ void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightO
     RefineSpectrumScreen(colour, screen, brightOnly, pool, settings, &pairs);
   }
 }
+
+TRowRange DiffusedSourceRows(const TScreen& screen, bool colour) {
+  TScreen asked;
+  asked.width = screen.width;
+  asked.height = screen.height;
+  asked.cellHeight = screen.cellHeight;
+  asked.part = screen.part;
+  if (colour && !screen.part.unrefined) asked.part = RefineReach(asked, RefineSettings());
+  const TCellRows cells = PartCellRows(asked);
+  const int top = cells.first * asked.cellHeight;
+  const int bottom = std::min(asked.height, cells.end * asked.cellHeight);
+  if (bottom <= top) return {0, 0};
+  const int stripe = colour ? kStripeRows : GrayStripeRows(asked.height);
+  const int first = top / stripe * stripe;
+  return {std::max(0, first - WarmRows(asked.cellHeight)),
+          std::min(asked.height, ((bottom + stripe - 1) / stripe) * stripe)};
+}

@@ -12,6 +12,7 @@
 // side on the pool.
 #pragma once
 
+#include "convert/Kernels.h"
 #include "screen/Screen.h"
 
 class TWorkerPool;
@@ -20,3 +21,9 @@ class TWorkerPool;
 void DiffusedGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded excluded, TWorkerPool* pool);
 void DiffusedSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
                             TWorkerPool* pool);
+
+// The rows of the source that the diffusion of screen's part reads: the
+// stripes of its rows with their warm-up rows above (with the Spectrum
+// palette and a part to be refined, those of the refinement's reach).
+// screen needs only its size, cells and part.
+TRowRange DiffusedSourceRows(const TScreen& screen, bool colour);

@@ -130,9 +130,16 @@ void Diffuse(const TLinearSource<C>& source, TScreen& screen, const TPalette& pa
              const std::vector<TEntryPair>& pairs, const Store& store, TWorkerPool* pool) {
   if (screen.width == 0 || screen.height == 0) return;
   const TMixPairs mix = MakeMixPairs(palette, pairs);
-  const int stripes = (screen.height + kStripeRows - 1) / kStripeRows;
+  // The stripes are the whole screen's, so those of the part's rows alone
+  // give the bytes the whole gives there.
+  const TCellRows cells = PartCellRows(screen);
+  const int top = cells.first * screen.cellHeight;
+  const int bottom = std::min(screen.height, cells.end * screen.cellHeight);
+  const int firstStripe = top / kStripeRows;
+  const int stripes = bottom <= top ? 0 : (bottom + kStripeRows - 1) / kStripeRows - firstStripe;
   auto run = [&](int i) {
-    const int yKeep = i * kStripeRows;
+    if (screen.part.Stopped()) return;
+    const int yKeep = (firstStripe + i) * kStripeRows;
     DiffuseStripe<Kernel>(source, screen, palette, mix, std::max(0, yKeep - WarmRows(screen.cellHeight)),
                           yKeep, std::min(screen.height, yKeep + kStripeRows), store);
   };
@@ -174,3 +181,13 @@ VELMORA_KERNEL(kJarvis)
 VELMORA_KERNEL(kStucki)
 VELMORA_KERNEL(kSierra)
 #undef VELMORA_KERNEL
+
+TRowRange KernelSourceRows(const TScreen& screen) {
+  const TCellRows cells = PartCellRows(screen);
+  const int top = cells.first * screen.cellHeight;
+  const int bottom = std::min(screen.height, cells.end * screen.cellHeight);
+  if (bottom <= top) return {0, 0};
+  const int first = top / kStripeRows * kStripeRows;
+  return {std::max(0, first - WarmRows(screen.cellHeight)),
+          std::min(screen.height, (bottom + kStripeRows - 1) / kStripeRows * kStripeRows)};
+}

@@ -11,6 +11,7 @@
 // the rows above it, set by the screen alone: the same bytes on any threads.
 #pragma once
 
+#include "convert/Kernels.h"
 #include "screen/Screen.h"
 
 #include <cstdint>
@@ -100,3 +101,8 @@ void KernelGrayScreen(const TGrayPlane& gray, TScreen& screen, TExcluded exclude
 template <const TKernel& Kernel>
 void KernelSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TExcluded excluded,
                           TWorkerPool* pool);
+
+// The rows of the source that the diffusion of screen's part reads: the
+// stripes of its rows with their warm-up rows above. screen needs only its
+// size, cells and part.
+TRowRange KernelSourceRows(const TScreen& screen);

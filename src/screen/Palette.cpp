@@ -3,8 +3,11 @@
 #include "screen/Palette.h"
 
 #include "convert/GrayRows.h"
+#include "screen/WorkingPalette.h"
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 
 // Rounded from the sRGB curve once, so every system reads the same numbers
 // (a pow() of another C library may round differently).
@@ -34,22 +37,53 @@ TRgb SpectrumRgb(int colour, bool bright) {
   return TRgb{uint8_t(colour & 2 ? on : 0), uint8_t(colour & 4 ? on : 0), uint8_t(colour & 1 ? on : 0)};
 }
 
-TChannelTable MakeChannelTable(const TBitmap& source, int brightness, int contrast) {
+namespace {
+// Rows a band of the count or the table takes.
+constexpr int kBandRows = 64;
+
+int Bands(int rows) { return (rows + kBandRows - 1) / kBandRows; }
+}  // namespace
+
+TChannelHistogram ChannelHistogram(const TBitmap& source, TWorkerPool* pool) {
+  const int height = source.Height();
+  const size_t samples = 3 * size_t(std::max(source.Width(), 0));
+  std::vector<TChannelHistogram> bands(size_t(Bands(height)));
+  auto band = [&](int i) {
+    TChannelHistogram& counts = bands[size_t(i)];
+    // Four tables, so that a run of equal bytes does not wait on one count.
+    uint64_t four[4][256] = {};
+    for (int y = i * kBandRows; y < std::min(height, (i + 1) * kBandRows); ++y) {
+      const uint8_t* in = source.ScanLine(y);
+      size_t k = 0;
+      for (; k + 4 <= samples; k += 4) {
+        ++four[0][in[k]];
+        ++four[1][in[k + 1]];
+        ++four[2][in[k + 2]];
+        ++four[3][in[k + 3]];
+      }
+      for (; k < samples; ++k) ++four[0][in[k]];
+    }
+    for (int c = 0; c < 256; ++c) counts.counts[c] = four[0][c] + four[1][c] + four[2][c] + four[3][c];
+  };
+  RunParts(pool, int(bands.size()), band);
+  TChannelHistogram all;
+  for (const TChannelHistogram& counts : bands) {
+    for (int c = 0; c < 256; ++c) all.counts[c] += counts.counts[c];
+  }
+  all.samples = samples * size_t(std::max(height, 0));
+  return all;
+}
+
+TChannelTable MakeChannelTable(const TChannelHistogram& histogram, int brightness, int contrast) {
   TGrayTables tables;
   SetBrightness(tables, brightness);
   // brightened[] is indexed by 7 x (a gray value) for a gray value, so 7 * c
   // gives clamp(c + offset) for a channel value c.
   uint64_t sum = 0;
-  for (int y = 0; y < source.Height(); ++y) {
-    const uint8_t* in = source.ScanLine(y);
-    for (int i = 0; i < 3 * source.Width(); ++i) {
-      sum += tables.brightened[7 * in[i]];
-    }
-  }
-  const uint64_t samples = 3 * uint64_t(source.Width()) * uint64_t(source.Height());
+  for (int c = 0; c < 256; ++c) sum += histogram.counts[c] * tables.brightened[7 * c];
   // One mean for all three channels: each channel stretched around its own
   // would tint the grays.
-  SetStretch(tables, samples == 0 ? 0 : int(sum / samples), contrast);
+  SetStretch(tables, histogram.samples == 0 ? 0 : int(sum / histogram.samples), contrast);
   TChannelTable table;
   for (int c = 0; c < 256; ++c) {
     table.value[c] = tables.finalGray[7 * c];
@@ -57,14 +91,27 @@ TChannelTable MakeChannelTable(const TBitmap& source, int brightness, int contra
   return table;
 }
 
+TChannelTable MakeChannelTable(const TBitmap& source, int brightness, int contrast) {
+  return MakeChannelTable(ChannelHistogram(source), brightness, contrast);
+}
+
+void ApplyChannelTable(const TBitmap& source, TBitmap& adjusted, const TChannelTable& table, TRowRange rows,
+                       TWorkerPool* pool) {
+  assert(adjusted.Width() == source.Width() && adjusted.Height() == source.Height());
+  const int first = std::clamp(rows.first, 0, source.Height());
+  const int end = rows.end < 0 ? source.Height() : std::clamp(rows.end, first, source.Height());
+  const size_t samples = 3 * size_t(std::max(source.Width(), 0));
+  auto band = [&](int i) {
+    for (int y = first + i * kBandRows; y < std::min(end, first + (i + 1) * kBandRows); ++y) {
+      const uint8_t* in = source.ScanLine(y);
+      uint8_t* out = adjusted.ScanLine(y);
+      for (size_t k = 0; k < samples; ++k) out[k] = table.value[in[k]];
+    }
+  };
+  RunParts(pool, Bands(end - first), band);
+}
+
 void ApplyColourAdjust(const TBitmap& source, TBitmap& adjusted, int brightness, int contrast) {
   assert(adjusted.Width() == source.Width() && adjusted.Height() == source.Height());
-  const TChannelTable table = MakeChannelTable(source, brightness, contrast);
-  for (int y = 0; y < source.Height(); ++y) {
-    const uint8_t* in = source.ScanLine(y);
-    uint8_t* out = adjusted.ScanLine(y);
-    for (int i = 0; i < 3 * source.Width(); ++i) {
-      out[i] = table.value[in[i]];
-    }
-  }
+  ApplyChannelTable(source, adjusted, MakeChannelTable(source, brightness, contrast), {});
 }

@@ -8,9 +8,12 @@
 // computes alike.
 #pragma once
 
+#include "convert/Kernels.h"
 #include "picture/TBitmap.h"
 
 #include <cstdint>
+
+class TWorkerPool;
 
 inline constexpr uint8_t kNormalComponent = 0xD7;
 inline constexpr uint8_t kBrightComponent = 0xFF;
@@ -34,6 +37,21 @@ struct TChannelTable {
 };
 TChannelTable MakeChannelTable(const TBitmap& source, int brightness, int contrast);
 
+// The count of each byte value over every channel of a picture: the table's
+// mean depends on the picture only through it, so it is counted once per
+// picture and every later setting's table is made from it. pool (may be
+// null) counts bands of rows side by side.
+struct TChannelHistogram {
+  uint64_t counts[256] = {};
+  uint64_t samples = 0;
+};
+TChannelHistogram ChannelHistogram(const TBitmap& source, TWorkerPool* pool = nullptr);
+TChannelTable MakeChannelTable(const TChannelHistogram& histogram, int brightness, int contrast);
+
 // source (24-bit) through MakeChannelTable's table into adjusted (same size;
 // may be source itself).
 void ApplyColourAdjust(const TBitmap& source, TBitmap& adjusted, int brightness, int contrast);
+// rows of source through table into those rows of adjusted (24-bit, of
+// source's size), bands of rows on pool (may be null).
+void ApplyChannelTable(const TBitmap& source, TBitmap& adjusted, const TChannelTable& table, TRowRange rows,
+                       TWorkerPool* pool = nullptr);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <limits>
 #include <vector>
@@ -729,9 +730,13 @@ void Refine(const Source& source, TWork& work, TWorkerPool* pool, const TRefineS
       }
     }
     const int parts = std::min<int>(int(tiles.size()), threads);
-    auto run = [&](int i) {
+    // Each part takes the next tile not yet taken: a thread the system gives
+    // less time to (a busy machine) takes fewer, and no phase waits on it.
+    std::atomic<size_t> next{0};
+    auto run = [&](int) {
       TRefiner<Source> refiner(source, work, settings);
-      for (size_t j = size_t(i); j < tiles.size() && !part.Stopped(); j += size_t(parts)) {
+      for (size_t j = next.fetch_add(1, std::memory_order_relaxed); j < tiles.size() && !part.Stopped();
+           j = next.fetch_add(1, std::memory_order_relaxed)) {
         refiner.Tile(tiles[j][0], tiles[j][1], shift);
       }
     };
@@ -768,8 +773,16 @@ void SetRefineSettings(const TRefineSettings& settings) { gSettings = settings; 
 
 void RefineSpectrumScreen(const TBitmap& colour, TScreen& screen, bool brightOnly, TWorkerPool* pool,
                           const TRefineSettings& settings, const std::vector<TEntryPair>* pairs) {
-  TWork work = ReadScreen(screen, brightOnly);
+  // A part reads and writes only the rows of cells its refinement reaches.
+  TCellRows rows{0, -1};
+  if (!screen.part.Whole()) {
+    TScreen reach;
+    reach.width = screen.width, reach.height = screen.height, reach.cellHeight = screen.cellHeight;
+    reach.part = RefineReach(screen, settings);
+    rows = PartCellRows(reach);
+  }
+  TWork work = ReadScreen(screen, brightOnly, rows, pool);
   if (pairs != nullptr) work.pairs = pairs;
   Refine(TColourSource{colour}, work, pool, settings, screen.part);
-  WriteScreen(work, screen);
+  WriteScreen(work, screen, rows, pool);
 }

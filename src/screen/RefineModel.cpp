@@ -48,7 +48,25 @@ const TCurve& Curve() {
   return *curve;
 }
 
-TWork ReadScreen(const TScreen& screen, bool brightOnly) {
+namespace {
+// Rows of cells a band of the screen's reading or writing takes.
+constexpr int kBandCellRows = 16;
+
+TCellRows Clamped(TCellRows rows, int cellRows) {
+  const int first = std::clamp(rows.first, 0, cellRows);
+  return {first, rows.end < 0 ? cellRows : std::clamp(rows.end, first, cellRows)};
+}
+
+template <class Band>
+void RunBands(TWorkerPool* pool, TCellRows rows, Band band) {
+  auto part = [&](int i) {
+    band(rows.first + i * kBandCellRows, std::min(rows.end, rows.first + (i + 1) * kBandCellRows));
+  };
+  RunParts(pool, (rows.end - rows.first + kBandCellRows - 1) / kBandCellRows, part);
+}
+}  // namespace
+
+TWork ReadScreen(const TScreen& screen, bool brightOnly, TCellRows rows, TWorkerPool* pool) {
   TWork work;
   work.width = screen.width;
   work.height = screen.height;
@@ -65,19 +83,32 @@ TWork ReadScreen(const TScreen& screen, bool brightOnly) {
     work.bright[i] = cell.bright;
     work.pair[i] = TEntryPair{EntryOf(cell.paper, cell.bright), EntryOf(cell.ink, cell.bright)};
   }
-  for (int y = 0; y < screen.height; ++y) {
-    for (int x = 0; x < screen.width; ++x) {
-      const size_t i = size_t(y) * size_t(screen.width) + size_t(x);
-      work.entry[i] = EntryOf(screen.pixels[i], screen.Cell(x, y).bright);
+  RunBands(pool, Clamped(rows, work.cellRows), [&](int first, int end) {
+    for (int y = first * screen.cellHeight; y < std::min(screen.height, end * screen.cellHeight); ++y) {
+      const TCellAttribute* cells = &screen.cells[size_t(y / screen.cellHeight) * size_t(work.columns)];
+      for (int x = 0; x < screen.width; ++x) {
+        const size_t i = size_t(y) * size_t(screen.width) + size_t(x);
+        work.entry[i] = EntryOf(screen.pixels[i], cells[x / 8].bright);
+      }
     }
-  }
+  });
   work.pairs = &SpectrumPairs(brightOnly);
   work.lights = SpectrumLights();
   return work;
 }
 
-void WriteScreen(const TWork& work, TScreen& screen) {
-  for (int cy = 0; cy < work.cellRows; ++cy) {
+namespace {
+void WriteCellRows(const TWork& work, TScreen& screen, int first, int end);
+}  // namespace
+
+void WriteScreen(const TWork& work, TScreen& screen, TCellRows rows, TWorkerPool* pool) {
+  RunBands(pool, Clamped(rows, work.cellRows),
+           [&](int first, int end) { WriteCellRows(work, screen, first, end); });
+}
+
+namespace {
+void WriteCellRows(const TWork& work, TScreen& screen, int first, int end) {
+  for (int cy = first; cy < end; ++cy) {
     const int y0 = cy * work.cellHeight;
     const int rows = std::min(work.cellHeight, work.height - y0);
     for (int cx = 0; cx < work.columns; ++cx) {
@@ -102,6 +133,8 @@ void WriteScreen(const TWork& work, TScreen& screen) {
     }
   }
 }
+
+}  // namespace
 
 namespace {
 

@@ -96,12 +96,16 @@ inline uint8_t EntryOf(uint8_t colour, bool bright) {
 inline uint8_t ColourOf(uint8_t entry) { return entry >= 8 ? uint8_t(entry - 7) : entry; }
 
 // The screen as the refinement works on it, with the Spectrum palette's pairs
-// (of the BRIGHT half alone with brightOnly) and lights.
-TWork ReadScreen(const TScreen& screen, bool brightOnly);
+// (of the BRIGHT half alone with brightOnly) and lights. rows: only the
+// pixels of those rows of cells are read (a part's reach); the others' are 0.
+// pool (may be null) reads bands of rows side by side.
+TWork ReadScreen(const TScreen& screen, bool brightOnly, TCellRows rows = {0, -1},
+                 TWorkerPool* pool = nullptr);
 
 // As the dithering stores a cell: a cell whose pixels all show one member
-// shows it alone; the ink is the higher number.
-void WriteScreen(const TWork& work, TScreen& screen);
+// shows it alone; the ink is the higher number. rows: only those rows of
+// cells are written.
+void WriteScreen(const TWork& work, TScreen& screen, TCellRows rows = {0, -1}, TWorkerPool* pool = nullptr);
 
 // The original's light: channel c of pixel (x, y), 12 bits.
 struct TColourSource {

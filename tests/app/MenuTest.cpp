@@ -713,7 +713,8 @@ TEST_F(TMainWindowTest, StepsPaintTheBoxesFirstAndEndAsOneStepAtTheFinalSettings
   // The boxes show the refined part; the caption says nothing of a preview.
   EXPECT_EQ(Form1->Label2->Caption(), "Best pair, colours, diffused");
   const TConvertResult whole = ConvertPicture(Bitmap(Form1->Original), BoxSettings(true));
-  const TBitmap shown = Bitmap(Form1->ZX2);  // the part only, perhaps
+  // The part only, perhaps: the rest may still be making the other rows.
+  const TBitmap& shown = Bitmap(Form1->ZX2);
   for (int y = origin.Y; y < origin.Y + 96; ++y) {
     for (int x = origin.X; x < origin.X + 128; ++x) {
       ASSERT_EQ(PixelOf(shown, x, y), PixelOf(whole.preview, x, y)) << x << "," << y;

@@ -91,6 +91,82 @@ TEST(ScreenParts, HoldTheWholeConversionsBytesInEveryMode) {
   }
 }
 
+// The window's form: a part into images of an earlier picture's bytes (so a
+// stage row the part reads but did not make shows), then the rest. The part
+// holds the whole conversion's bytes in its rectangle, the rows it made are
+// not written again by the rest (they may be on show), and after the rest
+// every image is the whole conversion's. The counts give the stage's bytes
+// the picture's own pass gives.
+TEST(ScreenParts, ConvertPartMakesTheRowsItReadsAndTheRestTheOthers) {
+  const TBitmap picture = Photo(1208, 1101);
+  TBitmap other = picture;
+  for (int y = 0; y < other.Height(); ++y) {
+    for (int x = 0; x < 3 * other.Width(); ++x) other.ScanLine(y)[x] = uint8_t(255 - other.ScanLine(y)[x]);
+  }
+  TWorkerPool pool(4);
+  const TWeightedHistogram weighted = WeightedHistogram(picture, pool);
+  const TChannelHistogram channels = ChannelHistogram(picture, &pool);
+  TScreenPart rect;
+  rect.left = 403, rect.right = 403 + 256, rect.top = 451, rect.bottom = 451 + 192;
+  struct TMode {
+    TPaletteKind palette;
+    TDither dither;
+    int cells;
+    TConversion conversion;
+  };
+  const TMode modes[] = {
+      {TPaletteKind::Gray, TDither::None, 1, TConversion::MeanSplit},
+      {TPaletteKind::Gray, TDither::None, 2, TConversion::Dominant},
+      {TPaletteKind::Gray, TDither::Ordered, 8, TConversion::BestPair},
+      {TPaletteKind::Gray, TDither::Diffusion, 1, TConversion::BestPair},
+      {TPaletteKind::Gray, TDither::Diffusion, 4, TConversion::MeanSplit},
+      {TPaletteKind::Gray, TDither::Atkinson, 2, TConversion::BestPair},
+      {TPaletteKind::Spectrum, TDither::None, 8, TConversion::BestPair},
+      {TPaletteKind::Spectrum, TDither::Ordered, 1, TConversion::BestPair},
+      {TPaletteKind::Spectrum, TDither::Diffusion, 1, TConversion::BestPair},
+      {TPaletteKind::Spectrum, TDither::Diffusion, 8, TConversion::BestPair},
+      {TPaletteKind::Spectrum, TDither::BlueNoise, 2, TConversion::BestPair},
+      {TPaletteKind::Spectrum, TDither::Jarvis, 4, TConversion::BestPair},
+      {TPaletteKind::Gray, TDither::Stucki, 8, TConversion::Dominant},
+      {TPaletteKind::Gigascreen, TDither::Ordered, 8, TConversion::BestPair},
+      {TPaletteKind::UlaPlus, TDither::None, 8, TConversion::BestPair},
+  };
+  for (const TMode& mode : modes) {
+    TConvertSettings settings;
+    settings.palette = mode.palette;
+    settings.dither = mode.dither;
+    settings.cellHeight = mode.cells;
+    settings.conversion = mode.conversion;
+    settings.contrast = 20;
+    settings.brightness = -10;
+    const std::string what = Describe(settings, rect);
+    const TConvertResult whole = ConvertPicture(picture, settings, &pool);
+    // Images of another picture's conversion, of the same size and format.
+    TConvertResult made = ConvertPicture(other, settings, &pool);
+    TPartsDone done;
+    settings.part = rect;
+    const TPictureCounts counts{&weighted, &channels};
+    ConvertPart(picture, settings, pool, counts, made.stage, made.screen, made.preview, done);
+    ExpectPartOfWhole(made, whole, rect, what + " (part)");
+    // A pixel of the part's rows, marked: the rest must leave it.
+    const int bytes = made.preview.BytesPerPixel();
+    uint8_t* marked = made.preview.ScanLine(rect.top) + size_t(bytes) * size_t(rect.left);
+    const uint8_t kept = marked[0];
+    marked[0] = uint8_t(kept ^ 0x5A);
+    settings.part = {};
+    ConvertPart(picture, settings, pool, counts, made.stage, made.screen, made.preview, done);
+    EXPECT_EQ(marked[0], uint8_t(kept ^ 0x5A)) << what;
+    marked[0] = kept;
+    EXPECT_TRUE(made.stage == whole.stage) << what;
+    EXPECT_TRUE(made.preview == whole.preview) << what;
+    if (whole.hasScreen) {
+      EXPECT_EQ(made.screen.pixels, whole.screen.pixels) << what;
+      EXPECT_TRUE(made.screen.cells == whole.screen.cells) << what;
+      EXPECT_EQ(made.screen.ulaPalette, whole.screen.ulaPalette) << what;
+    }
+  }
+}
+
 // The fast pass before the refinement is the dithering the refinement starts
 // from, and a part made with a stop already set leaves without finishing.
 TEST(ScreenParts, UnrefinedIsTheDitheringAndAStopEndsSoon) {
