@@ -252,16 +252,24 @@ TPlan ParsePlan(const char* text) {
   return plan;
 }
 
-// The schedules written out, for the columns they cover (cells of 8 x 2 and
-// 8 x 4: the same transition). The ten pairs preloaded (IY, IX, HL, DE, BC,
-// AF and the second set's four) cover the columns behind the beam and the
-// middle; three loads in between, for the six columns ahead of it.
+// The schedules written out, for the columns they cover.
+// - 2-29, cells of 8 x 2 and 8 x 4 (the same transition): the ten pairs
+//   preloaded (IY, IX, HL, DE, BC, AF and the second set's four) cover the
+//   columns behind the beam and the middle; three loads in between, for the
+//   six columns ahead of it.
+// - 7-24, cells of 8 x 1: a transition every line leaves time for one LD SP
+//   only (nine pairs at 21 T, the one LD SP, two EXX, IY's extra 8 T and the
+//   contention fill the 224 T of a 48K line), so one segment from column 24,
+//   written as the beam leaves it on the line before, to column 7, just
+//   ahead of the beam on the cells' line; seven pairs preloaded, the last
+//   two columns' pairs loaded through HL' in between.
 struct TWrittenPlan {
   TRoutineColumns columns;
   const char* text;
 };
 constexpr TWrittenPlan kWrittenPlans[] = {
     {{2, 29}, "@4 IY @8 IX HL =HL @24 HL DE BC AF x DE BC HL a AF @28 +DE +BC @30 +HL"},
+    {{7, 24}, "@25 HL IY DE BC x HL DE BC +HL +HL"},
 };
 
 // Which register writes which two columns, in time order: the leftmost six
