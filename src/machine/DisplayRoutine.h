@@ -16,9 +16,10 @@
 // T the interrupt comes late after HALT; then every k lines one transition
 // writes the next cells' attributes of the row (LD SP to the row, PUSHes of
 // pairs loaded beforehand or as immediates, right to left; a lone pair by
-// LD (nn),HL), always at the same point of the line. It shows the picture until a key is pressed; then
-// the plain screen (the attributes of each cell's first line) stays, with
-// IM 1 back, and a start from BASIC returns there.
+// LD (nn),HL), always at the same point of the line. It shows the picture
+// until a key is pressed; then the plain screen (the attributes of each
+// cell's first line) stays, with IM 1 back, and a start from BASIC returns
+// there.
 #pragma once
 
 #include "machine/BeamModel.h"
