@@ -102,6 +102,9 @@ BENCHMARK_CAPTURE(BM_Routine, plus2a_8x2, TMachineModel::Plus2A, 2)
 BENCHMARK_CAPTURE(BM_Z80, 48k_8x2, TMachineModel::Spectrum48, 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Z80, 48k_8x1, TMachineModel::Spectrum48, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Z80, 128k_8x4, TMachineModel::Spectrum128, 4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -123,6 +123,9 @@ struct TPush {
 struct TSegment {
   int top;  // the column right of the segment: SP starts there
   std::vector<TPush> pushes;
+  // One pair stored by LD (nn),rr at columns top - 2 and top - 1 (low byte
+  // first), with no LD SP: the cheaper write of a lone pair.
+  bool direct = false;
 };
 
 struct TPlan {
@@ -152,6 +155,17 @@ TZ80Op LoadOf(TPair pair) {
   }
   return LdHlNn;
 }
+// LD (nn),rr of the pairs a direct segment stores.
+TZ80Op StoreOf(TPair pair) {
+  switch (pair) {
+    case TPair::Ix:
+      return LdNnFromIx;
+    case TPair::Iy:
+      return LdNnFromIy;
+    default:
+      return LdNnFromHl;
+  }
+}
 TZ80Op PushOf(TPair pair) {
   switch (pair) {
     case TPair::Hl:
@@ -175,8 +189,10 @@ TZ80Op PushOf(TPair pair) {
 // right of column c (the pushes then go leftwards from c - 1); "x" EXX;
 // "a" EX AF,AF'; "HL" a push of a pair, preloaded where it is its first
 // use; "+HL" loaded just before its push; "=HL" loaded before the next
-// LD SP, for its push in that segment. Throws Exception on a schedule that
-// pushes a pair twice without a load, or loads AF.
+// LD SP, for its push in that segment; "#c" in place of "@c": the one pair
+// that follows (HL, IX or IY) stored at columns c - 2 and c - 1 by
+// LD (nn),rr. Throws Exception on a schedule that pushes a pair twice
+// without a load, loads AF or stores another pair or more than one.
 TPlan ParsePlan(const char* text) {
   TPlan plan;
   std::istringstream in(text);
@@ -202,8 +218,8 @@ TPlan ParsePlan(const char* text) {
       plan.usesAlternateAf = true;
       continue;
     }
-    if (token[0] == '@') {
-      plan.segments.push_back({std::atoi(token.c_str() + 1), {}});
+    if (token[0] == '@' || token[0] == '#') {
+      plan.segments.push_back({std::atoi(token.c_str() + 1), {}, token[0] == '#'});
       continue;
     }
     const char load = token[0] == '+' || token[0] == '=' ? token[0] : 0;
@@ -226,6 +242,9 @@ TPlan ParsePlan(const char* text) {
       continue;
     }
     if (plan.segments.empty()) fail();
+    if (plan.segments.back().direct && (!plan.segments.back().pushes.empty() ||
+                                        (pair != TPair::Hl && pair != TPair::Ix && pair != TPair::Iy)))
+      fail();
     TPush push{pair, set, 0, TPush::Preloaded, exx, exAf};
     exx = exAf = false;
     if (load == '+') {
@@ -252,16 +271,26 @@ TPlan ParsePlan(const char* text) {
   return plan;
 }
 
-// The schedules written out, for the columns they cover (cells of 8 x 2 and
-// 8 x 4: the same transition). The ten pairs preloaded (IY, IX, HL, DE, BC,
-// AF and the second set's four) cover the columns behind the beam and the
-// middle; three loads in between, for the six columns ahead of it.
+// The schedules written out, for the columns they cover.
+// - 0-29, cells of 8 x 2 and 8 x 4 (the same transition): columns 5-0
+//   behind the beam on the line before, 21-6 in its border and retrace,
+//   27-22 and then 29-28 ahead of the beam on the cells' first line (those
+//   two by LD (nn),HL, which writes column 28 first and needs no LD SP).
+//   Nine pairs preloaded, IX loaded just before the first LD SP, the other
+//   five loaded between pushes (+) or before an LD SP (=).
+// - 7-24, cells of 8 x 1: a transition every line leaves time for one LD SP
+//   only (nine pairs at 21 T, the one LD SP, two EXX, IY's extra 8 T and the
+//   contention fill the 224 T of a 48K line), so one segment from column 24,
+//   written as the beam leaves it on the line before, to column 7, just
+//   ahead of the beam on the cells' line; seven pairs preloaded, the last
+//   two columns' pairs loaded through HL' in between.
 struct TWrittenPlan {
   TRoutineColumns columns;
   const char* text;
 };
 constexpr TWrittenPlan kWrittenPlans[] = {
-    {{2, 29}, "@4 IY @8 IX HL =HL @24 HL DE BC AF x DE BC HL a AF @28 +DE +BC @30 +HL"},
+    {{0, 29}, "=IX @6 a IX DE BC =BC @22 IY +DE HL +DE AF BC x a AF HL =HL @28 BC HL DE #30 +HL"},
+    {{7, 24}, "@25 HL IY DE BC x HL DE BC +HL +HL"},
 };
 
 // Which register writes which two columns, in time order: the leftmost six
@@ -496,11 +525,18 @@ class TGenerator {
       for (const TPush& p : s.pushes) {
         if (p.source == TPush::Reload) e.Op(LoadOf(p.pair), Pair(line, p.high));
       }
-      e.Op(LdSpNn, uint16_t(kAttributeAddress + 32 * row + s.top));
+      if (!s.direct) e.Op(LdSpNn, uint16_t(kAttributeAddress + 32 * row + s.top));
       for (const TPush& p : s.pushes) {
         if (p.exxBefore) e.Op(Exx);
         if (p.exAfBefore) e.Op(ExAf);
         if (p.source == TPush::Inline) e.Op(LoadOf(p.pair), Pair(line, p.high));
+        if (s.direct) {
+          const std::array<int64_t, 2> done =
+              e.Op(StoreOf(p.pair), uint16_t(kAttributeAddress + 32 * row + p.high - 1), true);
+          Check(line, p.high - 1, done[0], check);
+          Check(line, p.high, done[1], check);
+          continue;
+        }
         const std::array<int64_t, 2> done = e.Op(PushOf(p.pair), 0, true);
         Check(line, p.high, done[0], check);
         Check(line, p.high - 1, done[1], check);
@@ -549,7 +585,7 @@ std::array<uint8_t, 192 * 32> Expected(const TZxScreen& screen) {
 TDisplayRoutine MakeDisplayRoutine(const TMachine& machine, const TZxScreen& screen, int cellHeight,
                                    TRoutineColumns columns) {
   if ((cellHeight != 1 && cellHeight != 2 && cellHeight != 4) || columns.Count() < 2 ||
-      columns.Count() % 2 != 0 || columns.first < 1 || columns.last > 31) {
+      columns.Count() % 2 != 0 || columns.first < 0 || columns.last > 31) {
     throw Exception("No display routine for these cells");
   }
   TDisplayRoutine routine;
@@ -673,7 +709,7 @@ TDisplayRoutine MakeDisplayRoutine(const TMachine& machine, const TZxScreen& scr
   for (const TPlan& plan : plans) {
     TGenerator generator(machine, screen, cellHeight, columns, plan);
     if (!generator.Covers()) continue;
-    for (int offset = -16; offset <= 120; ++offset) {
+    for (int offset = -48; offset <= 120; ++offset) {
       TCheck check;
       if (!generator.Handler(handler, varSavedSp, offset, syncAt, check) || check.worst <= bestMargin)
         continue;

@@ -15,10 +15,11 @@
 // The handler: a read of contended memory on display line 0 absorbs the 0-3
 // T the interrupt comes late after HALT; then every k lines one transition
 // writes the next cells' attributes of the row (LD SP to the row, PUSHes of
-// pairs loaded beforehand or as immediates, right to left), always at the
-// same point of the line. It shows the picture until a key is pressed; then
-// the plain screen (the attributes of each cell's first line) stays, with
-// IM 1 back, and a start from BASIC returns there.
+// pairs loaded beforehand or as immediates, right to left; a lone pair by
+// LD (nn),HL), always at the same point of the line. It shows the picture
+// until a key is pressed; then the plain screen (the attributes of each
+// cell's first line) stays, with IM 1 back, and a start from BASIC returns
+// there.
 #pragma once
 
 #include "machine/BeamModel.h"

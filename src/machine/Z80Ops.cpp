@@ -33,6 +33,7 @@ constexpr TZ80OpInfo kOps[] = {
     {LdSpFromNn, "LD SP,(nn)", {0xED, 0x7B}, 2, 2, 20, 20, 2, {14, 17}},
     {LdIyFromNn, "LD IY,(nn)", {0xFD, 0x2A}, 2, 2, 20, 20, 2, {14, 17}},
     {LdNnFromIy, "LD (nn),IY", {0xFD, 0x22}, 2, 2, 20, 20, 2, {14, 17}},
+    {LdNnFromIx, "LD (nn),IX", {0xDD, 0x22}, 2, 2, 20, 20, 2, {14, 17}},
     {Di, "DI", {0xF3}, 1, 0, 4, 4, 0, {}},
     {Ei, "EI", {0xFB}, 1, 0, 4, 4, 0, {}},
     {Im1, "IM 1", {0xED, 0x56}, 2, 0, 8, 8, 0, {}},

@@ -32,6 +32,7 @@ enum class TZ80Op : uint8_t {
   LdSpFromNn,  // LD SP,(nn)
   LdIyFromNn,  // LD IY,(nn)
   LdNnFromIy,  // LD (nn),IY
+  LdNnFromIx,  // LD (nn),IX
   Di,
   Ei,
   Im1,

@@ -13,11 +13,11 @@ struct TLayoutRow {
 // Shown to hold in the beam model at every HALT phase and start shift, and
 // in Fuse.
 constexpr TLayoutRow kLayouts[] = {
-    {TMachineModel::Spectrum48, 1, {8, 23}},  {TMachineModel::Spectrum48, 2, {2, 29}},
-    {TMachineModel::Spectrum48, 4, {2, 29}},  {TMachineModel::Spectrum128, 1, {8, 23}},
-    {TMachineModel::Spectrum128, 2, {2, 29}}, {TMachineModel::Spectrum128, 4, {2, 29}},
-    {TMachineModel::Plus2A, 1, {8, 23}},      {TMachineModel::Plus2A, 2, {2, 29}},
-    {TMachineModel::Plus2A, 4, {2, 29}},
+    {TMachineModel::Spectrum48, 1, {7, 24}},  {TMachineModel::Spectrum48, 2, {0, 29}},
+    {TMachineModel::Spectrum48, 4, {0, 29}},  {TMachineModel::Spectrum128, 1, {7, 24}},
+    {TMachineModel::Spectrum128, 2, {0, 29}}, {TMachineModel::Spectrum128, 4, {0, 29}},
+    {TMachineModel::Plus2A, 1, {7, 24}},      {TMachineModel::Plus2A, 2, {0, 29}},
+    {TMachineModel::Plus2A, 4, {0, 29}},
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(DisplayRoutine, EveryLayoutHoldsInTheModel) {
     for (const int k : {1, 2, 4}) {
       SCOPED_TRACE(std::string(machine.name) + " 8x" + std::to_string(k));
       const TRoutineColumns columns = RoutineColumns(machine.model, k);
-      ASSERT_GE(columns.Count(), k == 1 ? 16 : 28);
+      ASSERT_GE(columns.Count(), k == 1 ? 18 : 30);
       for (const unsigned seed : {1u, 2u}) {
         const TDisplayRoutine routine = RoutineFor(machine, k, seed);
         EXPECT_LT(routine.codeBytes, 10240u);

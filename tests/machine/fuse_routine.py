@@ -5,7 +5,7 @@ preview BMP, and go on showing it.
 
     fuse_routine.py CLI PICTURE [MACHINE:CELL ...]
 
-Each case (default 48k:8x2 and 128k:8x2) converts PICTURE with --fit cover
+Each case (default 48k:8x2, 128k:8x2 and 48k:8x1) converts PICTURE with --fit cover
 to z80 and bmp, starts Fuse on the snapshot, takes a screenshot, decodes each
 pixel's colour number and BRIGHT and compares them with the preview's, then
 takes a second screenshot some frames later that must be the same. Exit 77
@@ -200,7 +200,7 @@ def main():
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     cli, picture = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    cases = sys.argv[3:] or ["48k:8x2", "128k:8x2"]
+    cases = sys.argv[3:] or ["48k:8x2", "128k:8x2", "48k:8x1"]
     for tool, package in (("fuse-sdl", "fuse-emulator-sdl"), ("Xvfb", "xvfb"), ("import", "imagemagick")):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed ({package}; scripts/setup installs it)")
