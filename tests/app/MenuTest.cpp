@@ -539,6 +539,10 @@ TEST_F(TMainWindowTest, ExportOffersExactlyTheFormatsTheConversionCanBeWrittenIn
   for (TMenuItem* colours :
        {Form1->GrayLevels, Form1->SpectrumColours, Form1->GigascreenColours, Form1->UlaPlusColours}) {
     for (TMenuItem* cells : Form1->Cells) {
+      // The gigascreen's and ULAplus's cells are 8 x 8 whatever the menu's
+      // (their search is the slowest conversion): one of the menu's cells.
+      const bool eightOnly = colours == Form1->GigascreenColours || colours == Form1->UlaPlusColours;
+      if (eightOnly && cells != Form1->Cells[0]) continue;
       ChooseMenuItem(colours);
       ChooseMenuItem(cells);
       for (const TMachineChoice& machine : MachineChoices()) {

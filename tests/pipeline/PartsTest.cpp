@@ -98,16 +98,33 @@ TEST(ScreenParts, HoldTheWholeConversionsBytesInEveryMode) {
 // every image is the whole conversion's. The counts give the stage's bytes
 // the picture's own pass gives.
 TEST(ScreenParts, ConvertPartMakesTheRowsItReadsAndTheRestTheOthers) {
-  const TBitmap picture = Photo(1208, 1101);
-  TBitmap other = picture;
-  for (int y = 0; y < other.Height(); ++y) {
-    for (int x = 0; x < 3 * other.Width(); ++x) other.ScanLine(y)[x] = uint8_t(255 - other.ScanLine(y)[x]);
-  }
   TWorkerPool pool(4);
-  const TWeightedHistogram weighted = WeightedHistogram(picture, pool);
-  const TChannelHistogram channels = ChannelHistogram(picture, &pool);
-  TScreenPart rect;
-  rect.left = 403, rect.right = 403 + 256, rect.top = 451, rect.bottom = 451 + 192;
+  // A picture larger than the part by the refinement's reach (about a tile
+  // a phase, eight phases) on every side, so the rows it reads (warm-up,
+  // stripes, the refinement's reach) lie inside it; the gigascreen's and
+  // ULAplus's, which make the whole stage first, on a smaller one (their
+  // search is the slowest per cell).
+  struct TPicture {
+    TBitmap picture, other;
+    TWeightedHistogram weighted;
+    TChannelHistogram channels;
+    TScreenPart rect;
+  };
+  const auto make = [&pool](int width, int height, int left, int top) {
+    TPicture p;
+    p.picture = Photo(width, height);
+    p.other = p.picture;
+    for (int y = 0; y < p.other.Height(); ++y) {
+      for (int x = 0; x < 3 * p.other.Width(); ++x)
+        p.other.ScanLine(y)[x] = uint8_t(255 - p.other.ScanLine(y)[x]);
+    }
+    p.weighted = WeightedHistogram(p.picture, pool);
+    p.channels = ChannelHistogram(p.picture, &pool);
+    p.rect.left = left, p.rect.right = left + 256, p.rect.top = top, p.rect.bottom = top + 192;
+    return p;
+  };
+  const TPicture large = make(800, 720, 272, 264);
+  const TPicture small = make(336, 260, 40, 36);
   struct TMode {
     TPaletteKind palette;
     TDither dither;
@@ -132,6 +149,11 @@ TEST(ScreenParts, ConvertPartMakesTheRowsItReadsAndTheRestTheOthers) {
       {TPaletteKind::UlaPlus, TDither::None, 8, TConversion::BestPair},
   };
   for (const TMode& mode : modes) {
+    const bool wholeStage = mode.palette == TPaletteKind::Gigascreen || mode.palette == TPaletteKind::UlaPlus;
+    const TPicture& p = wholeStage ? small : large;
+    const TBitmap& picture = p.picture;
+    const TBitmap& other = p.other;
+    const TScreenPart& rect = p.rect;
     TConvertSettings settings;
     settings.palette = mode.palette;
     settings.dither = mode.dither;
@@ -145,7 +167,7 @@ TEST(ScreenParts, ConvertPartMakesTheRowsItReadsAndTheRestTheOthers) {
     TConvertResult made = ConvertPicture(other, settings, &pool);
     TPartsDone done;
     settings.part = rect;
-    const TPictureCounts counts{&weighted, &channels};
+    const TPictureCounts counts{&p.weighted, &p.channels};
     ConvertPart(picture, settings, pool, counts, made.stage, made.screen, made.preview, done);
     ExpectPartOfWhole(made, whole, rect, what + " (part)");
     // A pixel of the part's rows, marked: the rest must leave it.
