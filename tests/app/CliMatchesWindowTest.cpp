@@ -7,7 +7,6 @@
 #include "app/Pipeline.h"
 #include "app/Settings.h"
 #include "app/main.h"
-#include "platform/DirectorySearch.h"
 #include "support/RunProgram.h"
 #include "support/TempDirectory.h"
 #include "widgets/ErrorBox.h"
@@ -43,6 +42,49 @@ class TQtEnvironment : public ::testing::Environment {
 };
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
+// The window started in a folder "window" of a temporary directory, with the
+// same pictures in "pictures" for the command line; the program's working
+// directory is "window" until the run ends, as a user's would be.
+struct TWindowRun {
+  const std::string samples = std::string(VELMORA_SOURCE_DIR) + "/examples";
+  TTempDirectory dir;
+  char startDir[4096] = {};
+  std::unique_ptr<TErrorBoxCapture> errors;
+  std::unique_ptr<TApplication> app;
+
+  explicit TWindowRun(const std::vector<std::string>& pictures) {
+    for (const char* sub : {"window", "pictures"}) {
+      std::filesystem::create_directories(dir / sub);
+      for (const std::string& name : pictures)
+        std::filesystem::copy_file(samples + "/" + name, dir / (std::string(sub) + "/" + name));
+    }
+    EXPECT_NE(::getcwd(startDir, sizeof startDir), nullptr);
+    EXPECT_EQ(::chdir((dir / "window").c_str()), 0);
+    errors = std::make_unique<TErrorBoxCapture>();
+    app = std::make_unique<TApplication>(qtArgc, qtArgv);
+    Application->CreateForm(Form1);
+    Form1->Show();
+  }
+  ~TWindowRun() {
+    app.reset();
+    Form1 = nullptr;
+    Form3 = nullptr;
+    Form4 = nullptr;
+    EXPECT_EQ(::chdir(startDir), 0);
+  }
+  // The files the window wrote beside its pictures, moved to the folder to,
+  // out of the way of its list.
+  void MoveWindowFiles(const std::string& to) const {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string file = entry.path().filename().string();
+      if (entry.is_regular_file() && !std::filesystem::exists(samples + "/" + file))
+        std::filesystem::rename(file, to + "/" + file);
+    }
+  }
+  TWindowRun(const TWindowRun&) = delete;
+  TWindowRun& operator=(const TWindowRun&) = delete;
+};
+
 std::map<std::string, std::string> Files(const std::string& directory) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -58,26 +100,15 @@ struct TSetting {
 };
 
 TEST(CliMatchesWindow, EveryFileOfTheSamplePicturesWithSeveralSettingsAndBothMethods) {
-  TTempDirectory dir;
-  const std::string samples = std::string(VELMORA_SOURCE_DIR) + "/examples";
   std::vector<std::string> pictures;
-  for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(VELMORA_SOURCE_DIR) + "/examples")) {
     if (entry.path().extension() == ".bmp") pictures.push_back(entry.path().filename().string());
   }
   ASSERT_GE(pictures.size(), 4u);
-  for (const char* sub : {"window", "pictures"}) {
-    std::filesystem::create_directories(dir / sub);
-    for (const std::string& name : pictures)
-      std::filesystem::copy_file(samples + "/" + name, dir / (std::string(sub) + "/" + name));
-  }
-
-  char startDir[4096] = {};
-  ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
-  ASSERT_EQ(::chdir((dir / "window").c_str()), 0);
-  TErrorBoxCapture errors;
-  auto app = std::make_unique<TApplication>(qtArgc, qtArgv);
-  Application->CreateForm(Form1);
-  Form1->Show();
+  TWindowRun run(pictures);
+  TTempDirectory& dir = run.dir;
+  TErrorBoxCapture& errors = *run.errors;
   ASSERT_EQ(Form1->Files->Items->Count(), int(pictures.size()));
 
   const TSetting settings[] = {
@@ -110,10 +141,7 @@ TEST(CliMatchesWindow, EveryFileOfTheSamplePicturesWithSeveralSettingsAndBothMet
           QTest::mouseClick((Form1->*button)->Handle(), Qt::LeftButton);
         }
       }
-      // The window's files, moved out of the way of its list.
-      for (const auto& [file, bytes] : Files(".")) {
-        if (!IsFile(samples + "/" + file)) std::filesystem::rename(file, fromWindow + "/" + file);
-      }
+      run.MoveWindowFiles(fromWindow);
       std::vector<std::string> arguments = {VELMORA_CLI,
                                             "--brightness",
                                             std::to_string(s.brightness),
@@ -135,9 +163,6 @@ TEST(CliMatchesWindow, EveryFileOfTheSamplePicturesWithSeveralSettingsAndBothMet
   }
   EXPECT_EQ(compared, int(3 * pictures.size() * std::size(settings) * 2));
   EXPECT_TRUE(errors.Texts().empty());
-  app.reset();
-  Form1 = nullptr;
-  EXPECT_EQ(::chdir(startDir), 0);
 }
 
 }  // namespace
@@ -162,20 +187,9 @@ void Choose(TMenuItem* item) {
 }
 
 TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
-  TTempDirectory dir;
-  const std::string samples = std::string(VELMORA_SOURCE_DIR) + "/examples";
-  for (const char* sub : {"window", "pictures"}) {
-    std::filesystem::create_directories(dir / sub);
-    for (const char* name : {"landscape.bmp", "portrait.bmp"})
-      std::filesystem::copy_file(samples + "/" + name, dir / (std::string(sub) + "/" + name));
-  }
-  char startDir[4096] = {};
-  ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
-  ASSERT_EQ(::chdir((dir / "window").c_str()), 0);
-  TErrorBoxCapture errors;
-  auto app = std::make_unique<TApplication>(qtArgc, qtArgv);
-  Application->CreateForm(Form1);
-  Form1->Show();
+  TWindowRun run({"landscape.bmp", "portrait.bmp"});
+  TTempDirectory& dir = run.dir;
+  TErrorBoxCapture& errors = *run.errors;
   ASSERT_EQ(Form1->Files->Items->Count(), 2);
   Form1->Bright->SetPosition(250 - 30);
   Form1->Contrast->SetPosition(250 + 60);
@@ -275,9 +289,7 @@ TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
           }
         }
       }
-      for (const auto& [file, bytes] : Files(".")) {
-        if (!IsFile(samples + "/" + file)) std::filesystem::rename(file, fromWindow + "/" + file);
-      }
+      run.MoveWindowFiles(fromWindow);
       std::string formats = mode.raw ? "mlt,bmp,raw" : "mlt,bmp";
       if (right) formats += mode.cellIndex == 3 ? ",zx-mlt,timex-scr,tap,scr" : ",zx-mlt,timex-scr,tap";
       const auto commandLine = [&](const std::string& list, const std::string& to,
@@ -319,10 +331,6 @@ TEST(CliMatchesWindow, EachBoxsFilesInTheMenusModes) {
     }
   }
   EXPECT_TRUE(errors.Texts().empty());
-  app.reset();
-  Form1 = nullptr;
-  Form3 = nullptr;
-  EXPECT_EQ(::chdir(startDir), 0);
 }
 }  // namespace
 
@@ -331,20 +339,9 @@ namespace {
 // the window saved: the window's files of a box against the command line's
 // with the same options given on the line, and with --preset of that file.
 TEST(CliMatchesWindow, ThePanelsControlsAndTheWindowsSettingsFileGiveTheCommandLinesBytes) {
-  TTempDirectory dir;
-  const std::string samples = std::string(VELMORA_SOURCE_DIR) + "/examples";
-  for (const char* sub : {"window", "pictures"}) {
-    std::filesystem::create_directories(dir / sub);
-    for (const char* name : {"landscape.bmp", "portrait.bmp"})
-      std::filesystem::copy_file(samples + "/" + name, dir / (std::string(sub) + "/" + name));
-  }
-  char startDir[4096] = {};
-  ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
-  ASSERT_EQ(::chdir((dir / "window").c_str()), 0);
-  TErrorBoxCapture errors;
-  auto app = std::make_unique<TApplication>(qtArgc, qtArgv);
-  Application->CreateForm(Form1);
-  Form1->Show();
+  TWindowRun run({"landscape.bmp", "portrait.bmp"});
+  TTempDirectory& dir = run.dir;
+  TErrorBoxCapture& errors = *run.errors;
   ASSERT_EQ(Form1->Files->Items->Count(), 2);
   Form1->Bright->SetPosition(250 + 20);
   Form1->AdjustPicture->Click();
@@ -386,9 +383,7 @@ TEST(CliMatchesWindow, ThePanelsControlsAndTheWindowsSettingsFileGiveTheCommandL
         QTest::mouseClick(button->Handle(), Qt::LeftButton);
       }
     }
-    for (const auto& [file, bytes] : Files(".")) {
-      if (!IsFile(samples + "/" + file)) std::filesystem::rename(file, fromWindow + "/" + file);
-    }
+    run.MoveWindowFiles(fromWindow);
     const std::map<std::string, std::string> window = Files(fromWindow);
     ASSERT_EQ(window.size(), 4u) << mode.name;
     std::vector<std::string> ways[2];
@@ -415,9 +410,5 @@ TEST(CliMatchesWindow, ThePanelsControlsAndTheWindowsSettingsFileGiveTheCommandL
     }
   }
   EXPECT_TRUE(errors.Texts().empty());
-  app.reset();
-  Form1 = nullptr;
-  Form4 = nullptr;
-  EXPECT_EQ(::chdir(startDir), 0);
 }
 }  // namespace
