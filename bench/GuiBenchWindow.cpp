@@ -28,6 +28,7 @@
 #include "browse/BmpSearch.h"
 #include "convert/Kernels.h"
 #include "platform/WorkerPool.h"
+#include "screen/Dithers.h"
 #include "support/TempDirectory.h"
 
 #include <QApplication>
@@ -240,6 +241,14 @@ void BM_ViewChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewChange)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The menus back at their defaults, for the benchmarks after a mode's.
+void MenusBack() {
+  for (TMenuItem* item : {Form1->FitNone, Form1->GrayLevels, Form1->DitherNone, Form1->Cells[0]})
+    item->SetChecked(true);
+  Form1->BestPairRight->SetChecked(false);
+  Recompute();
+}
+
 void BM_SliderStepInMode(benchmark::State& state) {
   const bool spectrum = state.range(0) != 0;
   const int dither = int(state.range(1));
@@ -267,13 +276,9 @@ void BM_SliderStepInMode(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.data());
       });
   if (MenusAtDefaults()) state.SkipWithError("the menus were not set");
-  const char* dithers[] = {"none", "ordered", "diffusion"};
-  state.SetLabel(std::string(spectrum ? "spectrum" : "gray") + ", " + dithers[dither] + ", 8 x " +
+  state.SetLabel(std::string(spectrum ? "spectrum" : "gray") + ", " + kDitherTable[dither].name + ", 8 x " +
                  std::to_string(1 << cellIndex));
-  for (TMenuItem* item : {Form1->FitNone, Form1->GrayLevels, Form1->DitherNone, Form1->Cells[0]})
-    item->SetChecked(true);
-  Form1->BestPairRight->SetChecked(false);
-  Recompute();
+  MenusBack();
 }
 BENCHMARK(BM_SliderStepInMode)
     ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2, 3}})
@@ -391,14 +396,10 @@ void BM_StepEveryMode(benchmark::State& state) {
     state.counters["refined_ms"] = refined / steps;
     state.counters["whole_ms"] = whole / steps;
   }
-  const char* dithers[] = {"none", "ordered", "diffusion"};
   state.SetLabel(std::string(large ? "4096 x 4096" : "256 x 192") + (fit ? ", fit" : "") + ", " +
-                 (spectrum ? "spectrum" : "gray") + ", " + dithers[dither] + ", 8 x " +
+                 (spectrum ? "spectrum" : "gray") + ", " + kDitherTable[dither].name + ", 8 x " +
                  std::to_string(1 << cellIndex));
-  for (TMenuItem* item : {Form1->FitNone, Form1->GrayLevels, Form1->DitherNone, Form1->Cells[0]})
-    item->SetChecked(true);
-  Form1->BestPairRight->SetChecked(false);
-  Recompute();
+  MenusBack();
 }
 // Cells 8 x 1 and 8 x 8 at 4096 x 4096 keep the run short; every cell at
 // 256 x 192.
