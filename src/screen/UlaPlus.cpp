@@ -79,6 +79,7 @@ TZxScreen MakeUlaPlusZxScreen(const TScreen& screen) {
   zx.bitmap.fill(0x00);
   zx.attributes.fill(0x3F);  // as a standard screen beyond the picture: ink and paper 7
   const int height = std::min(screen.height, kZxScreenHeight);
+  zx.pictureLines = height;
   const int cells = std::min(screen.CellColumns(), kZxCellsPerLine);
   for (int y = 0; y < height; ++y) {
     for (int c = 0; c < cells; ++c) {

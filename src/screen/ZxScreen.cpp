@@ -63,6 +63,7 @@ TZxScreen MakeZxScreen(const TBitmap& preview, bool brightBit) {
   screen.attributes.fill(uint8_t(kWhite | kWhite << 3 | bright));
   const int width = std::min(preview.Width(), kZxScreenWidth);
   const int height = std::min(preview.Height(), kZxScreenHeight);
+  screen.pictureLines = std::max(height, 0);
   if (width <= 0 || height <= 0) return screen;
   const int cells = (width + 7) / 8;  // a ragged right cell is padded with white
   std::vector<uint8_t> levels(size_t(cells) * 8, kWhite);
@@ -89,6 +90,7 @@ TZxScreen MakeZxScreen(const TScreen& converted, bool brightBit) {
   screen.bitmap.fill(0x00);
   screen.attributes.fill(uint8_t(kWhite | kWhite << 3 | (brightBit ? 0x40 : 0x00)));
   const int height = std::min(converted.height, kZxScreenHeight);
+  screen.pictureLines = height;
   const int cells = std::min(converted.CellColumns(), kZxCellsPerLine);
   for (int y = 0; y < height; ++y) {
     for (int c = 0; c < cells; ++c) {
@@ -113,18 +115,11 @@ TZxPlane ToDisplayOrder(const TZxPlane& plain) {
 
 TZxStandardScreen MakeStandardScreen(const TZxScreen& screen) {
   TZxStandardScreen scr;
-  // A line whose own attribute is not its 8 x 8 cell's lies below the picture
-  // in a short last row of cells: the conversion chose that cell with white
-  // there, so the line shows the cell's ink, its whiter member.
   TZxPlane plain = screen.bitmap;
-  for (int y = 0; y < kZxScreenHeight; ++y) {
-    for (int c = 0; c < kZxCellsPerLine; ++c) {
-      const size_t at = size_t(y) * kZxCellsPerLine + size_t(c);
-      if (screen.attributes[at] != screen.attributes[size_t(y / 8 * 8) * kZxCellsPerLine + size_t(c)]) {
-        plain[at] = 0xFF;
-      }
-    }
-  }
+  const int below = std::clamp(screen.pictureLines, 0, kZxScreenHeight);
+  std::fill(plain.begin() + ptrdiff_t(below) * kZxCellsPerLine,
+            plain.begin() + ptrdiff_t(std::min((below + 7) / 8 * 8, kZxScreenHeight)) * kZxCellsPerLine,
+            uint8_t(0xFF));
   const TZxPlane bitmap = ToDisplayOrder(plain);
   std::copy(bitmap.begin(), bitmap.end(), scr.begin());
   for (int row = 0; row < kZxScreenHeight / 8; ++row) {

@@ -29,6 +29,11 @@ using TZxPlane = std::array<uint8_t, kZxPlaneSize>;
 struct TZxScreen {
   TZxPlane bitmap;
   TZxPlane attributes;
+  // The lines the picture covers. In the standard screen the lines below
+  // them in a short last row of 8 x 8 cells show the cell's ink: the
+  // conversion chose that cell with white there, and the ink is its whiter
+  // member.
+  int pictureLines = kZxScreenHeight;
 };
 
 // The screen of a preview (gray pixels, the first byte read); brightBit sets
