@@ -216,10 +216,10 @@ void Convert(const TBitmap& source, const TConvertSettings& settings, TWorkerPoo
              bool keepStage) {
   std::optional<TWorkerPool> callingThread;
   if (pool == nullptr) pool = &callingThread.emplace(1);
-  // Without a fit the stages read source itself, not a copy.
   if (const char* problem = ExcludedProblem(settings.excluded)) {
     throw Exception(std::string("The colours left out cannot make a screen: ") + problem);
   }
+  // Without a fit or adjustments the stages read source itself, not a copy.
   std::optional<TBitmap> fitted;
   if (settings.fit != TFit::None) ApplyFit(source, fitted.emplace(), settings.fit, settings.pad, pool);
   // The adjustments on the picture as the boxes show it, before any stage.
